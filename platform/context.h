@@ -1,0 +1,28 @@
+// The services a routine may use, handed to it by reference. The program
+// builds one Platform over the real host (or a window); tests build one over
+// fake devices. A routine touches the machine only through these.
+#pragma once
+
+namespace pagima {
+
+class DosFiles;     // platform/dos_files.h
+class Memory;       // platform/memory.h
+class Console;      // platform/console.h: DOS console output and key input
+class Video;        // platform/video.h: BIOS video, text memory, graphics
+class MouseDriver;  // platform/mouse_driver.h
+class Keyboard;     // platform/keyboard.h: BIOS keyboard buffer and shift state
+class Clock;        // platform/clock.h: time of day, yielding waits
+class Sound;        // platform/sound.h: beep and tones
+
+struct Platform {
+  DosFiles* files = nullptr;
+  Memory* memory = nullptr;
+  Console* console = nullptr;
+  Video* video = nullptr;
+  MouseDriver* mouse = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  Sound* sound = nullptr;
+};
+
+}  // namespace pagima

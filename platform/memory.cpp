@@ -1,0 +1,33 @@
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace pagima {
+
+namespace {
+
+// MemAvailable of /proc/meminfo: what the host can hand out without
+// swapping. An unreadable figure counts as plenty, so a host without it is
+// never refused.
+std::uint32_t AvailableHostBytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit) {
+    if (key == "MemAvailable:") {
+      return static_cast<std::uint32_t>(std::min<std::uint64_t>(kilobytes * 1024u, UINT32_MAX));
+    }
+  }
+  return UINT32_MAX;
+}
+
+}  // namespace
+
+std::uint32_t HostMemory::FreeGeneral() { return AvailableHostBytes(); }
+std::uint32_t HostMemory::FreeString() { return AvailableHostBytes(); }
+
+}  // namespace pagima

@@ -1,0 +1,37 @@
+// Memory queries: how much general memory and string memory is free. The
+// library routines refuse with their "not enough memory" status below their
+// own thresholds.
+#pragma once
+
+#include <cstdint>
+
+namespace pagima {
+
+class Memory {
+ public:
+  virtual ~Memory() = default;
+  virtual std::uint32_t FreeGeneral() = 0;
+  virtual std::uint32_t FreeString() = 0;
+};
+
+// Answers from the host's available memory (both kinds share one pool),
+// capped at the largest value a 32-bit count can hold.
+class HostMemory final : public Memory {
+ public:
+  std::uint32_t FreeGeneral() override;
+  std::uint32_t FreeString() override;
+};
+
+// Answers whatever a test has set.
+class FakeMemory final : public Memory {
+ public:
+  static constexpr std::uint32_t kPlenty = 16u * 1024u * 1024u;
+
+  std::uint32_t FreeGeneral() override { return general; }
+  std::uint32_t FreeString() override { return string; }
+
+  std::uint32_t general = kPlenty;
+  std::uint32_t string = kPlenty;
+};
+
+}  // namespace pagima
