@@ -1,0 +1,170 @@
+#include "platform/fault_files.h"
+
+#include <algorithm>
+
+namespace pagima {
+
+void FaultyFiles::FailAfterCalls(FileOperation operation, std::size_t calls, DosError error) {
+  faults_[Index(operation)] = Fault{true, calls, error};
+}
+
+void FaultyFiles::FailWriteAfterBytes(std::uint64_t bytes, DosError error) {
+  write_budget_ = bytes;
+  write_budget_error_ = error;
+}
+
+void FaultyFiles::BlankNamesAfter(std::size_t entries) { names_left_ = entries; }
+
+void FaultyFiles::Heal() {
+  faults_ = {};
+  write_budget_.reset();
+  names_left_.reset();
+  current_drive_.reset();
+}
+
+bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
+  ++calls_[Index(operation)];
+  Fault& fault = faults_[Index(operation)];
+  if (!fault.armed) return false;
+  if (fault.passes_left > 0) {
+    --fault.passes_left;
+    return false;
+  }
+  error = fault.error;
+  return true;
+}
+
+void FaultyFiles::AfterFound(FindData& area) {
+  if (!names_left_) return;
+  if (*names_left_ == 0) {
+    area.name.clear();
+  } else {
+    --*names_left_;
+  }
+}
+
+std::uint8_t FaultyFiles::CurrentDrive() {
+  const std::uint8_t inner = inner_.CurrentDrive();
+  return current_drive_.value_or(inner);
+}
+
+DosError FaultyFiles::CurrentDirectory(std::uint8_t drive, std::string& path) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kCurrentDirectory, error)) return error;
+  return inner_.CurrentDirectory(drive, path);
+}
+
+DosError FaultyFiles::FindFirst(const std::string& mask, std::uint8_t attributes, FindData& area) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kFindFirst, error)) return error;
+  error = inner_.FindFirst(mask, attributes, area);
+  if (error == dos_error::kNone) AfterFound(area);
+  return error;
+}
+
+DosError FaultyFiles::FindNext(FindData& area) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kFindNext, error)) return error;
+  error = inner_.FindNext(area);
+  if (error == dos_error::kNone) AfterFound(area);
+  return error;
+}
+
+DosError FaultyFiles::GetAttributes(const std::string& name, std::uint8_t& attributes) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kGetAttributes, error)) return error;
+  return inner_.GetAttributes(name, attributes);
+}
+
+DosError FaultyFiles::SetAttributes(const std::string& name, std::uint8_t attributes) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kSetAttributes, error)) return error;
+  return inner_.SetAttributes(name, attributes);
+}
+
+DosError FaultyFiles::OpenForReading(const std::string& name, FileHandle& handle) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kOpenForReading, error)) return error;
+  return inner_.OpenForReading(name, handle);
+}
+
+DosError FaultyFiles::Create(const std::string& name, FileHandle& handle) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kCreate, error)) return error;
+  return inner_.Create(name, handle);
+}
+
+DosError FaultyFiles::Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kRead, error)) {
+    done = 0;
+    return error;
+  }
+  return inner_.Read(handle, buffer, count, done);
+}
+
+DosError FaultyFiles::Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kWrite, error)) {
+    done = 0;
+    return error;
+  }
+  if (!write_budget_ || *write_budget_ >= count) {
+    error = inner_.Write(handle, buffer, count, done);
+    if (write_budget_) *write_budget_ -= std::min<std::uint64_t>(done, *write_budget_);
+    return error;
+  }
+  // Only part of this write fits.
+  const std::size_t fits = static_cast<std::size_t>(*write_budget_);
+  done = 0;
+  if (fits > 0) {
+    error = inner_.Write(handle, buffer, fits, done);
+    *write_budget_ -= std::min<std::uint64_t>(done, *write_budget_);
+    if (error != dos_error::kNone) return error;
+  }
+  return write_budget_error_;
+}
+
+DosError FaultyFiles::Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kSeek, error)) return error;
+  return inner_.Seek(handle, offset, origin, position);
+}
+
+DosError FaultyFiles::Length(FileHandle handle, std::uint32_t& length) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kLength, error)) return error;
+  return inner_.Length(handle, length);
+}
+
+DosError FaultyFiles::Close(FileHandle handle) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kClose, error)) return error;
+  return inner_.Close(handle);
+}
+
+DosError FaultyFiles::GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kGetFileTime, error)) return error;
+  return inner_.GetFileTime(handle, date, time);
+}
+
+DosError FaultyFiles::SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kSetFileTime, error)) return error;
+  return inner_.SetFileTime(handle, date, time);
+}
+
+DosError FaultyFiles::Delete(const std::string& name) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kDelete, error)) return error;
+  return inner_.Delete(name);
+}
+
+DosError FaultyFiles::Rename(const std::string& from, const std::string& to) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kRename, error)) return error;
+  return inner_.Rename(from, to);
+}
+
+}  // namespace pagima

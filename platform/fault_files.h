@@ -1,0 +1,114 @@
+// FaultyFiles: a DosFiles decorator for tests. It passes every operation to
+// another DosFiles and makes chosen operations fail with a chosen DOS error,
+// so a test can reach every error path of a routine (a full disk in the
+// middle of a write, a failing directory query, a search that breaks off).
+//
+//   VirtualDrive drive(root, cwd);
+//   FaultyFiles files(drive);
+//   files.Fail(FileOperation::kFindFirst, dos_error::kNotSameDevice);
+//   files.FailAfterCalls(FileOperation::kCreate, 2, dos_error::kAccessDenied);
+//   files.FailWriteAfterBytes(1000);  // the disk fills up after 1000 bytes
+//   files.Heal();                     // back to plain pass-through
+//
+// A failing call does not reach the inner service and leaves its outputs
+// as they were, except Read and Write, whose `done` is set (0, or the part
+// that fitted for FailWriteAfterBytes). Faults stay until Heal.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace pagima {
+
+enum class FileOperation : std::uint8_t {
+  kCurrentDirectory,
+  kFindFirst,
+  kFindNext,
+  kGetAttributes,
+  kSetAttributes,
+  kOpenForReading,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kLength,
+  kClose,
+  kGetFileTime,
+  kSetFileTime,
+  kDelete,
+  kRename,
+};
+inline constexpr std::size_t kFileOperationCount = 16;
+
+class FaultyFiles final : public DosFiles {
+ public:
+  explicit FaultyFiles(DosFiles& inner) : inner_(inner) {}
+
+  // Every call of `operation` fails with `error`.
+  void Fail(FileOperation operation, DosError error) { FailAfterCalls(operation, 0, error); }
+  // The first `calls` calls of `operation` from now pass through; every
+  // later one fails with `error`.
+  void FailAfterCalls(FileOperation operation, std::size_t calls, DosError error);
+  // Writes pass through until `bytes` bytes in total have been written from
+  // now on. The write that would go past writes only the part that fits,
+  // reports it in `done` and returns `error`; later writes write nothing.
+  // With error kNone the writes come back short without an error code, as
+  // a full disk answers on some DOS versions.
+  void FailWriteAfterBytes(std::uint64_t bytes, DosError error = dos_error::kDiskFull);
+  // After `entries` entries have been found from now on (by FindFirst and
+  // FindNext together), every further entry comes back without a name.
+  void BlankNamesAfter(std::size_t entries);
+  // CurrentDrive answers `drive` (0 = A) instead of the inner answer.
+  void ReportCurrentDrive(std::uint8_t drive) { current_drive_ = drive; }
+  // Removes every fault; the call counts go on.
+  void Heal();
+
+  // Calls of `operation` made through this decorator, failed ones included.
+  std::size_t Calls(FileOperation operation) const { return calls_[Index(operation)]; }
+
+  std::uint8_t CurrentDrive() override;
+  DosError CurrentDirectory(std::uint8_t drive, std::string& path) override;
+  DosError FindFirst(const std::string& mask, std::uint8_t attributes, FindData& area) override;
+  DosError FindNext(FindData& area) override;
+  DosError GetAttributes(const std::string& name, std::uint8_t& attributes) override;
+  DosError SetAttributes(const std::string& name, std::uint8_t attributes) override;
+  DosError OpenForReading(const std::string& name, FileHandle& handle) override;
+  DosError Create(const std::string& name, FileHandle& handle) override;
+  DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override;
+  DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override;
+  DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override;
+  DosError Length(FileHandle handle, std::uint32_t& length) override;
+  DosError Close(FileHandle handle) override;
+  DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) override;
+  DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
+  DosError Delete(const std::string& name) override;
+  DosError Rename(const std::string& from, const std::string& to) override;
+
+ private:
+  struct Fault {
+    bool armed = false;
+    std::size_t passes_left = 0;
+    DosError error = dos_error::kNone;
+  };
+
+  static std::size_t Index(FileOperation operation) { return static_cast<std::size_t>(operation); }
+  // Counts the call; true with `error` set when it is to fail.
+  bool Injected(FileOperation operation, DosError& error);
+  // Applies the blank-name fault to an entry just found.
+  void AfterFound(FindData& area);
+
+  DosFiles& inner_;
+  std::array<Fault, kFileOperationCount> faults_{};
+  std::array<std::size_t, kFileOperationCount> calls_{};
+  std::optional<std::uint64_t> write_budget_;
+  DosError write_budget_error_ = dos_error::kNone;
+  std::optional<std::size_t> names_left_;
+  std::optional<std::uint8_t> current_drive_;
+};
+
+}  // namespace pagima

@@ -1,0 +1,160 @@
+#include "platform/fault_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pagima {
+namespace {
+
+// A service that succeeds at everything: writes go to `written`, finds hand
+// out the names of `entries` in turn.
+class StubFiles final : public DosFiles {
+ public:
+  std::uint8_t CurrentDrive() override { return 2; }
+  DosError CurrentDirectory(std::uint8_t, std::string& path) override {
+    path = "WORK";
+    return dos_error::kNone;
+  }
+  DosError FindFirst(const std::string&, std::uint8_t, FindData& area) override {
+    next = 0;
+    return FindNext(area);
+  }
+  DosError FindNext(FindData& area) override {
+    if (next >= entries.size()) return dos_error::kNoMoreFiles;
+    area.name = entries[next++];
+    return dos_error::kNone;
+  }
+  DosError GetAttributes(const std::string&, std::uint8_t& attributes) override {
+    attributes = dos_attr::kArchive;
+    return dos_error::kNone;
+  }
+  DosError SetAttributes(const std::string&, std::uint8_t) override { return dos_error::kNone; }
+  DosError OpenForReading(const std::string&, FileHandle& handle) override {
+    handle = 5;
+    return dos_error::kNone;
+  }
+  DosError Create(const std::string&, FileHandle& handle) override {
+    handle = 5;
+    return dos_error::kNone;
+  }
+  DosError Read(FileHandle, void*, std::size_t count, std::size_t& done) override {
+    done = count;
+    return dos_error::kNone;
+  }
+  DosError Write(FileHandle, const void* buffer, std::size_t count, std::size_t& done) override {
+    written.append(static_cast<const char*>(buffer), count);
+    done = count;
+    return dos_error::kNone;
+  }
+  DosError Seek(FileHandle, std::int64_t, SeekOrigin, std::uint32_t& position) override {
+    position = 0;
+    return dos_error::kNone;
+  }
+  DosError Length(FileHandle, std::uint32_t& length) override {
+    length = static_cast<std::uint32_t>(written.size());
+    return dos_error::kNone;
+  }
+  DosError Close(FileHandle) override { return dos_error::kNone; }
+  DosError GetFileTime(FileHandle, std::uint16_t& date, std::uint16_t& time) override {
+    date = 0x21;
+    time = 0;
+    return dos_error::kNone;
+  }
+  DosError SetFileTime(FileHandle, std::uint16_t, std::uint16_t) override { return dos_error::kNone; }
+  DosError Delete(const std::string&) override { return dos_error::kNone; }
+  DosError Rename(const std::string&, const std::string&) override { return dos_error::kNone; }
+
+  std::string written;
+  std::vector<std::string> entries{"A.TXT", "B.TXT", "C.TXT"};
+  std::size_t next = 0;
+};
+
+TEST(FaultyFiles, PassesThroughUntilTheChosenCallThenFailsUntilHealed) {
+  StubFiles stub;
+  FaultyFiles files(stub);
+  FileHandle handle = 0;
+  files.FailAfterCalls(FileOperation::kCreate, 2, dos_error::kAccessDenied);
+  EXPECT_EQ(files.Create("A.PCX", handle), dos_error::kNone);
+  EXPECT_EQ(files.Create("B.PCX", handle), dos_error::kNone);
+  EXPECT_EQ(files.Create("C.PCX", handle), dos_error::kAccessDenied);
+  EXPECT_EQ(files.Create("D.PCX", handle), dos_error::kAccessDenied);
+  EXPECT_EQ(files.Calls(FileOperation::kCreate), 4u);
+  // Other operations are not affected.
+  EXPECT_EQ(files.OpenForReading("A.TXT", handle), dos_error::kNone);
+  files.Heal();
+  EXPECT_EQ(files.Create("E.PCX", handle), dos_error::kNone);
+}
+
+TEST(FaultyFiles, FailingCallsLeaveOutputsAlone) {
+  StubFiles stub;
+  FaultyFiles files(stub);
+  files.Fail(FileOperation::kCurrentDirectory, dos_error::kNotSameDevice);
+  files.Fail(FileOperation::kGetAttributes, dos_error::kPathNotFound);
+  std::string path = "before";
+  EXPECT_EQ(files.CurrentDirectory(0, path), dos_error::kNotSameDevice);
+  EXPECT_EQ(path, "before");
+  std::uint8_t attributes = 0x77;
+  EXPECT_EQ(files.GetAttributes("X", attributes), dos_error::kPathNotFound);
+  EXPECT_EQ(attributes, 0x77);
+  std::size_t done = 99;
+  char byte = 0;
+  files.Fail(FileOperation::kRead, dos_error::kReadFault);
+  EXPECT_EQ(files.Read(5, &byte, 1, done), dos_error::kReadFault);
+  EXPECT_EQ(done, 0u);
+}
+
+TEST(FaultyFiles, DiskFillsUpAfterTheByteBudget) {
+  StubFiles stub;
+  FaultyFiles files(stub);
+  files.FailWriteAfterBytes(10);
+  std::size_t done = 0;
+  EXPECT_EQ(files.Write(5, "abcdef", 6, done), dos_error::kNone);
+  EXPECT_EQ(done, 6u);
+  EXPECT_EQ(files.Write(5, "ghijkl", 6, done), dos_error::kDiskFull);
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(files.Write(5, "mn", 2, done), dos_error::kDiskFull);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(stub.written, "abcdefghij");
+}
+
+TEST(FaultyFiles, ShortWriteWithoutErrorCode) {
+  StubFiles stub;
+  FaultyFiles files(stub);
+  files.FailWriteAfterBytes(3, dos_error::kNone);
+  std::size_t done = 0;
+  EXPECT_EQ(files.Write(5, "abcdef", 6, done), dos_error::kNone);
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(stub.written, "abc");
+}
+
+TEST(FaultyFiles, SearchBreaksOffOrLosesNames) {
+  StubFiles stub;
+  FaultyFiles files(stub);
+  FindData area;
+  files.BlankNamesAfter(1);
+  ASSERT_EQ(files.FindFirst("*.*", 0, area), dos_error::kNone);
+  EXPECT_EQ(area.name, "A.TXT");
+  ASSERT_EQ(files.FindNext(area), dos_error::kNone);
+  EXPECT_EQ(area.name, "");
+  files.Heal();
+  files.FailAfterCalls(FileOperation::kFindNext, 1, dos_error::kGeneralFailure);
+  ASSERT_EQ(files.FindFirst("*.*", 0, area), dos_error::kNone);
+  EXPECT_EQ(files.FindNext(area), dos_error::kNone);
+  EXPECT_EQ(area.name, "B.TXT");
+  EXPECT_EQ(files.FindNext(area), dos_error::kGeneralFailure);
+}
+
+TEST(FaultyFiles, ReportsAChosenCurrentDrive) {
+  StubFiles stub;
+  FaultyFiles files(stub);
+  EXPECT_EQ(files.CurrentDrive(), 2);
+  files.ReportCurrentDrive(0);
+  EXPECT_EQ(files.CurrentDrive(), 0);
+  files.Heal();
+  EXPECT_EQ(files.CurrentDrive(), 2);
+}
+
+}  // namespace
+}  // namespace pagima
