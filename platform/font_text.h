@@ -1,0 +1,102 @@
+// Reads a bitmap font kept as readable text in data/: every glyph starts
+// with a header line "== 0xNN ..." naming its code, followed by its pixel
+// rows, one line each, eight characters of '#' (set) or '.' (clear), the
+// leftmost first. Other lines are comments. The result is one byte per row,
+// bit 7 leftmost, glyph after glyph in code order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pagima {
+
+template <int kGlyphs, int kRows>
+struct ParsedFont {
+  std::array<std::uint8_t, static_cast<std::size_t>(kGlyphs) * kRows> bytes{};
+  // Rows found per glyph; a complete font has kRows for every glyph and no
+  // error.
+  std::array<int, kGlyphs> rows{};
+  bool error = false;
+
+  constexpr bool Complete() const {
+    if (error) return false;
+    for (int count : rows) {
+      if (count != kRows) return false;
+    }
+    return true;
+  }
+};
+
+namespace font_text_detail {
+
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code named by a header line, or -1.
+constexpr int HeaderCode(std::string_view line) {
+  const std::size_t at = line.find("0x");
+  if (at == std::string_view::npos || at + 2 >= line.size()) return -1;
+  int code = 0;
+  int digits = 0;
+  for (std::size_t i = at + 2; i < line.size() && HexDigit(line[i]) >= 0; ++i, ++digits) {
+    code = code * 16 + HexDigit(line[i]);
+  }
+  return digits == 0 ? -1 : code;
+}
+
+constexpr bool IsPixel(char c) { return c == '#' || c == '.'; }
+
+constexpr bool IsRowLine(std::string_view line) {
+  if (line.size() < 8) return false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!IsPixel(line[i])) return false;
+  }
+  // Anything after the eight pixels must not look like a ninth one.
+  return line.size() == 8 || !IsPixel(line[8]);
+}
+
+}  // namespace font_text_detail
+
+template <int kGlyphs, int kRows>
+constexpr ParsedFont<kGlyphs, kRows> ParseFontText(std::string_view text) {
+  using namespace font_text_detail;
+  ParsedFont<kGlyphs, kRows> font;
+  int code = -1;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+
+    if (line.starts_with("==")) {
+      code = HeaderCode(line);
+      if (code < 0 || code >= kGlyphs || font.rows[static_cast<std::size_t>(code)] != 0) {
+        font.error = true;
+        code = -1;
+      }
+    } else if (IsRowLine(line)) {
+      if (code < 0 || font.rows[static_cast<std::size_t>(code)] >= kRows) {
+        font.error = true;
+        continue;
+      }
+      std::uint8_t bits = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        if (line[i] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> i));
+      }
+      auto& count = font.rows[static_cast<std::size_t>(code)];
+      font.bytes[static_cast<std::size_t>(code * kRows + count)] = bits;
+      ++count;
+    }
+  }
+  return font;
+}
+
+}  // namespace pagima

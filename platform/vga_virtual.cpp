@@ -1,0 +1,288 @@
+#include "platform/vga_virtual.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/vga_fonts.h"
+
+namespace pagima {
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+constexpr std::uint8_t kDefaultAttribute = 0x07;
+constexpr std::uint8_t kXorColourBit = 0x80;
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kBackspace = 0x08;
+constexpr std::uint8_t kBell = 0x07;
+
+struct ModeSize {
+  std::uint8_t mode;
+  int width;
+  int height;
+};
+
+constexpr std::array<ModeSize, 4> kModes = {{
+    {video_mode::kText80x25, 0, 0},
+    {video_mode::kGraphics320x200, 320, 200},
+    {video_mode::kGraphics640x480Mono, 640, 480},
+    {video_mode::kGraphics640x480, 640, 480},
+}};
+
+}  // namespace
+
+VirtualVga::VirtualVga() { SetMode(video_mode::kText80x25); }
+
+bool VirtualVga::SetMode(std::uint8_t mode) {
+  const auto found = std::find_if(kModes.begin(), kModes.end(), [mode](const ModeSize& m) { return m.mode == mode; });
+  if (found == kModes.end()) return false;
+  mode_ = mode;
+  width_ = found->width;
+  height_ = found->height;
+  pixels_.assign(static_cast<std::size_t>(width_ * height_), 0);
+  for (std::size_t i = 0; i < text_.size(); i += 2) {
+    text_[i] = kBlank;
+    text_[i + 1] = kDefaultAttribute;
+  }
+  cursors_ = {};
+  active_page_ = 0;
+  cursor_start_ = 6;
+  cursor_end_ = 7;
+  ResetGenerator();
+  blink_ = true;
+  return true;
+}
+
+void VirtualVga::ResetGenerator() {
+  generator_.fill(0);
+  LoadAdapterFont(AdapterFont::k8x16);
+}
+
+bool VirtualVga::ValidCell(int page, int row, int column) {
+  return page >= 0 && page < kTextPages && row >= 0 && row < kTextRows && column >= 0 && column < kTextColumns;
+}
+
+std::size_t VirtualVga::CellOffset(int page, int row, int column) {
+  return static_cast<std::size_t>(page * kTextPageBytes + (row * kTextColumns + column) * 2);
+}
+
+TextCell VirtualVga::cell(int page, int row, int column) const {
+  if (!ValidCell(page, row, column)) return TextCell{0, 0};
+  const std::size_t at = CellOffset(page, row, column);
+  return TextCell{text_[at], text_[at + 1]};
+}
+
+TextCell VirtualVga::ReadCell(int page, int row, int column) { return cell(page, row, column); }
+
+void VirtualVga::WriteCell(int page, int row, int column, TextCell value) {
+  if (!ValidCell(page, row, column)) return;
+  const std::size_t at = CellOffset(page, row, column);
+  text_[at] = value.character;
+  text_[at + 1] = value.attribute;
+}
+
+void VirtualVga::SetActivePage(int page) {
+  if (page >= 0 && page < kTextPages) active_page_ = page;
+}
+
+void VirtualVga::SetCursorPosition(int page, int row, int column) {
+  if (page < 0 || page >= kTextPages) return;
+  // The adapter keeps any byte values; positions off the page simply show
+  // no cursor.
+  cursors_[static_cast<std::size_t>(page)] = Cursor{row & 0xFF, column & 0xFF};
+}
+
+void VirtualVga::GetCursorPosition(int page, int& row, int& column) {
+  if (page < 0 || page >= kTextPages) {
+    row = 0;
+    column = 0;
+    return;
+  }
+  row = cursors_[static_cast<std::size_t>(page)].row;
+  column = cursors_[static_cast<std::size_t>(page)].column;
+}
+
+void VirtualVga::SetCursorShape(std::uint8_t start, std::uint8_t end) {
+  cursor_start_ = start;
+  cursor_end_ = end;
+}
+
+void VirtualVga::GetCursorShape(std::uint8_t& start, std::uint8_t& end) {
+  start = cursor_start_;
+  end = cursor_end_;
+}
+
+std::uint8_t VirtualVga::ModeColour(std::uint8_t colour) const {
+  return static_cast<std::uint8_t>(mode_ == video_mode::kGraphics640x480Mono ? colour & 1 : colour & 15);
+}
+
+int VirtualVga::GraphicsCharHeight() const { return mode_ == video_mode::kGraphics320x200 ? 8 : 16; }
+int VirtualVga::GraphicsColumns() const { return width_ / 8; }
+int VirtualVga::GraphicsRows() const { return height_ / GraphicsCharHeight(); }
+
+void VirtualVga::DrawGraphicsCharacter(int row, int column, std::uint8_t character, std::uint8_t colour) {
+  const int lines = GraphicsCharHeight();
+  const std::uint8_t* glyph = lines == 8 ? AdapterFont8x8().data() + character * 8
+                                          : AdapterFont8x16().data() + character * 16;
+  const bool xor_mode = (colour & kXorColourBit) != 0;
+  const std::uint8_t ink = ModeColour(colour);
+  const int x0 = column * 8;
+  const int y0 = row * lines;
+  for (int line = 0; line < lines; ++line) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool set = (glyph[line] & (0x80 >> bit)) != 0;
+      const int x = x0 + bit;
+      const int y = y0 + line;
+      if (xor_mode) {
+        if (set) SetPixel(x, y, static_cast<std::uint8_t>(GetPixel(x, y) ^ ink));
+      } else {
+        SetPixel(x, y, set ? ink : 0);
+      }
+    }
+  }
+}
+
+void VirtualVga::WriteCharacter(int page, std::uint8_t character, std::uint8_t attribute, int count) {
+  if (page < 0 || page >= kTextPages) return;
+  const Cursor at = cursors_[static_cast<std::size_t>(page)];
+  if (text_mode()) {
+    // Consecutive cells of the page, running on into the next rows.
+    for (int i = 0; i < count; ++i) {
+      const int index = at.row * kTextColumns + at.column + i;
+      if (index >= kTextRows * kTextColumns) break;
+      WriteCell(page, index / kTextColumns, index % kTextColumns, TextCell{character, attribute});
+    }
+    return;
+  }
+  for (int i = 0; i < count && at.column + i < GraphicsColumns(); ++i) {
+    DrawGraphicsCharacter(at.row, at.column + i, character, attribute);
+  }
+}
+
+void VirtualVga::ScrollUp() {
+  if (text_mode()) {
+    const std::size_t page = static_cast<std::size_t>(active_page_ * kTextPageBytes);
+    const std::size_t line = kTextColumns * 2;
+    std::memmove(&text_[page], &text_[page + line], line * (kTextRows - 1));
+    for (std::size_t i = line * (kTextRows - 1); i < line * kTextRows; i += 2) {
+      text_[page + i] = kBlank;
+      text_[page + i + 1] = kDefaultAttribute;
+    }
+    return;
+  }
+  const std::size_t band = static_cast<std::size_t>(width_ * GraphicsCharHeight());
+  const std::size_t used = band * static_cast<std::size_t>(GraphicsRows());
+  std::memmove(pixels_.data(), pixels_.data() + band, used - band);
+  std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(used - band), pixels_.end(), 0);
+}
+
+void VirtualVga::WriteTeletype(std::uint8_t character, std::uint8_t colour) {
+  Cursor& at = cursors_[static_cast<std::size_t>(active_page_)];
+  const int columns = text_mode() ? kTextColumns : GraphicsColumns();
+  const int rows = text_mode() ? kTextRows : GraphicsRows();
+  at.row = std::min(at.row, rows - 1);
+  at.column = std::min(at.column, columns - 1);
+  bool new_line = false;
+  switch (character) {
+    case kCarriageReturn:
+      at.column = 0;
+      break;
+    case kLineFeed:
+      new_line = true;
+      break;
+    case kBackspace:
+      if (at.column > 0) --at.column;
+      break;
+    case kBell:
+      break;
+    default:
+      if (text_mode()) {
+        const std::size_t offset = CellOffset(active_page_, at.row, at.column);
+        text_[offset] = character;
+      } else {
+        DrawGraphicsCharacter(at.row, at.column, character, colour);
+      }
+      if (++at.column >= columns) {
+        at.column = 0;
+        new_line = true;
+      }
+      break;
+  }
+  if (new_line) {
+    if (at.row + 1 < rows) {
+      ++at.row;
+    } else {
+      ScrollUp();
+    }
+  }
+}
+
+void VirtualVga::LoadUserFont(const std::uint8_t* glyphs, int count, int first, int bytes_per_glyph) {
+  bytes_per_glyph = std::clamp(bytes_per_glyph, 0, kGeneratorGlyphBytes);
+  for (int i = 0; i < count; ++i) {
+    const int code = first + i;
+    if (code < 0 || code > 255) continue;
+    std::memcpy(&generator_[static_cast<std::size_t>(code * kGeneratorGlyphBytes)],
+                glyphs + static_cast<std::ptrdiff_t>(i) * bytes_per_glyph, static_cast<std::size_t>(bytes_per_glyph));
+  }
+}
+
+void VirtualVga::LoadAdapterFont(AdapterFont font) {
+  if (font == AdapterFont::k8x14) {
+    LoadUserFont(AdapterFont8x14().data(), kAdapterGlyphs, 0, 14);
+  } else {
+    LoadUserFont(AdapterFont8x16().data(), kAdapterGlyphs, 0, 16);
+  }
+}
+
+void VirtualVga::ClearScreen(std::uint8_t foreground, std::uint8_t background) {
+  if (text_mode()) {
+    const std::uint8_t attribute = static_cast<std::uint8_t>((background & 15) << 4 | (foreground & 15));
+    for (int row = 0; row < kTextRows; ++row) {
+      for (int column = 0; column < kTextColumns; ++column) {
+        WriteCell(active_page_, row, column, TextCell{kBlank, attribute});
+      }
+    }
+    cursors_[static_cast<std::size_t>(active_page_)] = Cursor{};
+    return;
+  }
+  std::fill(pixels_.begin(), pixels_.end(), ModeColour(background));
+  cursors_[static_cast<std::size_t>(active_page_)] = Cursor{};
+}
+
+void VirtualVga::FillRect(int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_ - 1);
+  y1 = std::min(y1, height_ - 1);
+  if (x0 > x1 || y0 > y1) return;
+  const std::uint8_t value = ModeColour(colour);
+  for (int y = y0; y <= y1; ++y) {
+    std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_;
+    std::fill(line + x0, line + x1 + 1, value);
+  }
+}
+
+void VirtualVga::DrawRect(int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  FillRect(x0, y0, x1, y0, colour);
+  FillRect(x0, y1, x1, y1, colour);
+  FillRect(x0, y0, x0, y1, colour);
+  FillRect(x1, y0, x1, y1, colour);
+}
+
+void VirtualVga::SetPixel(int x, int y, std::uint8_t colour) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(y * width_ + x)] = ModeColour(colour);
+}
+
+std::uint8_t VirtualVga::GetPixel(int x, int y) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return pixels_[static_cast<std::size_t>(y * width_ + x)];
+}
+
+}  // namespace pagima
