@@ -1,0 +1,152 @@
+#include "app/conversions.h"
+
+#include <algorithm>
+
+#include "app/dos_file.h"
+#include "app/pcx_writer.h"
+#include "app/text_lines.h"
+#include "files/diva_paths.h"
+#include "files/fatr_listing.h"
+#include "platform/console.h"
+
+namespace pagima {
+
+namespace {
+
+// Messages of the driver (CP866).
+constexpr const char* kTooManyLines = "\x91\xAB\xA8\xE8\xAA\xAE\xAC \xAC\xAD\xAE\xA3\xAE \xE1\xE2\xE0\xAE\xAA!";
+constexpr const char* kLineTooLong =
+    "\x91\xA8\xAC\xA2\xAE\xAB\xAE\xA2 \xA2 \xE1\xE2\xE0\xAE\xAA\xA5 \xA1\xAE\xAB\xEC\xE8\xA5 4095!";
+constexpr const char* kFilePrefix = "\x94\xA0\xA9\xAB `";                // "Файл `"
+constexpr const char* kEmptySuffix = "` \xAF\xE3\xE1\xE2\xAE\xA9!";      // "` пустой!"
+constexpr const char* kAlreadyPictureSuffix =                            // "` уже является картинкой PCX!"
+    "` \xE3\xA6\xA5 \xEF\xA2\xAB\xEF\xA5\xE2\xE1\xEF \xAA\xA0\xE0\xE2\xA8\xAD\xAA\xAE\xA9 PCX!";
+constexpr const char* kNothingFound = "File not found or access error!";
+
+constexpr const char* kPictureExtension = ".pcx";
+constexpr double kMessageSeconds = 2.0;
+
+// The listing pads names to 12 characters; those blanks are not part of
+// the name.
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Creates the output as an empty file and removes it again: proves that it
+// can be written before any work is done, and removes an older picture.
+void ProveOutputCanBeCreated(Platform& platform, const std::string& name) {
+  DosFile::Create(*platform.files, name).Close();
+  DeleteFile(*platform.files, name);
+}
+
+void FillPerFileHeaderFields(ProgramState& state) {
+  PcxHeader& header = state.PcxHeader;
+  header.x_max = static_cast<std::uint16_t>(state.MaxLineLength * 8 + header.x_min - 1);
+  header.y_max = static_cast<std::uint16_t>(state.GlyphHeight * state.LineCount + header.y_min - 1);
+  header.bytes_per_line = static_cast<std::uint16_t>(state.MaxLineLength);
+}
+
+void Refuse(Platform& platform, ProgramState& state, std::string message) {
+  state.MessageText = std::move(message);
+  ReportMessage(platform, state);
+  state.ExitStatus = kExitSkippedOrNotFound;
+}
+
+void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
+  std::string dir;
+  std::string name;
+  std::string ext;
+  std::int16_t status = 0;
+  SplitPath(platform, directory + state.FileList[entry], dir, name, ext, status);
+  name = WithoutTrailingBlanks(name);
+  ext = WithoutTrailingBlanks(ext);
+  state.SourceName = dir + name + ext;
+  state.OutputName = dir + name + kPictureExtension;
+  state.MessageText.clear();
+
+  // A picture as a source would be destroyed by its own output.
+  if (ext == kPictureExtension) {
+    Refuse(platform, state, kFilePrefix + state.SourceName + kAlreadyPictureSuffix);
+    return;
+  }
+
+  ProveOutputCanBeCreated(platform, state.OutputName);
+  MeasureText(platform, state);
+
+  if (state.LineCount > kMaxLines) {
+    Refuse(platform, state, kTooManyLines);
+  } else if (state.MaxLineLength > kMaxLineLength) {
+    Refuse(platform, state, kLineTooLong);
+  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
+    // Lines that are all empty would make a picture without width.
+    Refuse(platform, state, kFilePrefix + state.SourceName + kEmptySuffix);
+  } else {
+    FillPerFileHeaderFields(state);
+    ConvertToPcx(platform, state);
+  }
+}
+
+}  // namespace
+
+void MeasureText(Platform& platform, ProgramState& state) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  TextLineReader reader(source);
+  state.LineCount = 0;
+  state.MaxLineLength = 0;
+  state.MessageText.clear();
+  constexpr std::size_t kKeep = kMaxLineLength + 1;
+  std::string line;
+  std::size_t length = 0;
+  while (state.LineCount <= kLineCountCap && reader.ReadLine(line, kKeep, length)) {
+    ++state.LineCount;
+    const auto measured = static_cast<std::int16_t>(std::min(length, kKeep));
+    state.MaxLineLength = std::max(state.MaxLineLength, measured);
+  }
+  source.Close();
+}
+
+void ReportMessage(Platform& platform, ProgramState& state) {
+  if (state.CommandLine.empty()) {
+    // The interactive screen shows its messages with the dialogue.
+    return;
+  }
+  Console& console = *platform.console;
+  console.Write("\n");
+  console.Write(state.SourceName);
+  console.Write("\n");
+  console.Write(state.MessageText);
+  console.Write("\n");
+}
+
+void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
+                        std::int16_t file_count) {
+  for (int i = 1; i <= file_count; ++i) ConvertListedFile(platform, state, directory, i);
+}
+
+void RunConversions(Platform& platform, ProgramState& state) {
+  if (state.CommandLine.empty()) {
+    // The dialogue is not part of this build.
+    return;
+  }
+  std::int16_t count = kMaxBatchFiles;
+  std::int16_t status = 0;
+  ListDirectory(platform, state.FileList, count, 1, 0, state.SourceName, status);
+  if (count <= 0) {
+    Console& console = *platform.console;
+    console.Write(kNothingFound);
+    console.Write("\n");
+    console.Beep();
+    console.Pause(kMessageSeconds);
+    state.ExitStatus = kExitSkippedOrNotFound;
+    return;
+  }
+  LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+  std::string dir;
+  std::string name;
+  std::string ext;
+  SplitPath(platform, state.SourceName, dir, name, ext, status);
+  ConvertListedFiles(platform, state, dir, count);
+}
+
+}  // namespace pagima

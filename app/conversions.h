@@ -1,0 +1,37 @@
+// The conversion driver: expands the batch mask, and for each file derives
+// the output name, proves the output can be created, measures the text,
+// enforces the limits, fills the per-file header fields and draws it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/program_state.h"
+#include "platform/context.h"
+
+namespace pagima {
+
+// Size limits of a text, in characters of the file as read.
+inline constexpr int kMaxLines = 2730;
+inline constexpr int kMaxLineLength = 4095;
+inline constexpr int kLineCountCap = 32766;  // counting stops above this
+inline constexpr std::int16_t kMaxBatchFiles = 127;
+
+// The program's main loop; batch mode converts every file that matches
+// `SourceName` and returns.
+void RunConversions(Platform& platform, ProgramState& state);
+
+// Converts `FileList` entries 1..file_count, which live in `directory`.
+// Shared by both modes (the dialogue hands over one chosen file).
+void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
+                        std::int16_t file_count);
+
+// Counts the lines of `SourceName` into `LineCount` and the length of the
+// longest into `MaxLineLength` (stops counting above 32766 lines; a line
+// longer than the limit counts as limit + 1, so no line is held whole).
+void MeasureText(Platform& platform, ProgramState& state);
+
+// Shows `MessageText` for the current file.
+void ReportMessage(Platform& platform, ProgramState& state);
+
+}  // namespace pagima

@@ -1,0 +1,115 @@
+#include "app/fatal_error.h"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "platform/console.h"
+
+namespace pagima {
+
+namespace {
+
+struct DosFailure {
+  DosError error;
+  FailureNumber number;
+};
+
+constexpr DosFailure kDosFailures[] = {
+    {dos_error::kFileNotFound, failure::kFileNotFound},
+    {dos_error::kPathNotFound, failure::kPathNotFound},
+    {dos_error::kTooManyOpenFiles, failure::kTooManyFiles},
+    {dos_error::kAccessDenied, failure::kPathFileAccessError},
+    {dos_error::kInsufficientMemory, failure::kOutOfMemory},
+    {dos_error::kInvalidDrive, failure::kDeviceUnavailable},
+    {dos_error::kNotSameDevice, failure::kRenameAcrossDisks},
+    {dos_error::kNoMoreFiles, failure::kFileNotFound},
+    {dos_error::kWriteProtected, failure::kPermissionDenied},
+    {dos_error::kDriveNotReady, failure::kDiskNotReady},
+    {dos_error::kWriteFault, failure::kDeviceIoError},
+    {dos_error::kReadFault, failure::kDeviceIoError},
+    {dos_error::kGeneralFailure, failure::kDeviceIoError},
+    {dos_error::kDiskFull, failure::kDiskFull},
+};
+
+struct FailureMessage {
+  FailureNumber number;
+  const char* message;
+};
+
+constexpr FailureMessage kFailureMessages[] = {
+    {failure::kOverflow, "Overflow"},
+    {failure::kDivisionByZero, "Overflow"},
+    {failure::kOutOfMemory, "Out of memory"},
+    {failure::kOutOfStringSpace, "Out of memory"},
+    {failure::kStringTooLong, "Out of memory"},
+    {failure::kDeviceTimeout, "Device I/O error"},
+    {failure::kDeviceFault, "Device I/O error"},
+    {failure::kDeviceIoError, "Device I/O error"},
+    {failure::kTooManyFiles, "Device I/O error"},
+    {failure::kDeviceUnavailable, "Device I/O error"},
+    {failure::kPermissionDenied, "Device I/O error"},
+    {failure::kDiskNotReady, "Device I/O error"},
+    {failure::kDiskMediaError, "Device I/O error"},
+    {failure::kDiskFull, "Out of disk space"},
+    {failure::kFileNotFound, "Bad file name"},
+    {failure::kBadFileName, "Bad file name"},
+    {failure::kPathFileAccessError, "File access error"},
+    {failure::kPathNotFound, "File access error"},
+};
+
+constexpr const char* kUndefinedError = "Undefined error";
+
+// Colours of the fatal message and the pause that keeps it readable.
+constexpr int kMessageForeground = 14;  // yellow
+constexpr int kMessageBackground = 4;   // red
+constexpr double kMessageSeconds = 2.0;
+
+}  // namespace
+
+FailureNumber FailureOfDosError(DosError error) {
+  for (const DosFailure& row : kDosFailures) {
+    if (row.error == error) return row.number;
+  }
+  return failure::kIllegalFunctionCall;
+}
+
+void CheckDos(DosError error) {
+  if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error));
+}
+
+FailureNumber FailureOfCurrentException() {
+  try {
+    throw;
+  } catch (const FatalError& e) {
+    return e.Number();
+  } catch (const std::bad_alloc&) {
+    return failure::kOutOfMemory;
+  } catch (const std::length_error&) {
+    return failure::kStringTooLong;
+  } catch (...) {
+    return failure::kIllegalFunctionCall;
+  }
+}
+
+const char* FatalMessage(FailureNumber number) {
+  for (const FailureMessage& row : kFailureMessages) {
+    if (row.number == number) return row.message;
+  }
+  return kUndefinedError;
+}
+
+void ReportFatalError(Platform& platform, FailureNumber number) {
+  Console& console = *platform.console;
+  // The user's terminal is not cleared: the record of the files already
+  // converted stays above the message.
+  console.WriteError("\n");
+  console.SetErrorColours(kMessageForeground, kMessageBackground);
+  console.WriteError(FatalMessage(number));
+  console.Beep();
+  console.Pause(kMessageSeconds);
+  console.RestoreErrorColours();
+  console.WriteError("\n");
+}
+
+}  // namespace pagima

@@ -1,0 +1,71 @@
+// Run-time failures and the program-wide handler that reports them.
+//
+// Every failure that ends the program carries a failure number. Code that
+// meets one throws FatalError; the program entry catches it, lets the
+// routines on the way clean up (no half-written picture is left behind) and
+// hands the number to ReportFatalError.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "platform/context.h"
+#include "platform/dos_files.h"
+
+namespace pagima {
+
+using FailureNumber = std::int16_t;
+
+namespace failure {
+inline constexpr FailureNumber kIllegalFunctionCall = 5;
+inline constexpr FailureNumber kOverflow = 6;
+inline constexpr FailureNumber kOutOfMemory = 7;
+inline constexpr FailureNumber kDivisionByZero = 11;
+inline constexpr FailureNumber kOutOfStringSpace = 14;
+inline constexpr FailureNumber kStringTooLong = 15;
+inline constexpr FailureNumber kDeviceTimeout = 24;
+inline constexpr FailureNumber kDeviceFault = 25;
+inline constexpr FailureNumber kFileNotFound = 53;
+inline constexpr FailureNumber kDeviceIoError = 57;
+inline constexpr FailureNumber kDiskFull = 61;
+inline constexpr FailureNumber kBadFileName = 64;
+inline constexpr FailureNumber kTooManyFiles = 67;
+inline constexpr FailureNumber kDeviceUnavailable = 68;
+inline constexpr FailureNumber kPermissionDenied = 70;
+inline constexpr FailureNumber kDiskNotReady = 71;
+inline constexpr FailureNumber kDiskMediaError = 72;
+inline constexpr FailureNumber kRenameAcrossDisks = 74;
+inline constexpr FailureNumber kPathFileAccessError = 75;
+inline constexpr FailureNumber kPathNotFound = 76;
+}  // namespace failure
+
+class FatalError : public std::exception {
+ public:
+  explicit FatalError(FailureNumber number) : number_(number) {}
+  FailureNumber Number() const { return number_; }
+  const char* what() const noexcept override { return "fatal run-time failure"; }
+
+ private:
+  FailureNumber number_;
+};
+
+// The failure number of a DOS error code (never 0 for a non-zero code).
+FailureNumber FailureOfDosError(DosError error);
+
+// Throws the failure of `error` unless it is 0.
+void CheckDos(DosError error);
+
+// The failure number of the exception being handled (inside a catch block):
+// FatalError gives its own number, memory exhaustion "out of memory",
+// anything else "illegal function call".
+FailureNumber FailureOfCurrentException();
+
+// The one-line message of a failure number.
+const char* FatalMessage(FailureNumber number);
+
+// Shows the message of `number` on the error stream: an empty line, the
+// message in yellow on red, the beep, a 2-second pause, the colours back.
+// The caller then ends the program with a failure status.
+void ReportFatalError(Platform& platform, FailureNumber number);
+
+}  // namespace pagima

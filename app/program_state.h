@@ -1,0 +1,106 @@
+// The program's shared state: created once at start, alive until the end,
+// handed by reference to every routine that reads or writes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/glyph_table.h"
+#include "platform/bounded_array.h"
+
+namespace pagima {
+
+// The 128-byte header of every PCX picture written. Multi-byte fields are
+// little-endian 16-bit words in the file; SerialisePcxHeader lays them out.
+struct PcxHeader {
+  std::uint8_t manufacturer;       // 10
+  std::uint8_t version;            // 5
+  std::uint8_t encoding;           // 1 = run-length
+  std::uint8_t bits_per_pixel;     // 1
+  std::uint16_t x_min;             // 0
+  std::uint16_t y_min;             // 0
+  std::uint16_t x_max;             // per file
+  std::uint16_t y_max;             // per file
+  std::uint16_t horizontal_dpi;    // 120
+  std::uint16_t vertical_dpi;      // 144
+  std::uint8_t colour_map[48];     // entry 0 black, entry 1 white, the rest 0
+  std::uint8_t reserved;           // 0
+  std::uint8_t colour_planes;      // 1
+  std::uint16_t bytes_per_line;    // per file
+  std::uint16_t palette_info;      // 1
+  std::uint16_t screen_width;      // 640
+  std::uint16_t screen_height;     // 480
+  std::uint8_t filler[54];         // 0
+};
+
+static_assert(sizeof(PcxHeader) == 128);
+static_assert(offsetof(PcxHeader, x_min) == 4);
+static_assert(offsetof(PcxHeader, y_min) == 6);
+static_assert(offsetof(PcxHeader, x_max) == 8);
+static_assert(offsetof(PcxHeader, y_max) == 10);
+static_assert(offsetof(PcxHeader, horizontal_dpi) == 12);
+static_assert(offsetof(PcxHeader, vertical_dpi) == 14);
+static_assert(offsetof(PcxHeader, colour_map) == 16);
+static_assert(offsetof(PcxHeader, reserved) == 64);
+static_assert(offsetof(PcxHeader, colour_planes) == 65);
+static_assert(offsetof(PcxHeader, bytes_per_line) == 66);
+static_assert(offsetof(PcxHeader, palette_info) == 68);
+static_assert(offsetof(PcxHeader, screen_width) == 70);
+static_assert(offsetof(PcxHeader, screen_height) == 72);
+static_assert(offsetof(PcxHeader, filler) == 74);
+
+inline constexpr std::size_t kChooserOptionsLength = 23;
+
+// Exit statuses of the process.
+inline constexpr int kExitConverted = 0;          // every file converted
+inline constexpr int kExitFatal = 1;              // a run-time failure ended the run
+inline constexpr int kExitSkippedOrNotFound = 2;  // batch found nothing or skipped a file
+inline constexpr int kExitNoDialogue = 3;         // the line asked for the dialogue, not in this build
+
+struct ProgramState {
+  std::string CommandLine;  // empty: interactive; after ParseCommandLine non-empty: batch
+  std::string SourceName;
+  std::string OutputName;
+  std::string MessageText;  // empty: no message
+  std::int16_t CodePage = 0;  // 1 DOS-866, 2 KOI-8, 3 WIN-1251
+  std::int16_t QueryRow = 3;
+  std::int16_t QueryColumn = 1;
+  std::int16_t BackgroundColour = 0;
+  std::int16_t ChooserStatus = 0;
+  std::int16_t LineCount = 0;
+  std::int16_t MaxLineLength = 0;
+  std::int16_t GlyphHeight = 0;
+  std::int16_t MousePresent = 0;
+  pagima::PcxHeader PcxHeader{};
+  std::string ChooserOptions;
+  BoundedArray<std::string> CodePageNames{0, 9};
+  BoundedArray<std::string> HelpLines{0, 24};
+  BoundedArray<std::string> FileList{0, 256};
+  pagima::GlyphTable GlyphTable = MakeGlyphTable();
+
+  // Work areas of the menu, the screen font and the mouse.
+  BoundedArray<std::int16_t> MenuTextSave{0, 40};
+  BoundedArray<std::int16_t> MenuGraphicsSave{0, 3200};
+  BoundedArray<std::int16_t> MenuTextSaved{0, 9};
+  BoundedArray<std::int16_t> MenuGraphicsSaved{0, 9};
+  BoundedArray<std::int16_t> MenuTextBase{0, 9};
+  BoundedArray<std::int16_t> MenuGraphicsBase{0, 9};
+  BoundedArray<std::uint16_t> ScreenFont{0, 2047};
+  BoundedArray<std::int32_t> MouseSettings{1, 5};
+  BoundedArray<std::uint16_t> PointerShape{0, 31};
+
+  // How the run ends for the host (kExit... above).
+  int ExitStatus = kExitConverted;
+};
+
+// The option string of the file chooser as it is built at start.
+std::string MakeChooserOptions(std::int16_t query_row, std::int16_t query_column);
+
+// Fills the constant fields of the header (the per-file fields stay 0).
+void FillPcxHeaderConstants(PcxHeader& header);
+
+// The 128 header bytes as they go into the file.
+void SerialisePcxHeader(const PcxHeader& header, std::uint8_t (&bytes)[128]);
+
+}  // namespace pagima

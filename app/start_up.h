@@ -1,0 +1,44 @@
+// Program entry: the command line, the choice of mode, the shared state and
+// the program-wide failure handler.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/program_state.h"
+#include "platform/context.h"
+
+namespace pagima {
+
+// The command line as the program keeps it: leading blanks skipped, cut at
+// the first carriage return or NUL, ASCII letters upper-cased.
+std::string MakeCommandLine(std::string_view tail);
+
+// Decides batch or interactive mode from `CommandLine`: a batch line is "/",
+// a code-page letter D, K or W, one blank and the name or mask, which goes
+// to `SourceName`; anything else empties `CommandLine`.
+void ParseCommandLine(ProgramState& state);
+
+// The usage text, one element per line.
+inline constexpr const char* kUsageLines[] = {
+    "`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)",
+    "(PAGIMA release " PAGIMA_VERSION ", written by the PAGIMA project)",
+    "Usage: pagima.exe [/? textname.txt]",
+    "char `?` is:",
+    "     `D` - for DOS-866;",
+    "     `W` - for Win-1251;",
+    "     `K` - for KOI-8P.",
+    "If in a `textname.txt` there are symbols `*` or `?`, the operation",
+    "is made with all files, satisfying specified to this mask of search.",
+};
+
+// Sets up the shared state, then shows the usage text or runs the
+// conversions.
+void InitialiseProgram(Platform& platform, ProgramState& state);
+
+// The whole run for a command tail (the arguments joined by single blanks);
+// returns the process exit status. Every run-time failure ends here, in
+// ReportFatalError.
+int RunProgram(Platform& platform, std::string_view tail);
+
+}  // namespace pagima

@@ -1,0 +1,46 @@
+// Reads a text file line by line with the converter's line rules:
+//   - a line ends at a carriage return (13); a line feed (10) right after
+//     it is consumed with it;
+//   - a line feed that does not follow a carriage return is an ordinary
+//     character, and so is a carriage return right after such a line feed;
+//   - NUL bytes (0) are dropped as if absent;
+//   - Ctrl-Z (26) or the physical end ends the file; a last line without a
+//     carriage return still counts; nothing after the final carriage
+//     return is no line.
+// Only a bounded part of each line is kept, whatever the file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/dos_file.h"
+
+namespace pagima {
+
+class TextLineReader {
+ public:
+  explicit TextLineReader(DosFile& file) : file_(file) {}
+
+  // Reads the next line. Keeps its first `keep` characters in `line` and
+  // sets `length` to the line's full length. False at the end of the file
+  // (then `line` is empty and `length` 0).
+  bool ReadLine(std::string& line, std::size_t keep, std::size_t& length);
+
+ private:
+  static constexpr std::size_t kBufferSize = 16384;
+  static constexpr int kEnd = -1;
+
+  // Next byte other than NUL, or kEnd at Ctrl-Z or the physical end.
+  int NextByte();
+  // Looks at the next byte other than NUL without taking it.
+  int PeekByte();
+
+  DosFile& file_;
+  unsigned char buffer_[kBufferSize];
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace pagima

@@ -1,0 +1,174 @@
+#include "platform/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/cp866.h"
+
+namespace pagima {
+
+namespace {
+
+// ANSI colour of a standard display colour (0..15).
+constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black, blue, green, cyan, red, magenta, brown, grey
+
+int ForegroundCode(int colour) {
+  const int base = kAnsiOfDos[colour & 7];
+  return (colour & 8) != 0 ? 90 + base : 30 + base;
+}
+
+int BackgroundCode(int colour) {
+  const int base = kAnsiOfDos[colour & 7];
+  return (colour & 8) != 0 ? 100 + base : 40 + base;
+}
+
+void PutAll(FILE* stream, std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+// Waits up to `ms` milliseconds for input on descriptor 0.
+bool InputWaiting(int ms) {
+  pollfd p{0, POLLIN, 0};
+  return ::poll(&p, 1, ms) > 0 && (p.revents & POLLIN) != 0;
+}
+
+}  // namespace
+
+HostConsole::HostConsole()
+    : in_is_terminal_(::isatty(0) == 1), out_is_terminal_(::isatty(1) == 1), err_is_terminal_(::isatty(2) == 1) {}
+
+void HostConsole::Track(std::string_view cp866) {
+  for (const char c : cp866) {
+    if (c == '\n' || c == '\r') {
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+  }
+}
+
+void HostConsole::Write(std::string_view cp866) {
+  PutAll(stdout, Cp866ToUtf8(cp866));
+  Track(cp866);
+}
+
+void HostConsole::WriteAtColumn(int column, std::string_view cp866) {
+  if (column < 1) column = 1;
+  if (out_is_terminal_) {
+    // Cursor to the column of the current line, then the text.
+    PutAll(stdout, "\x1b[" + std::to_string(column) + "G" + Cp866ToUtf8(cp866));
+    column_ = column;
+    Track(cp866);
+    return;
+  }
+  // A log cannot go back: pad up to the column, then append.
+  std::string text;
+  if (column > column_) text.assign(static_cast<std::size_t>(column - column_), ' ');
+  text += cp866;
+  Write(text);
+}
+
+void HostConsole::WaitForKey() {
+  if (!in_is_terminal_) return;
+  termios saved{};
+  if (::tcgetattr(0, &saved) != 0) return;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(0, TCSANOW, &raw) != 0) return;
+  char key = 0;
+  if (::read(0, &key, 1) == 1) {
+    // A function or cursor key arrives as several bytes; they belong to the
+    // same key press and are consumed with it.
+    char rest[16];
+    while (InputWaiting(30) && ::read(0, rest, sizeof rest) > 0) {
+    }
+  }
+  ::tcsetattr(0, TCSANOW, &saved);
+}
+
+void HostConsole::WriteError(std::string_view cp866) {
+  std::fflush(stdout);
+  PutAll(stderr, Cp866ToUtf8(cp866));
+}
+
+void HostConsole::SetErrorColours(int foreground, int background) {
+  if (!err_is_terminal_) return;
+  PutAll(stderr, "\x1b[" + std::to_string(ForegroundCode(foreground & 15)) + ";" +
+                     std::to_string(BackgroundCode(background & 15)) + "m");
+}
+
+void HostConsole::RestoreErrorColours() {
+  if (err_is_terminal_) PutAll(stderr, "\x1b[0m");
+}
+
+void HostConsole::Beep() {
+  if (err_is_terminal_) {
+    PutAll(stderr, "\a");
+  } else if (out_is_terminal_) {
+    PutAll(stdout, "\a");
+  }
+}
+
+void HostConsole::Pause(double seconds) {
+  if (!out_is_terminal_ && !err_is_terminal_) return;
+  if (seconds <= 0) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// ---------------------------------------------------------------------------
+
+void FakeConsole::Write(std::string_view cp866) {
+  for (const char c : cp866) {
+    if (c == '\n') {
+      lines.emplace_back();
+    } else if (c == '\r') {
+      // A carriage return alone starts the line again; the fake keeps it
+      // simple and starts a fresh line image.
+      lines.back().clear();
+    } else {
+      lines.back() += c;
+    }
+  }
+}
+
+int FakeConsole::CursorColumn() { return static_cast<int>(lines.back().size()) + 1; }
+
+void FakeConsole::WriteAtColumn(int column, std::string_view cp866) {
+  in_place.emplace_back(cp866);
+  std::string& line = lines.back();
+  const auto start = static_cast<std::size_t>(column < 1 ? 0 : column - 1);
+  if (line.size() < start) line.resize(start, ' ');
+  line.replace(start, std::min(cp866.size(), line.size() - start), cp866);
+}
+
+void FakeConsole::WaitForKey() {
+  ++key_waits;
+  if (keys > 0) {
+    --keys;
+    ++keys_read;
+  }
+}
+
+void FakeConsole::SetErrorColours(int foreground, int background) {
+  errors += "<" + std::to_string(foreground) + "," + std::to_string(background) + ">";
+}
+
+std::string FakeConsole::Text() const {
+  std::string all;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) all += '\n';
+    all += lines[i];
+  }
+  return all;
+}
+
+}  // namespace pagima

@@ -1,0 +1,107 @@
+// DOS console: the text output stream with its cursor column, one raw key,
+// the error stream in colour, the beep and the short pauses after messages.
+//
+// Texts are CP866 byte strings; the host console turns them into UTF-8 where
+// they meet the terminal or a log file. One byte is one console column.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pagima {
+
+// Width of the DOS console line.
+inline constexpr int kConsoleColumns = 80;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // True when the output reaches a person's terminal (progress figures are
+  // then updated in place; otherwise only finished figures are written).
+  virtual bool IsTerminal() = 0;
+
+  // Writes text at the cursor; "\n" ends the line.
+  virtual void Write(std::string_view cp866) = 0;
+
+  // Column of the output cursor, 1 for the start of a line.
+  virtual int CursorColumn() = 0;
+
+  // Writes text from `column` (1-based) of the current line, over whatever
+  // stands there, without ending the line.
+  virtual void WriteAtColumn(int column, std::string_view cp866) = 0;
+
+  // Waits for one key (any key, consumed). Returns at once when the input is
+  // not a terminal or has ended.
+  virtual void WaitForKey() = 0;
+
+  // The error stream and its colours (the 16 standard display colours).
+  virtual void WriteError(std::string_view cp866) = 0;
+  virtual void SetErrorColours(int foreground, int background) = 0;
+  virtual void RestoreErrorColours() = 0;
+
+  virtual void Beep() = 0;
+
+  // The pause that keeps a message readable.
+  virtual void Pause(double seconds) = 0;
+};
+
+// The process's standard streams. Colours, the beep and the pauses are used
+// only when a person can see them (the stream is a terminal); a log gets the
+// plain text and the program does not wait for nobody.
+class HostConsole final : public Console {
+ public:
+  HostConsole();
+
+  bool IsTerminal() override { return out_is_terminal_; }
+  void Write(std::string_view cp866) override;
+  int CursorColumn() override { return column_; }
+  void WriteAtColumn(int column, std::string_view cp866) override;
+  void WaitForKey() override;
+  void WriteError(std::string_view cp866) override;
+  void SetErrorColours(int foreground, int background) override;
+  void RestoreErrorColours() override;
+  void Beep() override;
+  void Pause(double seconds) override;
+
+ private:
+  void Track(std::string_view cp866);
+
+  bool in_is_terminal_;
+  bool out_is_terminal_;
+  bool err_is_terminal_;
+  int column_ = 1;
+};
+
+// Records everything for tests. Output is kept as the lines a screen would
+// show (in-place writes overwrite); every in-place write is also listed.
+class FakeConsole final : public Console {
+ public:
+  bool IsTerminal() override { return terminal; }
+  void Write(std::string_view cp866) override;
+  int CursorColumn() override;
+  void WriteAtColumn(int column, std::string_view cp866) override;
+  void WaitForKey() override;
+  void WriteError(std::string_view cp866) override { errors += cp866; }
+  void SetErrorColours(int foreground, int background) override;
+  void RestoreErrorColours() override { errors += "<reset>"; }
+  void Beep() override { ++beeps; }
+  void Pause(double seconds) override { pauses.push_back(seconds); }
+
+  // All output lines joined with "\n" (the last line included even when it
+  // is not ended).
+  std::string Text() const;
+
+  bool terminal = false;
+  int keys = 0;  // keys waiting to be read
+  int keys_read = 0;
+  int key_waits = 0;
+  std::vector<std::string> lines{std::string()};
+  std::vector<std::string> in_place;  // texts written with WriteAtColumn
+  std::string errors;                 // colour changes appear as "<fg,bg>" and "<reset>"
+  int beeps = 0;
+  std::vector<double> pauses;
+};
+
+}  // namespace pagima

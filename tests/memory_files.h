@@ -1,0 +1,103 @@
+// A tiny in-memory file service for tests of the converter's reading and
+// writing: whole files by exact name, a disk capacity after which writes
+// come up short (a full disk), and counters of what was asked.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace pagima::testing {
+
+class MemoryFiles final : public DosFiles {
+ public:
+  using Bytes = std::vector<unsigned char>;
+
+  std::map<std::string, Bytes> files;
+  std::size_t disk_capacity = static_cast<std::size_t>(-1);  // bytes all files may hold
+  std::size_t largest_read = 0;
+
+  void Put(const std::string& name, const std::string& text) { files[name] = Bytes(text.begin(), text.end()); }
+  bool Has(const std::string& name) const { return files.count(name) != 0; }
+  std::size_t OpenHandles() const { return open_.size(); }
+
+  std::uint8_t CurrentDrive() override { return 2; }
+  DosError CurrentDirectory(std::uint8_t, std::string& path) override {
+    path.clear();
+    return dos_error::kNone;
+  }
+  DosError FindFirst(const std::string&, std::uint8_t, FindData&) override { return dos_error::kNoMoreFiles; }
+  DosError FindNext(FindData&) override { return dos_error::kNoMoreFiles; }
+  DosError GetAttributes(const std::string& name, std::uint8_t& attributes) override {
+    attributes = dos_attr::kArchive;
+    return Has(name) ? dos_error::kNone : dos_error::kFileNotFound;
+  }
+  DosError SetAttributes(const std::string&, std::uint8_t) override { return dos_error::kAccessDenied; }
+
+  DosError OpenForReading(const std::string& name, FileHandle& handle) override {
+    if (!Has(name)) return dos_error::kFileNotFound;
+    handle = next_++;
+    open_[handle] = Open{name, 0};
+    return dos_error::kNone;
+  }
+  DosError Create(const std::string& name, FileHandle& handle) override {
+    files[name].clear();
+    handle = next_++;
+    open_[handle] = Open{name, 0};
+    return dos_error::kNone;
+  }
+  DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override {
+    done = 0;
+    auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    const Bytes& bytes = files[it->second.name];
+    done = std::min(count, bytes.size() - std::min(bytes.size(), it->second.position));
+    if (done > 0) std::memcpy(buffer, bytes.data() + it->second.position, done);
+    it->second.position += done;
+    largest_read = std::max(largest_read, count);
+    return dos_error::kNone;
+  }
+  DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
+    done = 0;
+    auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    std::size_t used = 0;
+    for (const auto& [n, b] : files) used += b.size();
+    done = std::min(count, disk_capacity - std::min(disk_capacity, used));
+    Bytes& bytes = files[it->second.name];
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    bytes.insert(bytes.end(), p, p + done);
+    it->second.position += done;
+    return dos_error::kNone;
+  }
+  DosError Seek(FileHandle, std::int64_t, SeekOrigin, std::uint32_t&) override { return dos_error::kGeneralFailure; }
+  DosError Length(FileHandle handle, std::uint32_t& length) override {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    length = static_cast<std::uint32_t>(files[it->second.name].size());
+    return dos_error::kNone;
+  }
+  DosError Close(FileHandle handle) override {
+    return open_.erase(handle) == 1 ? dos_error::kNone : dos_error::kInvalidHandle;
+  }
+  DosError GetFileTime(FileHandle, std::uint16_t&, std::uint16_t&) override { return dos_error::kGeneralFailure; }
+  DosError SetFileTime(FileHandle, std::uint16_t, std::uint16_t) override { return dos_error::kGeneralFailure; }
+  DosError Delete(const std::string& name) override {
+    return files.erase(name) == 1 ? dos_error::kNone : dos_error::kFileNotFound;
+  }
+  DosError Rename(const std::string&, const std::string&) override { return dos_error::kGeneralFailure; }
+
+ private:
+  struct Open {
+    std::string name;
+    std::size_t position;
+  };
+  std::map<FileHandle, Open> open_;
+  FileHandle next_ = 5;
+};
+
+}  // namespace pagima::testing

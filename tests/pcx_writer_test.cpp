@@ -1,0 +1,217 @@
+#include "app/pcx_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/fatal_error.h"
+#include "memory_files.h"
+#include "pcx_test_support.h"
+#include "platform/console.h"
+
+namespace pagima {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Encode(const Bytes& line) {
+  Bytes out(2 * line.size() + 1);
+  out.resize(EncodeScanLine(line.data(), line.size(), out.data()));
+  return out;
+}
+
+Bytes Repeat(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+
+Bytes Pairs(std::size_t n, std::uint8_t a, std::uint8_t b) {
+  Bytes out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(a);
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST(EncodeScanLine, RunLengthRules) {
+  struct Case {
+    const char* what;
+    Bytes line;
+    Bytes encoded;
+  };
+  Bytes blanks4094 = Pairs(64, 255, 255);
+  blanks4094.push_back(254);
+  blanks4094.push_back(255);
+  const Case cases[] = {
+      {"200 x 255", Repeat(200, 255), {255, 255, 255, 255, 255, 255, 203, 255}},
+      {"0 0 7", {0, 0, 7}, {0, 0, 7}},
+      {"single 200", {200}, {193, 200}},
+      {"four 7s", {7, 7, 7, 7}, {196, 7}},
+      {"three 7s", {7, 7, 7}, {195, 7}},
+      {"two 191s stay bare", {191, 191}, {191, 191}},
+      {"two 192s are a pair", {192, 192}, {194, 192}},
+      {"the 64th equal byte starts a run", Repeat(64, 7), {255, 7, 7}},
+      {"4095 blanks: 65 runs of 63", Repeat(4095, 255), Pairs(65, 255, 255)},
+      {"4094 blanks", Repeat(4094, 255), blanks4094},
+      {"alternating bytes", {1, 2, 1, 2}, {1, 2, 1, 2}},
+      {"empty", {}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Encode(c.line), c.encoded) << c.what;
+}
+
+TEST(EncodeScanLine, WorstCaseIsTwiceTheLine) {
+  Bytes line(4095);
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<std::uint8_t>(i % 2 == 0 ? 200 : 201);
+  EXPECT_EQ(Encode(line).size(), 8190u);
+}
+
+TEST(Progress, PercentRoundsHalvesToEven) {
+  struct Case {
+    int line, count, percent;
+  };
+  const Case cases[] = {{1, 8, 12}, {3, 8, 38}, {5, 8, 62}, {7, 8, 88}, {8, 8, 100}, {1, 3, 33}, {2, 3, 67},
+                        {1, 200, 0}, {3, 200, 2}, {5, 200, 2}, {1, 2730, 0}, {2730, 2730, 100}};
+  for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.line, c.count), c.percent) << c.line << "/" << c.count;
+  EXPECT_EQ(ProgressText(12), " 12%");
+  EXPECT_EQ(ProgressText(100), " 100%");
+  EXPECT_EQ(ProgressText(0), " 0%");
+}
+
+TEST(PcxHeader, BytesOfThreeLinesOfTen) {
+  PcxHeader header{};
+  FillPcxHeaderConstants(header);
+  header.x_max = 79;
+  header.y_max = 35;
+  header.bytes_per_line = 10;
+  std::uint8_t bytes[128];
+  SerialisePcxHeader(header, bytes);
+  std::uint8_t expected[128] = {10, 5, 1, 1, 0, 0, 0, 0, 79, 0, 35, 0, 120, 0, 144, 0};
+  expected[16 + 3] = expected[16 + 4] = expected[16 + 5] = 255;  // colour 1 white
+  expected[65] = 1;
+  expected[66] = 10;
+  expected[68] = 1;
+  expected[70] = 640 & 0xFF;
+  expected[71] = 640 >> 8;
+  expected[72] = 480 & 0xFF;
+  expected[73] = 480 >> 8;
+  EXPECT_EQ(Bytes(bytes, bytes + 128), Bytes(expected, expected + 128));
+}
+
+// ConvertToPcx on an in-memory disk with a patterned glyph table.
+class ConvertToPcxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform_.files = &files_;
+    platform_.console = &console_;
+    state_.CommandLine = "/D T.TXT";
+    state_.SourceName = "C:\\T.TXT";
+    state_.OutputName = "C:\\T.pcx";
+    state_.GlyphTable = testing::PatternGlyphs();
+    state_.GlyphHeight = kGlyphRows;
+    FillPcxHeaderConstants(state_.PcxHeader);
+  }
+
+  void Measure(const std::vector<std::string>& lines, std::size_t width) {
+    state_.LineCount = static_cast<std::int16_t>(lines.size());
+    state_.MaxLineLength = static_cast<std::int16_t>(width);
+    state_.PcxHeader.x_max = static_cast<std::uint16_t>(width * 8 - 1);
+    state_.PcxHeader.y_max = static_cast<std::uint16_t>(12 * lines.size() - 1);
+    state_.PcxHeader.bytes_per_line = static_cast<std::uint16_t>(width);
+  }
+
+  testing::MemoryFiles files_;
+  FakeConsole console_;
+  Platform platform_;
+  ProgramState state_;
+};
+
+TEST_F(ConvertToPcxTest, DrawsEveryCharacterWithItsGlyph) {
+  // Odd width, trailing blanks, a tab, a lone line feed and upper bytes.
+  const std::vector<std::string> lines = {"Ab\tc\x01\xC1\xF0", "", "x\ny  ", "\xFF"};
+  files_.Put(state_.SourceName, "Ab\tc\x01\xC1\xF0\r\n\r\nx\ny  \r\xFF\x1A" "ignored");
+  Measure(lines, 7);
+  state_.MessageText = "left over";
+  ConvertToPcx(platform_, state_);
+
+  const testing::Picture picture = testing::DecodePcx(files_.files.at(state_.OutputName));
+  ASSERT_TRUE(picture.ok) << picture.error;
+  EXPECT_EQ(picture.width, 56);
+  EXPECT_EQ(picture.height, 48);
+  EXPECT_EQ(picture.bytes_per_line, 7);
+  EXPECT_EQ(picture.white, testing::ExpectedPixels(state_.GlyphTable, lines));
+  EXPECT_TRUE(state_.MessageText.empty());
+  EXPECT_EQ(files_.OpenHandles(), 0u);
+}
+
+TEST_F(ConvertToPcxTest, OneLetterGivesOneBytePerScanLine) {
+  state_.GlyphTable = MakeGlyphTable();  // every glyph empty
+  files_.Put(state_.SourceName, "A");
+  Measure({"A"}, 1);
+  ConvertToPcx(platform_, state_);
+  const auto& file = files_.files.at(state_.OutputName);
+  ASSERT_EQ(file.size(), 128u + 12 * 2);
+  EXPECT_EQ(file[8], 7);
+  EXPECT_EQ(file[10], 11);
+  EXPECT_EQ(file[66], 1);
+  for (std::size_t i = 128; i < file.size(); i += 2) {
+    EXPECT_EQ(file[i], 193);
+    EXPECT_EQ(file[i + 1], 255);
+  }
+}
+
+TEST_F(ConvertToPcxTest, BatchProgressOnATerminalRunsInPlace) {
+  console_.terminal = true;
+  files_.Put(state_.SourceName, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n");
+  Measure({"a", "b", "c", "d", "e", "f", "g", "h"}, 1);
+  ConvertToPcx(platform_, state_);
+  EXPECT_EQ(console_.in_place,
+            (std::vector<std::string>{" 12%", " 25%", " 38%", " 50%", " 62%", " 75%", " 88%", " 100%"}));
+  // The name, one empty column, then the figure; the line is ended.
+  EXPECT_EQ(console_.Text(), "C:\\T.TXT  100%\n");
+}
+
+TEST_F(ConvertToPcxTest, BatchProgressInALogShowsOnlyTheFinishedFigure) {
+  console_.terminal = false;
+  files_.Put(state_.SourceName, "a\r\nb\r\nc\r\n");
+  Measure({"a", "b", "c"}, 1);
+  ConvertToPcx(platform_, state_);
+  EXPECT_EQ(console_.in_place, std::vector<std::string>{" 100%"});
+  EXPECT_EQ(console_.Text(), "C:\\T.TXT  100%\n");
+}
+
+TEST_F(ConvertToPcxTest, ALongNameMovesTheFigureToTheNextLine) {
+  state_.SourceName = "C:\\" + std::string(70, 'D') + "\\T.TXT";  // 79 characters
+  files_.Put(state_.SourceName, "a");
+  Measure({"a"}, 1);
+  ConvertToPcx(platform_, state_);
+  EXPECT_EQ(console_.Text(), state_.SourceName + "\n 100%\n");
+}
+
+TEST_F(ConvertToPcxTest, FullDiskLeavesNoPartialPicture) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "The quick brown fox\r\n";
+  files_.Put(state_.SourceName, text);
+  Measure(std::vector<std::string>(50, "The quick brown fox"), 19);
+  files_.disk_capacity = text.size() + 128 + 300;  // room for the header and a little
+  try {
+    ConvertToPcx(platform_, state_);
+    FAIL() << "no failure";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Number(), failure::kDiskFull);
+  }
+  EXPECT_FALSE(files_.Has(state_.OutputName));
+  EXPECT_TRUE(files_.Has(state_.SourceName));
+  EXPECT_EQ(files_.OpenHandles(), 0u);
+}
+
+TEST_F(ConvertToPcxTest, MissingSourceLeavesNoPicture) {
+  Measure({"a"}, 1);
+  try {
+    ConvertToPcx(platform_, state_);
+    FAIL() << "no failure";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Number(), failure::kFileNotFound);
+  }
+  EXPECT_FALSE(files_.Has(state_.OutputName));
+}
+
+}  // namespace
+}  // namespace pagima

@@ -1,0 +1,119 @@
+#include "app/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+
+namespace pagima {
+namespace {
+
+TEST(StartUp, CommandLineFromTheTail) {
+  struct Case {
+    std::string tail, line;
+  };
+  const Case cases[] = {
+      {"/d letter.txt", "/D LETTER.TXT"},
+      {"   /?", "/?"},
+      {"/k *.txt  ", "/K *.TXT  "},                  // trailing blanks stay
+      {"/w \xA0\xE0.txt", "/W \xA0\xE0.TXT"},        // only ASCII letters change
+      {std::string("/d a.txt\rjunk"), "/D A.TXT"},   // cut at a carriage return
+      {std::string("/d a\0b", 6), "/D A"},           // and at a NUL
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MakeCommandLine(c.tail), c.line) << c.tail;
+}
+
+TEST(StartUp, ParseCommandLine) {
+  struct Case {
+    std::string line;
+    bool batch;
+    std::int16_t code_page;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"/D LETTER.TXT", true, 1, "LETTER.TXT"},
+      {"/K *.TXT", true, 2, "*.TXT"},
+      {"/W C:\\TEXTS\\*.TXT", true, 3, "C:\\TEXTS\\*.TXT"},
+      {"/D  A.TXT", true, 1, " A.TXT"},  // the second blank belongs to the name
+      {"/D A B", true, 1, "A B"},
+      {"/D X", true, 1, "X"},
+      {"/W", false, 0, ""},
+      {"/D ", false, 0, ""},
+      {"/DX.TXT", false, 0, ""},
+      {"/X A.TXT", false, 0, ""},
+      {"-D A.TXT", false, 0, ""},
+      {"/? X", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ProgramState state;
+    state.CommandLine = c.line;
+    ParseCommandLine(state);
+    EXPECT_EQ(!state.CommandLine.empty(), c.batch) << c.line;
+    if (c.batch) {
+      EXPECT_EQ(state.CommandLine, c.line);
+      EXPECT_EQ(state.CodePage, c.code_page) << c.line;
+      EXPECT_EQ(state.SourceName, c.source) << c.line;
+    }
+  }
+}
+
+TEST(StartUp, UsageTextWaitsForOneKey) {
+  for (const char* tail : {"/?", "?", "  /?"}) {
+    FakeConsole console;
+    console.keys = 2;
+    Platform platform;
+    platform.console = &console;
+    EXPECT_EQ(RunProgram(platform, tail), kExitConverted);
+    EXPECT_EQ(console.Text(),
+              "`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n"
+              "(PAGIMA release " PAGIMA_VERSION ", written by the PAGIMA project)\n"
+              "Usage: pagima.exe [/? textname.txt]\n"
+              "char `?` is:\n"
+              "     `D` - for DOS-866;\n"
+              "     `W` - for Win-1251;\n"
+              "     `K` - for KOI-8P.\n"
+              "If in a `textname.txt` there are symbols `*` or `?`, the operation\n"
+              "is made with all files, satisfying specified to this mask of search.\n")
+        << tail;
+    EXPECT_EQ(console.keys_read, 1);
+  }
+}
+
+TEST(StartUp, MalformedLineAsksForTheDialogue) {
+  for (const char* tail : {"", "/? X", "/DX.TXT", "/W"}) {
+    FakeConsole console;
+    Platform platform;
+    platform.console = &console;
+    EXPECT_EQ(RunProgram(platform, tail), kExitNoDialogue) << tail;
+    EXPECT_NE(console.Text().find("interactive dialogue is not available"), std::string::npos);
+    EXPECT_EQ(console.key_waits, 0);
+  }
+}
+
+TEST(StartUp, InitialisesTheSharedState) {
+  FakeConsole console;
+  Platform platform;
+  platform.console = &console;
+  ProgramState state;
+  state.CommandLine = "?";
+  InitialiseProgram(platform, state);
+  const std::string options = state.ChooserOptions;
+  ASSERT_EQ(options.size(), 23u);
+  const int expected[23] = {-1, 11, 8, 3, 1, -63, 9, 0, 64, -2, -2, 0, 0, 1, 1, 1, 0, 0, 0, -1, 127, 127, 0};
+  for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(static_cast<signed char>(options[i]), expected[i]) << i;
+  EXPECT_EQ(state.PcxHeader.manufacturer, 10);
+  EXPECT_EQ(state.PcxHeader.screen_height, 480);
+  EXPECT_TRUE(state.FileList.HasBounds(0, 256));
+  EXPECT_TRUE(state.GlyphTable.HasBounds(0, 3071));
+  EXPECT_TRUE(state.MenuGraphicsSave.HasBounds(0, 3200));
+  EXPECT_TRUE(state.ScreenFont.HasBounds(0, 2047));
+  EXPECT_TRUE(state.MouseSettings.HasBounds(1, 5));
+  EXPECT_TRUE(state.PointerShape.HasBounds(0, 31));
+  EXPECT_TRUE(state.MenuTextBase.HasBounds(0, 9));
+  EXPECT_TRUE(state.HelpLines.HasBounds(0, 24));
+  EXPECT_TRUE(state.CodePageNames.HasBounds(0, 9));
+}
+
+}  // namespace
+}  // namespace pagima
