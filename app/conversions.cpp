@@ -7,7 +7,9 @@
 #include "app/text_lines.h"
 #include "files/diva_paths.h"
 #include "files/fatr_listing.h"
+#include "input/klav_keyboard.h"
 #include "platform/console.h"
+#include "platform/sound.h"
 
 namespace pagima {
 
@@ -136,8 +138,8 @@ void RunConversions(Platform& platform, ProgramState& state) {
     Console& console = *platform.console;
     console.Write(kNothingFound);
     console.Write("\n");
-    console.Beep();
-    console.Pause(kMessageSeconds);
+    platform.sound->Beep();
+    if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }

@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "input/klav_keyboard.h"
 #include "platform/console.h"
+#include "platform/sound.h"
 
 namespace pagima {
 
@@ -106,8 +108,9 @@ void ReportFatalError(Platform& platform, FailureNumber number) {
   console.WriteError("\n");
   console.SetErrorColours(kMessageForeground, kMessageBackground);
   console.WriteError(FatalMessage(number));
-  console.Beep();
-  console.Pause(kMessageSeconds);
+  platform.sound->Beep();
+  // The pause keeps the message readable; a log needs none.
+  if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
   console.RestoreErrorColours();
   console.WriteError("\n");
 }

@@ -64,7 +64,8 @@ FailureNumber FailureOfCurrentException();
 const char* FatalMessage(FailureNumber number);
 
 // Shows the message of `number` on the error stream: an empty line, the
-// message in yellow on red, the beep, a 2-second pause, the colours back.
+// message in yellow on red, the beep, a 2-second pause (when the stream is
+// a terminal), the colours back.
 // The caller then ends the program with a failure status.
 void ReportFatalError(Platform& platform, FailureNumber number);
 

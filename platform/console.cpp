@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "platform/cp866.h"
 
@@ -108,20 +106,6 @@ void HostConsole::SetErrorColours(int foreground, int background) {
 
 void HostConsole::RestoreErrorColours() {
   if (err_is_terminal_) PutAll(stderr, "\x1b[0m");
-}
-
-void HostConsole::Beep() {
-  if (err_is_terminal_) {
-    PutAll(stderr, "\a");
-  } else if (out_is_terminal_) {
-    PutAll(stdout, "\a");
-  }
-}
-
-void HostConsole::Pause(double seconds) {
-  if (!out_is_terminal_ && !err_is_terminal_) return;
-  if (seconds <= 0) return;
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 // ---------------------------------------------------------------------------

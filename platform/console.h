@@ -1,5 +1,6 @@
-// DOS console: the text output stream with its cursor column, one raw key,
-// the error stream in colour, the beep and the short pauses after messages.
+// DOS console: the text output stream with its cursor column, one raw key
+// and the error stream in colour. (The beep and the pauses after messages
+// go through the platform's sound and clock.)
 //
 // Texts are CP866 byte strings; the host console turns them into UTF-8 where
 // they meet the terminal or a log file. One byte is one console column.
@@ -41,15 +42,12 @@ class Console {
   virtual void SetErrorColours(int foreground, int background) = 0;
   virtual void RestoreErrorColours() = 0;
 
-  virtual void Beep() = 0;
-
-  // The pause that keeps a message readable.
-  virtual void Pause(double seconds) = 0;
+  // True when the error stream reaches a person's terminal.
+  virtual bool ErrorIsTerminal() = 0;
 };
 
-// The process's standard streams. Colours, the beep and the pauses are used
-// only when a person can see them (the stream is a terminal); a log gets the
-// plain text and the program does not wait for nobody.
+// The process's standard streams. Colours and in-place updates are used
+// only on a terminal; a log gets the plain text.
 class HostConsole final : public Console {
  public:
   HostConsole();
@@ -62,8 +60,7 @@ class HostConsole final : public Console {
   void WriteError(std::string_view cp866) override;
   void SetErrorColours(int foreground, int background) override;
   void RestoreErrorColours() override;
-  void Beep() override;
-  void Pause(double seconds) override;
+  bool ErrorIsTerminal() override { return err_is_terminal_; }
 
  private:
   void Track(std::string_view cp866);
@@ -86,22 +83,20 @@ class FakeConsole final : public Console {
   void WriteError(std::string_view cp866) override { errors += cp866; }
   void SetErrorColours(int foreground, int background) override;
   void RestoreErrorColours() override { errors += "<reset>"; }
-  void Beep() override { ++beeps; }
-  void Pause(double seconds) override { pauses.push_back(seconds); }
+  bool ErrorIsTerminal() override { return error_terminal; }
 
   // All output lines joined with "\n" (the last line included even when it
   // is not ended).
   std::string Text() const;
 
   bool terminal = false;
+  bool error_terminal = false;
   int keys = 0;  // keys waiting to be read
   int keys_read = 0;
   int key_waits = 0;
   std::vector<std::string> lines{std::string()};
   std::vector<std::string> in_place;  // texts written with WriteAtColumn
   std::string errors;                 // colour changes appear as "<fg,bg>" and "<reset>"
-  int beeps = 0;
-  std::vector<double> pauses;
 };
 
 }  // namespace pagima

@@ -5,7 +5,9 @@
 #include <new>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/sound.h"
 
 namespace pagima {
 namespace {
@@ -66,14 +68,26 @@ TEST(FatalError, HostExceptionsHaveNumbers) {
 }
 
 TEST(FatalError, ReportIsYellowOnRedWithBeepAndPause) {
-  FakeConsole console;
-  Platform platform;
-  platform.console = &console;
-  ReportFatalError(platform, failure::kDiskFull);
-  EXPECT_EQ(console.errors, "\n<14,4>Out of disk space<reset>\n");
-  EXPECT_EQ(console.beeps, 1);
-  EXPECT_EQ(console.pauses, std::vector<double>{2.0});
-  EXPECT_EQ(console.Text(), "");  // standard output is left alone
+  for (const bool terminal : {true, false}) {
+    FakeConsole console;
+    console.error_terminal = terminal;
+    FakeClock clock(1000.0);
+    FakeSound sound;
+    Platform platform;
+    platform.console = &console;
+    platform.clock = &clock;
+    platform.sound = &sound;
+    ReportFatalError(platform, failure::kDiskFull);
+    EXPECT_EQ(console.errors, "\n<14,4>Out of disk space<reset>\n");
+    EXPECT_EQ(sound.played.size(), 1u);
+    EXPECT_EQ(sound.Count(0), 1);
+    EXPECT_EQ(console.Text(), "");  // standard output is left alone
+    if (terminal) {
+      EXPECT_GE(clock.Now(), 1002.0);
+    } else {
+      EXPECT_LT(clock.Now(), 1001.0);
+    }
+  }
 }
 
 }  // namespace
