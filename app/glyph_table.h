@@ -4,6 +4,7 @@
 // 128..255 are loaded for the code page of the file being drawn.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/bounded_array.h"
@@ -30,5 +31,20 @@ void LoadSharedGlyphs(GlyphTable& table);
 // (1 DOS-866, 2 KOI-8, 3 WIN-1251) and sets `glyph_height` to 12; any other
 // code page changes nothing.
 void LoadCodePageGlyphs(std::int16_t code_page, GlyphTable& table, std::int16_t& glyph_height);
+
+// The built-in font data: four blocks of 128 glyphs, each block kept as 64
+// records of twelve signed 16-bit integers, a record holding two consecutive
+// glyphs (glyph bytes in table order, the lower-addressed byte of each pair
+// in the low half of the integer).
+inline constexpr int kGlyphsPerBlock = 128;
+inline constexpr int kGlyphBlockWords = kGlyphsPerBlock * kGlyphRows / 2;  // 768
+inline constexpr int kGlyphBlockRecordCount = kGlyphsPerBlock / 2;         // 64
+
+using GlyphRecord = std::array<std::int16_t, kGlyphRows>;
+using GlyphBlockRecords = std::array<GlyphRecord, kGlyphBlockRecordCount>;
+
+enum class GlyphBlock { kShared, kDos866, kKoi8, kWin1251 };
+
+const GlyphBlockRecords& BuiltInGlyphRecords(GlyphBlock block);
 
 }  // namespace pagima
