@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
 
 namespace pagima {
 
@@ -42,7 +43,7 @@ class Stopwatch {
   std::int64_t elapsed_ = 0;
 };
 
-bool Bit(std::int16_t word, std::int16_t mask) { return (word & mask) != 0; }
+bool Bit(int word, int mask) { return (word & mask) != 0; }
 
 std::uint8_t Translated(std::uint8_t typed) {
   for (const LayoutPair& pair : LatinToCyrillic) {

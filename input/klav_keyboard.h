@@ -28,12 +28,6 @@ inline constexpr std::int16_t kEventBits = 511;     // bits 0 to 8
 inline constexpr std::int16_t kMouseEventBits = 508;  // bits 2 to 8
 }  // namespace input_mode
 
-// Bits of the mouse button word.
-namespace mouse_button {
-inline constexpr std::int16_t kLeft = 1;
-inline constexpr std::int16_t kRight = 2;
-}  // namespace mouse_button
-
 // The key string of a read that failed: three characters of code 255.
 inline constexpr std::string_view kFailedReadKey{"\xFF\xFF\xFF", 3};
 
