@@ -28,6 +28,7 @@ inline constexpr DosError kNotSameDevice = 17;
 inline constexpr DosError kNoMoreFiles = 18;
 inline constexpr DosError kWriteProtected = 19;
 inline constexpr DosError kDriveNotReady = 21;
+inline constexpr DosError kSeekError = 25;
 inline constexpr DosError kWriteFault = 29;
 inline constexpr DosError kReadFault = 30;
 inline constexpr DosError kGeneralFailure = 31;

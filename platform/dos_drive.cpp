@@ -1,0 +1,685 @@
+#include "platform/dos_drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/cp866.h"
+#include "platform/dos_names.h"
+
+namespace pagima {
+
+namespace {
+
+constexpr std::uint64_t kLargestDosSize = UINT32_MAX;
+constexpr int kFirstDosYear = 1980;
+constexpr int kLastDosYear = 2107;
+
+}  // namespace
+
+DosError DosErrorOfErrno(int error, DosError io_error) {
+  switch (error) {
+    case ENOENT:
+      return dos_error::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos_error::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+    case ENOTEMPTY:
+      return dos_error::kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return dos_error::kTooManyOpenFiles;
+    case ENOMEM:
+      return dos_error::kInsufficientMemory;
+    case EXDEV:
+      return dos_error::kNotSameDevice;
+    case EROFS:
+      return dos_error::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return dos_error::kDiskFull;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return dos_error::kDriveNotReady;
+    case EIO:
+      return io_error;
+    default:
+      return dos_error::kGeneralFailure;
+  }
+}
+
+namespace {
+
+DosError ErrorOfErrno(int error, DosError io_error = dos_error::kGeneralFailure) {
+  return DosErrorOfErrno(error, io_error);
+}
+
+bool OwnerWritable(unsigned mode) { return (mode & S_IWUSR) != 0; }
+bool IsDirectoryMode(unsigned mode) { return S_ISDIR(mode); }
+
+// Examines a host path, following links; only files and directories count.
+bool Examine(const std::string& path, struct stat& info) {
+  if (::stat(path.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+VirtualDrive::Entry EntryOf(const std::string& host_name, const struct stat& info) {
+  VirtualDrive::Entry entry;
+  entry.host_name = host_name;
+  entry.mode = static_cast<unsigned>(info.st_mode);
+  if (IsDirectoryMode(entry.mode)) {
+    entry.attribute = dos_attr::kDirectory;
+  } else {
+    entry.attribute = dos_attr::kArchive;
+    entry.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size),
+                                                                    kLargestDosSize));
+  }
+  if (!OwnerWritable(entry.mode)) entry.attribute |= dos_attr::kReadOnly;
+  if (!host_name.empty() && host_name[0] == '.') entry.attribute |= dos_attr::kHidden;
+  DosStampOfTime(info.st_mtim.tv_sec, entry.date, entry.time);
+  return entry;
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// The examinable entries of a host directory, in host name order, with
+// their DOS names.
+DosError ListEntries(const std::string& directory, std::vector<VirtualDrive::Entry>& entries) {
+  entries.clear();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
+  if (!dir) {
+    const int error = errno;
+    return error == ENOENT ? dos_error::kPathNotFound : ErrorOfErrno(error);
+  }
+  std::vector<std::string> names;
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    struct stat info {};
+    if (!Examine(Join(directory, name), info)) continue;
+    entries.push_back(EntryOf(name, info));
+    kept.push_back(name);
+  }
+  const std::vector<std::string> dos_names = AssignDosNames(kept);
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = dos_names[i];
+  return dos_error::kNone;
+}
+
+const VirtualDrive::Entry* FindByDosName(const std::vector<VirtualDrive::Entry>& entries, const std::string& name) {
+  const std::string folded = FoldDosName(name);
+  for (const auto& entry : entries) {
+    if (FoldDosName(entry.dos_name) == folded) return &entry;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// The drive letter a DOS name designates, upper-cased; C for none.
+char DriveLetterOf(const std::string& name) {
+  if (name.size() >= 2 && name[1] == ':') return AsciiUpper(name.substr(0, 1))[0];
+  return 'C';
+}
+
+// The state of one search: the entries found at find-first, handed out in
+// turn by find-next.
+struct SearchState {
+  std::vector<VirtualDrive::Entry> matches;
+  std::size_t next = 0;
+};
+
+void FillArea(const VirtualDrive::Entry& entry, FindData& area) {
+  area.attribute = entry.attribute;
+  area.time = entry.time;
+  area.date = entry.date;
+  area.size = entry.size;
+  area.name = entry.dos_name;
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
+
+}  // namespace
+
+void DosStampOfTime(std::time_t when, std::uint16_t& date, std::uint16_t& time) {
+  std::tm local{};
+  if (!::localtime_r(&when, &local) || local.tm_year + 1900 < kFirstDosYear) {
+    date = (1 << 5) | 1;  // 1980-01-01
+    time = 0;
+    return;
+  }
+  if (local.tm_year + 1900 > kLastDosYear) {
+    date = static_cast<std::uint16_t>(((kLastDosYear - kFirstDosYear) << 9) | (12 << 5) | 31);
+    time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date = static_cast<std::uint16_t>(((local.tm_year + 1900 - kFirstDosYear) << 9) | ((local.tm_mon + 1) << 5) |
+                                    local.tm_mday);
+  time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+std::time_t TimeOfDosStamp(std::uint16_t date, std::uint16_t time) {
+  std::tm local{};
+  local.tm_year = kFirstDosYear + (date >> 9) - 1900;
+  local.tm_mon = ((date >> 5) & 0x0F) - 1;
+  local.tm_mday = date & 0x1F;
+  local.tm_hour = time >> 11;
+  local.tm_min = (time >> 5) & 0x3F;
+  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+VirtualDrive::VirtualDrive(const std::string& host_root, const std::string& host_current)
+    : root_(RealPath(host_root)) {
+  std::string current = host_current;
+  if (current.empty()) {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd) {
+      current = cwd;
+      std::free(cwd);
+    }
+  }
+  current = RealPath(current);
+  std::string below;
+  if (root_ == "/") {
+    below = current.size() > 1 ? current.substr(1) : std::string();
+  } else if (current.size() > root_.size() && current.compare(0, root_.size(), root_) == 0 &&
+             current[root_.size()] == '/') {
+    below = current.substr(root_.size() + 1);
+  }
+  // Keep the current directory only if every step of it can be seen.
+  if (!below.empty() && current != root_) {
+    std::vector<std::string> components;
+    for (const std::string& part : SplitOn(below, '/')) {
+      if (part.empty()) continue;
+      std::vector<Entry> entries;
+      if (ListEntries(HostPath(components), entries) != dos_error::kNone) break;
+      const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.host_name == part; });
+      if (it == entries.end() || !IsDirectoryMode(it->mode)) break;
+      components.push_back(part);
+    }
+    if (HostPath(components) == current) current_ = components;
+  }
+  std::string ignored;
+  CurrentDirectory(0, ignored);
+}
+
+VirtualDrive::~VirtualDrive() {
+  for (const auto& [handle, file] : open_) ::close(file.fd);
+}
+
+std::string VirtualDrive::HostPath(const std::vector<std::string>& components) const {
+  std::string path = root_;
+  for (const std::string& component : components) path = Join(path, component);
+  return path;
+}
+
+// A name is taken apart as DOS does: an optional drive letter, "\" for the
+// root (else the current directory), then components, of which "." stays
+// and ".." goes up (never above the root). Every directory component must
+// name an existing directory; the last component is kept as typed.
+DosError VirtualDrive::Parse(const std::string& name, ParsedName& parsed) const {
+  std::string rest = name;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (DriveLetterOf(rest) != 'C') return dos_error::kInvalidDrive;
+    rest.erase(0, 2);
+  }
+  if (rest.find('\0') != std::string::npos) return dos_error::kPathNotFound;
+  parsed.directory = current_;
+  if (!rest.empty() && rest[0] == '\\') {
+    parsed.directory.clear();
+    rest.erase(0, 1);
+  }
+  std::vector<std::string> parts = SplitOn(rest, '\\');
+  parsed.last = parts.back();
+  parts.pop_back();
+  for (const std::string& part : parts) {
+    if (part.empty()) return dos_error::kPathNotFound;
+    if (part == ".") continue;
+    if (part == "..") {
+      if (parsed.directory.empty()) return dos_error::kPathNotFound;
+      parsed.directory.pop_back();
+      continue;
+    }
+    std::vector<Entry> entries;
+    const DosError error = ListEntries(HostPath(parsed.directory), entries);
+    if (error != dos_error::kNone) return error;
+    const Entry* entry = FindByDosName(entries, part);
+    if (!entry || !IsDirectoryMode(entry->mode)) return dos_error::kPathNotFound;
+    parsed.directory.push_back(entry->host_name);
+  }
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::Resolve(const ParsedName& parsed, Entry& entry, std::vector<std::string>& components) const {
+  components = parsed.directory;
+  std::string wanted = parsed.last;
+  if (wanted == "." || wanted == "..") {
+    // The directory itself (or its parent), seen from its own parent.
+    if (wanted == ".." && !components.empty()) components.pop_back();
+    if (components.empty()) return dos_error::kPathNotFound;
+    wanted.clear();
+    const std::string host_name = components.back();
+    components.pop_back();
+    std::vector<Entry> entries;
+    const DosError error = ListEntries(HostPath(components), entries);
+    if (error != dos_error::kNone) return error;
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.host_name == host_name; });
+    if (it == entries.end()) return dos_error::kPathNotFound;
+    entry = *it;
+    components.push_back(host_name);
+    return dos_error::kNone;
+  }
+  if (wanted.empty()) return dos_error::kFileNotFound;
+  std::vector<Entry> entries;
+  const DosError error = ListEntries(HostPath(components), entries);
+  if (error != dos_error::kNone) return error;
+  const Entry* found = FindByDosName(entries, wanted);
+  if (!found) return dos_error::kFileNotFound;
+  entry = *found;
+  components.push_back(found->host_name);
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::NewHandle(int fd, bool writable, FileHandle& handle) {
+  for (FileHandle candidate = kFirstHandle; candidate < kFirstHandle + kMaxOpenFiles; ++candidate) {
+    if (open_.count(candidate) == 0) {
+      open_[candidate] = OpenFile{fd, writable};
+      handle = candidate;
+      return dos_error::kNone;
+    }
+  }
+  ::close(fd);
+  return dos_error::kTooManyOpenFiles;
+}
+
+VirtualDrive::OpenFile* VirtualDrive::Find(FileHandle handle) {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+// Function 19h: there is one drive, C:.
+std::uint8_t VirtualDrive::CurrentDrive() { return 2; }
+
+// Function 47h: drive 0 (current) or 3 (C); any other is invalid (15). The
+// path is recomputed in DOS names, since aliases follow the directories'
+// contents; when a step can no longer be seen the last known form stays.
+DosError VirtualDrive::CurrentDirectory(std::uint8_t drive, std::string& path) {
+  if (drive != 0 && drive != 3) return dos_error::kInvalidDrive;
+  std::string dos;
+  std::vector<std::string> walked;
+  bool complete = true;
+  for (const std::string& component : current_) {
+    std::vector<Entry> entries;
+    if (ListEntries(HostPath(walked), entries) != dos_error::kNone) {
+      complete = false;
+      break;
+    }
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.host_name == component; });
+    if (it == entries.end()) {
+      complete = false;
+      break;
+    }
+    if (!dos.empty()) dos += '\\';
+    dos += it->dos_name;
+    walked.push_back(component);
+  }
+  if (complete) current_dos_ = dos;
+  path = current_dos_;
+  return dos_error::kNone;
+}
+
+// Functions 4Eh/4Fh. The mask's directory must exist (3); nothing matching
+// gives 18. Subdirectories list "." and ".." first, the root neither.
+// Ordinary files always match; directories and hidden entries only when
+// their bit is in the search attribute. The matches are taken when the
+// search begins, so changes made while it runs do not disturb it.
+DosError VirtualDrive::FindFirst(const std::string& mask, std::uint8_t attributes, FindData& area) {
+  ParsedName parsed;
+  DosError error = Parse(mask, parsed);
+  if (error != dos_error::kNone) return error;
+  if (parsed.last.empty()) return dos_error::kPathNotFound;
+  std::vector<Entry> entries;
+  error = ListEntries(HostPath(parsed.directory), entries);
+  if (error != dos_error::kNone) return error;
+
+  std::vector<Entry> candidates;
+  if (!parsed.directory.empty()) {
+    struct stat info {};
+    std::vector<std::string> parent = parsed.directory;
+    parent.pop_back();
+    for (const auto& [name, components] : {std::pair{".", parsed.directory}, std::pair{"..", parent}}) {
+      Entry entry;
+      entry.host_name = entry.dos_name = name;
+      entry.attribute = dos_attr::kDirectory;
+      entry.mode = S_IFDIR;
+      if (::stat(HostPath(components).c_str(), &info) == 0) {
+        DosStampOfTime(info.st_mtim.tv_sec, entry.date, entry.time);
+      } else {
+        DosStampOfTime(0, entry.date, entry.time);
+      }
+      candidates.push_back(entry);
+    }
+  }
+  candidates.insert(candidates.end(), entries.begin(), entries.end());
+
+  constexpr std::uint8_t kSelective = dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory;
+  auto state = std::make_shared<SearchState>();
+  for (const Entry& entry : candidates) {
+    if ((entry.attribute & kSelective & ~attributes) != 0) continue;
+    if (!MatchesDosMask(parsed.last, entry.dos_name)) continue;
+    state->matches.push_back(entry);
+  }
+  if (state->matches.empty()) return dos_error::kNoMoreFiles;
+  FillArea(state->matches[0], area);
+  state->next = 1;
+  area.search = state;
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::FindNext(FindData& area) {
+  auto state = std::static_pointer_cast<SearchState>(area.search);
+  if (!state || state->next >= state->matches.size()) return dos_error::kNoMoreFiles;
+  FillArea(state->matches[state->next++], area);
+  return dos_error::kNone;
+}
+
+// Function 4300h: the attributes of a file or directory (not the root).
+DosError VirtualDrive::GetAttributes(const std::string& name, std::uint8_t& attributes) {
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  Entry entry;
+  std::vector<std::string> components;
+  error = Resolve(parsed, entry, components);
+  if (error != dos_error::kNone) return error;
+  attributes = entry.attribute;
+  return dos_error::kNone;
+}
+
+// Function 4301h: the volume-label bit, and the directory bit on a file,
+// are refused (5). Read-only set removes every write bit of the host entry;
+// cleared, it gives the owner the write bit back. Hidden, system and
+// archive follow from the host entry and are not stored.
+DosError VirtualDrive::SetAttributes(const std::string& name, std::uint8_t attributes) {
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  Entry entry;
+  std::vector<std::string> components;
+  error = Resolve(parsed, entry, components);
+  if (error != dos_error::kNone) return error;
+  if ((attributes & dos_attr::kVolumeLabel) != 0) return dos_error::kAccessDenied;
+  if ((attributes & dos_attr::kDirectory) != 0 && !IsDirectoryMode(entry.mode)) return dos_error::kAccessDenied;
+  unsigned mode = entry.mode & 07777;
+  if ((attributes & dos_attr::kReadOnly) != 0) {
+    mode &= ~static_cast<unsigned>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (mode != (entry.mode & 07777) && ::chmod(HostPath(components).c_str(), static_cast<mode_t>(mode)) != 0) {
+    return ErrorOfErrno(errno);
+  }
+  return dos_error::kNone;
+}
+
+// Function 3D00h: a file (not a directory, 5) opened for reading.
+DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handle) {
+  if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  Entry entry;
+  std::vector<std::string> components;
+  error = Resolve(parsed, entry, components);
+  if (error != dos_error::kNone) return error;
+  if (IsDirectoryMode(entry.mode)) return dos_error::kAccessDenied;
+  const int fd = ::open(HostPath(components).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrorOfErrno(errno);
+  return NewHandle(fd, false, handle);
+}
+
+// Function 3Ch: an existing file matched case-insensitively (by name or
+// alias) is truncated and reused, unless it is read-only or a directory
+// (5). A new file gets the name exactly as given, which must be a plain
+// 8.3 name (3 otherwise). The handle reads and writes. A full handle table
+// (4) is reported before anything is touched.
+DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
+  if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  std::vector<Entry> entries;
+  error = ListEntries(HostPath(parsed.directory), entries);
+  if (error != dos_error::kNone) return error;
+  const std::string directory = HostPath(parsed.directory);
+  int fd = -1;
+  if (const Entry* existing = FindByDosName(entries, parsed.last)) {
+    if (IsDirectoryMode(existing->mode) || !OwnerWritable(existing->mode)) return dos_error::kAccessDenied;
+    fd = ::open(Join(directory, existing->host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  } else {
+    if (!IsValidShortName(parsed.last)) return dos_error::kPathNotFound;
+    constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+    fd = ::open(Join(directory, Cp866ToUtf8(parsed.last)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                kNewFileMode);
+  }
+  if (fd < 0) return ErrorOfErrno(errno);
+  return NewHandle(fd, true, handle);
+}
+
+// Function 3Fh: reads up to `count` bytes; fewer only at the end of file.
+DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  auto* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t got = ::read(file->fd, bytes + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ErrorOfErrno(errno, dos_error::kReadFault);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return dos_error::kNone;
+}
+
+// Function 40h: writes all `count` bytes or reports why not (39 when the
+// disk is full, 29 for a device error), with `done` the bytes written. A
+// handle opened for reading refuses (5). A file cannot grow past 4 GiB - 1.
+// Writing 0 bytes cuts the file at the current position, as in DOS.
+DosError VirtualDrive::Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  if (!file->writable) return dos_error::kAccessDenied;
+  const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0) return ErrorOfErrno(errno, dos_error::kWriteFault);
+  if (count == 0) {
+    if (::ftruncate(file->fd, position) != 0) return ErrorOfErrno(errno, dos_error::kWriteFault);
+    return dos_error::kNone;
+  }
+  const std::uint64_t room = kLargestDosSize - std::min<std::uint64_t>(static_cast<std::uint64_t>(position),
+                                                                       kLargestDosSize);
+  const std::size_t allowed = static_cast<std::size_t>(std::min<std::uint64_t>(count, room));
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (done < allowed) {
+    const ssize_t put = ::write(file->fd, bytes + done, allowed - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return ErrorOfErrno(errno, dos_error::kWriteFault);
+    }
+    if (put == 0) return dos_error::kDiskFull;
+    done += static_cast<std::size_t>(put);
+  }
+  return done < count ? dos_error::kDiskFull : dos_error::kNone;
+}
+
+// Function 42h: a position before the start or past 4 GiB - 1 is refused.
+DosError VirtualDrive::Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  std::int64_t base = 0;
+  if (origin == SeekOrigin::kCurrent) {
+    base = ::lseek(file->fd, 0, SEEK_CUR);
+  } else if (origin == SeekOrigin::kEnd) {
+    struct stat info {};
+    base = ::fstat(file->fd, &info) == 0 ? info.st_size : -1;
+  }
+  if (base < 0) return ErrorOfErrno(errno);
+  if ((offset < 0 && base < -offset) || (offset > 0 && offset > static_cast<std::int64_t>(kLargestDosSize) - base)) {
+    return dos_error::kSeekError;
+  }
+  const std::int64_t target = base + offset;
+  if (target > static_cast<std::int64_t>(kLargestDosSize)) return dos_error::kSeekError;
+  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrorOfErrno(errno);
+  position = static_cast<std::uint32_t>(target);
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::Length(FileHandle handle, std::uint32_t& length) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return ErrorOfErrno(errno);
+  length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size),
+                                                              kLargestDosSize));
+  return dos_error::kNone;
+}
+
+// Function 3Eh: the handle is released even when the host reports a late
+// write error, which comes back as the DOS error.
+DosError VirtualDrive::Close(FileHandle handle) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  const int result = ::close(file->fd);
+  const int error = errno;
+  open_.erase(handle);
+  if (result != 0 && error != EINTR) return ErrorOfErrno(error, dos_error::kWriteFault);
+  return dos_error::kNone;
+}
+
+// Function 5700h: the modification time as DOS words.
+DosError VirtualDrive::GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return ErrorOfErrno(errno);
+  DosStampOfTime(info.st_mtim.tv_sec, date, time);
+  return dos_error::kNone;
+}
+
+// Function 5701h: sets the modification time (any handle, as in DOS); the
+// access time is left alone.
+DosError VirtualDrive::SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  const std::time_t when = TimeOfDosStamp(date, time);
+  if (when == static_cast<std::time_t>(-1)) return dos_error::kGeneralFailure;
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  if (::futimens(file->fd, times) != 0) return ErrorOfErrno(errno);
+  return dos_error::kNone;
+}
+
+// Function 41h: one file, no wildcards; read-only files and directories are
+// refused (5). A link is removed, not what it points to.
+DosError VirtualDrive::Delete(const std::string& name) {
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  Entry entry;
+  std::vector<std::string> components;
+  error = Resolve(parsed, entry, components);
+  if (error != dos_error::kNone) return error;
+  if (IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) return dos_error::kAccessDenied;
+  if (::unlink(HostPath(components).c_str()) != 0) return ErrorOfErrno(errno);
+  return dos_error::kNone;
+}
+
+// Function 56h: both names on the same drive (17 otherwise). A file may move
+// to another directory, a directory only be renamed in place. A read-only
+// source or an existing target is refused (5); the new name is taken
+// exactly as given and must be a plain 8.3 name (3 otherwise). Changing only
+// the case of a name renames the host entry.
+DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
+  if (DriveLetterOf(from) != 'C') return dos_error::kInvalidDrive;
+  if (DriveLetterOf(to) != 'C') return dos_error::kNotSameDevice;
+  ParsedName source;
+  DosError error = Parse(from, source);
+  if (error != dos_error::kNone) return error;
+  if (source.last == "." || source.last == "..") return dos_error::kAccessDenied;
+  Entry entry;
+  std::vector<std::string> source_components;
+  error = Resolve(source, entry, source_components);
+  if (error != dos_error::kNone) return error;
+  if (!OwnerWritable(entry.mode)) return dos_error::kAccessDenied;
+
+  ParsedName target;
+  error = Parse(to, target);
+  if (error != dos_error::kNone) return error;
+  if (!IsValidShortName(target.last)) return dos_error::kPathNotFound;
+  const bool same_directory = target.directory == source.directory;
+  if (IsDirectoryMode(entry.mode) && !same_directory) return dos_error::kAccessDenied;
+  std::vector<Entry> entries;
+  error = ListEntries(HostPath(target.directory), entries);
+  if (error != dos_error::kNone) return error;
+  if (const Entry* existing = FindByDosName(entries, target.last)) {
+    if (!same_directory || existing->host_name != entry.host_name) return dos_error::kAccessDenied;
+  }
+  const std::string old_path = HostPath(source_components);
+  const std::string new_path = Join(HostPath(target.directory), Cp866ToUtf8(target.last));
+  if (old_path == new_path) return dos_error::kNone;
+  if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
+    const int failure = errno;
+    if (failure != EINVAL && failure != ENOSYS) return ErrorOfErrno(failure);
+    // A file system without the no-replace flag: look first.
+    struct stat info {};
+    if (::lstat(new_path.c_str(), &info) == 0) return dos_error::kAccessDenied;
+    if (::rename(old_path.c_str(), new_path.c_str()) != 0) return ErrorOfErrno(errno);
+  }
+  return dos_error::kNone;
+}
+
+}  // namespace pagima

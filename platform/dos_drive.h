@@ -1,0 +1,113 @@
+// VirtualDrive: the DOS file services over a directory tree of the host.
+//
+// Drive C: is the host directory given to the constructor and is the
+// current drive; every other drive letter is an invalid drive. The current
+// directory of C: is a host directory below the root, shown in DOS names.
+// Host names appear as DOS names or short aliases (platform/dos_names.h);
+// every operation accepts either, in any case. Entries that cannot be
+// examined (dangling links, no permission) and entries that are neither
+// files nor directories are left out, as if they were not there; symbolic
+// links are followed.
+//
+// Attributes: 10h for directories, 20h for regular files, 01h when the host
+// entry lacks the owner's write bit, 02h for host names beginning with ".".
+// The read-only rules are enforced here, not left to the host, so they hold
+// when the process runs as root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace pagima {
+
+// The DOS date and time words of a host time stamp, in local time. Stamps
+// before 1980 read as 1980-01-01 00:00:00, stamps after 2107 as the last
+// moment DOS can write.
+void DosStampOfTime(std::time_t when, std::uint16_t& date, std::uint16_t& time);
+// The host time (local time) of DOS date and time words.
+std::time_t TimeOfDosStamp(std::uint16_t date, std::uint16_t time);
+
+// The DOS error of a failed host call (an errno value). `io_error` is what
+// an I/O error of the device means for the operation (read or write fault).
+DosError DosErrorOfErrno(int error, DosError io_error = dos_error::kGeneralFailure);
+
+class VirtualDrive final : public DosFiles {
+ public:
+  // DOS keeps handles 0 to 4 for its standard devices; files get 5 and up.
+  static constexpr FileHandle kFirstHandle = 5;
+  static constexpr std::size_t kMaxOpenFiles = 15;
+
+  // `host_root` is drive C:\; `host_current` (the process's working
+  // directory when empty) is its current directory, or the root when it
+  // does not lie below `host_root`.
+  explicit VirtualDrive(const std::string& host_root, const std::string& host_current = {});
+  ~VirtualDrive() override;
+  VirtualDrive(const VirtualDrive&) = delete;
+  VirtualDrive& operator=(const VirtualDrive&) = delete;
+
+  // The host path of the root, as resolved at construction.
+  const std::string& HostRoot() const { return root_; }
+
+  std::uint8_t CurrentDrive() override;
+  DosError CurrentDirectory(std::uint8_t drive, std::string& path) override;
+  DosError FindFirst(const std::string& mask, std::uint8_t attributes, FindData& area) override;
+  DosError FindNext(FindData& area) override;
+  DosError GetAttributes(const std::string& name, std::uint8_t& attributes) override;
+  DosError SetAttributes(const std::string& name, std::uint8_t attributes) override;
+  DosError OpenForReading(const std::string& name, FileHandle& handle) override;
+  DosError Create(const std::string& name, FileHandle& handle) override;
+  DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override;
+  DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override;
+  DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override;
+  DosError Length(FileHandle handle, std::uint32_t& length) override;
+  DosError Close(FileHandle handle) override;
+  DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) override;
+  DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
+  DosError Delete(const std::string& name) override;
+  DosError Rename(const std::string& from, const std::string& to) override;
+
+  // One examined entry of a host directory (public for the search state).
+  struct Entry {
+    std::string host_name;
+    std::string dos_name;
+    std::uint8_t attribute = 0;
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    std::uint32_t size = 0;
+    unsigned mode = 0;
+  };
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    bool writable = false;
+  };
+  // A DOS name taken apart: the host directory it lies in (components
+  // below the root) and its last component as typed.
+  struct ParsedName {
+    std::vector<std::string> directory;
+    std::string last;
+  };
+
+  std::string HostPath(const std::vector<std::string>& components) const;
+  DosError Parse(const std::string& name, ParsedName& parsed) const;
+  // The entry a parsed name designates: a file or directory of its
+  // directory, or that directory itself for "." and ".." ; `components`
+  // is its host path below the root.
+  DosError Resolve(const ParsedName& parsed, Entry& entry, std::vector<std::string>& components) const;
+  DosError NewHandle(int fd, bool writable, FileHandle& handle);
+  OpenFile* Find(FileHandle handle);
+
+  std::string root_;
+  std::vector<std::string> current_;
+  std::string current_dos_;  // last known DOS form of current_
+  std::map<FileHandle, OpenFile> open_;
+};
+
+}  // namespace pagima

@@ -1,0 +1,232 @@
+#include "platform/dos_names.h"
+
+#include <map>
+#include <unordered_set>
+
+#include "platform/cp866.h"
+
+namespace pagima {
+
+namespace {
+
+constexpr std::size_t kNameWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+constexpr std::string_view kAsciiNameChars = "!#$%&'()-@^_`{}~";
+
+bool IsCp866Letter(std::uint8_t c) { return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7); }
+
+char FoldChar(char ch) {
+  const auto c = static_cast<std::uint8_t>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 0xA0 && c <= 0xAF) return static_cast<char>(c - 0x20);  // а..п
+  if (c >= 0xE0 && c <= 0xEF) return static_cast<char>(c - 0x50);  // р..я
+  if (c >= 0xF0 && c <= 0xF7) return static_cast<char>(c & 0xFE);  // ё є ї ў
+  return ch;
+}
+
+// Length of the UTF-8 sequence that `lead` begins, 1 for a byte that
+// begins none.
+std::size_t SequenceLength(std::uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// The host name as CP866 characters for an alias: every character CP866
+// has stays, every other one (or an invalid byte) becomes one "_".
+std::string Cp866Approximation(std::string_view host_name) {
+  if (auto whole = Utf8ToCp866(host_name)) return *whole;
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < host_name.size()) {
+    const auto lead = static_cast<std::uint8_t>(host_name[pos]);
+    const std::size_t length = lead < 0x80 ? 1 : SequenceLength(lead);
+    const auto one = Utf8ToCp866(host_name.substr(pos, length));
+    if (one && one->size() == 1) {
+      out += *one;
+      pos += length;
+    } else {
+      out += '_';
+      ++pos;
+      // Skip the continuation bytes of the refused character.
+      while (pos < host_name.size() && (static_cast<std::uint8_t>(host_name[pos]) & 0xC0) == 0x80) ++pos;
+    }
+  }
+  return out;
+}
+
+// Alias characters of one part of a name: blanks and dots dropped, ASCII
+// upper-cased, refused characters as "_".
+std::string AliasChars(std::string_view part) {
+  std::string out;
+  for (char ch : part) {
+    if (ch == ' ' || ch == '.') continue;
+    const char upper = static_cast<char>(AsciiUpper(std::string_view(&ch, 1))[0]);
+    out += IsDosNameChar(static_cast<std::uint8_t>(upper)) ? upper : '_';
+  }
+  return out;
+}
+
+// Splits an 8.3 name at its first dot; "." and ".." are all name.
+void SplitName(std::string_view name, std::string_view& base, std::string_view& extension) {
+  const std::size_t dot = name.find('.');
+  if (name == "." || name == ".." || dot == std::string_view::npos) {
+    base = name;
+    extension = {};
+  } else {
+    base = name.substr(0, dot);
+    extension = name.substr(dot + 1);
+  }
+}
+
+// One field of a mask in fixed width: "*" fills the rest with "?", the end
+// pads with blanks. Nothing when the characters before "*" do not fit.
+std::optional<std::string> MaskField(std::string_view part, std::size_t width) {
+  std::string field;
+  for (char ch : part) {
+    if (ch == '*') {
+      field.resize(width, '?');
+      return field;
+    }
+    if (field.size() == width) return std::nullopt;
+    field += ch;
+  }
+  field.resize(width, ' ');
+  return field;
+}
+
+bool FieldMatches(const std::string& mask_field, std::string_view name_part, std::size_t width) {
+  if (name_part.size() > width) return false;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (mask_field[i] == '?') continue;
+    const char c = i < name_part.size() ? name_part[i] : ' ';
+    if (FoldChar(mask_field[i]) != FoldChar(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string FoldDosName(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) ch = FoldChar(ch);
+  return out;
+}
+
+bool IsDosNameChar(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (c < 0x80) return kAsciiNameChars.find(static_cast<char>(c)) != std::string_view::npos;
+  return IsCp866Letter(c);
+}
+
+bool IsValidShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > kNameWidth) return false;
+  if (dot != std::string_view::npos && (extension.empty() || extension.size() > kExtensionWidth)) return false;
+  for (char ch : base) {
+    if (!IsDosNameChar(static_cast<std::uint8_t>(ch))) return false;
+  }
+  for (char ch : extension) {
+    if (!IsDosNameChar(static_cast<std::uint8_t>(ch))) return false;
+  }
+  return true;
+}
+
+bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+std::optional<std::string> NaturalDosName(std::string_view host_name) {
+  const auto cp866 = Utf8ToCp866(host_name);
+  if (!cp866) return std::nullopt;
+  std::string name = AsciiUpper(*cp866);
+  if (!IsValidShortName(name)) return std::nullopt;
+  return name;
+}
+
+std::string ShortAlias(std::string_view host_name, int n) {
+  std::string_view name = host_name;
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  const std::string chars = Cp866Approximation(name);
+  const std::size_t dot = chars.rfind('.');
+  std::string base = AliasChars(std::string_view(chars).substr(0, dot));
+  std::string extension =
+      dot == std::string::npos ? std::string() : AliasChars(std::string_view(chars).substr(dot + 1));
+  if (extension.size() > kExtensionWidth) extension.resize(kExtensionWidth);
+
+  const std::string tail = "~" + std::to_string(n);
+  const std::size_t keep = tail.size() < kNameWidth ? kNameWidth - tail.size() : 0;
+  if (base.empty() && keep > 0) base = "_";
+  if (base.size() > keep) base.resize(keep);
+  std::string alias = base + tail;
+  if (!extension.empty()) alias += "." + extension;
+  return alias;
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
+  std::vector<std::string> names(host_names.size());
+  std::unordered_set<std::string> taken;
+  std::vector<bool> needs_alias(host_names.size(), true);
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    auto natural = NaturalDosName(host_names[i]);
+    if (natural && taken.insert(FoldDosName(*natural)).second) {
+      names[i] = std::move(*natural);
+      needs_alias[i] = false;
+    }
+  }
+  // Aliases that begin alike share a counter, so a directory of many
+  // similar names does not try every number again for each of them.
+  std::map<std::string, int> next_number;
+  for (std::size_t i = 0; i < host_names.size(); ++i) {
+    if (!needs_alias[i]) continue;
+    int& n = next_number[FoldDosName(ShortAlias(host_names[i], 1))];
+    if (n == 0) n = 1;
+    for (;; ++n) {
+      std::string alias = ShortAlias(host_names[i], n);
+      if (taken.insert(FoldDosName(alias)).second) {
+        names[i] = std::move(alias);
+        ++n;
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+bool MatchesDosMask(std::string_view mask, std::string_view name) {
+  if (mask == "." || mask == "..") return mask == name;
+  if (mask.empty() || name.empty()) return false;
+  const std::size_t dot = mask.find('.');
+  const std::string_view mask_base = mask.substr(0, dot);
+  const std::string_view mask_extension =
+      dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1);
+  if (mask_extension.find('.') != std::string_view::npos) return false;
+  const auto base_field = MaskField(mask_base, kNameWidth);
+  const auto extension_field = MaskField(mask_extension, kExtensionWidth);
+  if (!base_field || !extension_field) return false;
+
+  std::string_view base;
+  std::string_view extension;
+  SplitName(name, base, extension);
+  return FieldMatches(*base_field, base, kNameWidth) && FieldMatches(*extension_field, extension, kExtensionWidth);
+}
+
+}  // namespace pagima

@@ -1,0 +1,358 @@
+#include "platform/dos_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/drive_fixture.h"
+
+namespace pagima {
+namespace {
+
+struct Found {
+  std::string name;
+  std::uint8_t attribute;
+  std::uint32_t size;
+  bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& f) {
+  return out << f.name << "/" << int(f.attribute) << "/" << f.size;
+}
+
+std::vector<Found> FindAll(DosFiles& files, const std::string& mask, std::uint8_t attributes, DosError* first = nullptr) {
+  std::vector<Found> found;
+  FindData area;
+  DosError error = files.FindFirst(mask, attributes, area);
+  if (first) *first = error;
+  while (error == dos_error::kNone) {
+    found.push_back({area.name, area.attribute, area.size});
+    error = files.FindNext(area);
+  }
+  return found;
+}
+
+using VirtualDriveTest = DriveTest;
+
+TEST_F(VirtualDriveTest, CurrentDriveAndDirectory) {
+  EXPECT_EQ(drive.CurrentDrive(), 2);
+  std::string path = "unchanged";
+  EXPECT_EQ(drive.CurrentDirectory(0, path), dos_error::kNone);
+  EXPECT_EQ(path, "WORK");
+  EXPECT_EQ(drive.CurrentDirectory(3, path), dos_error::kNone);
+  EXPECT_EQ(path, "WORK");
+  path = "unchanged";
+  for (int other : {1, 2, 4, 26, 27, 255}) {
+    EXPECT_EQ(drive.CurrentDirectory(static_cast<std::uint8_t>(other), path), dos_error::kInvalidDrive) << other;
+  }
+  EXPECT_EQ(path, "unchanged");
+}
+
+TEST(VirtualDriveSetup, CurrentDirectoryInDosNamesOrRootWhenOutside) {
+  TempTree tree;
+  tree.MakeDir("Long Directory/sub");
+  std::string path;
+  VirtualDrive deep(tree.Root(), tree.Path("Long Directory/sub"));
+  ASSERT_EQ(deep.CurrentDirectory(0, path), dos_error::kNone);
+  EXPECT_EQ(path, "LONGDI~1\\SUB");
+  VirtualDrive outside(tree.Path("work"), tree.Root());
+  ASSERT_EQ(outside.CurrentDirectory(0, path), dos_error::kNone);
+  EXPECT_EQ(path, "");
+  VirtualDrive at_root(tree.Root(), tree.Root());
+  ASSERT_EQ(at_root.CurrentDirectory(0, path), dos_error::kNone);
+  EXPECT_EQ(path, "");
+}
+
+TEST_F(VirtualDriveTest, ListsHostNamesAsDosNamesWithAttributes) {
+  tree.MakeFile("work/readme.txt", "12345");
+  tree.MakeFile("work/README.TXT", "1");
+  tree.MakeFile("work/Long file name.txt", "abc");
+  tree.MakeFile("work/.hidden", "");
+  tree.MakeFile("work/Привет.txt", "xy");
+  tree.MakeFile("work/locked.dat", "");
+  tree.Chmod("work/locked.dat", 0444);
+  tree.MakeDir("work/sub");
+  tree.MakeDir("work/.git");
+
+  const std::vector<Found> all = FindAll(drive, "*.*", 0x3F);
+  const std::vector<Found> expected = {
+      {".", 0x10, 0},
+      {"..", 0x10, 0},
+      {"GIT~1", 0x12, 0},
+      {"HIDDEN~1", 0x22, 0},
+      {"LONGFI~1.TXT", 0x20, 3},
+      {"README.TXT", 0x20, 1},
+      {"LOCKED.DAT", 0x21, 0},
+      {"README~1.TXT", 0x20, 5},
+      {"SUB", 0x10, 0},
+      {"\x8F\xE0\xA8\xA2\xA5\xE2.TXT", 0x20, 2},
+  };
+  EXPECT_EQ(all, expected);
+
+  // Without their bits, directories and hidden entries stay out.
+  const std::vector<Found> files = FindAll(drive, "*.*", 0);
+  const std::vector<Found> plain = {{"LONGFI~1.TXT", 0x20, 3},
+                                    {"README.TXT", 0x20, 1},
+                                    {"LOCKED.DAT", 0x21, 0},
+                                    {"README~1.TXT", 0x20, 5},
+                                    {"\x8F\xE0\xA8\xA2\xA5\xE2.TXT", 0x20, 2}};
+  EXPECT_EQ(files, plain);
+  EXPECT_EQ(FindAll(drive, "*.*", dos_attr::kHidden).size(), plain.size() + 1);
+}
+
+TEST_F(VirtualDriveTest, RootListsNoDotEntriesAndMasksFollowDosRules) {
+  tree.MakeFile("makefile");
+  tree.MakeFile("a.txt");
+  tree.MakeFile("ab.c");
+  EXPECT_EQ(FindAll(drive, "C:\\*.*", 0x10), (std::vector<Found>{{"A.TXT", 0x20, 0}, {"AB.C", 0x20, 0},
+                                                                   {"MAKEFILE", 0x20, 0}, {"WORK", 0x10, 0}}));
+  EXPECT_EQ(FindAll(drive, "\\*", 0), (std::vector<Found>{{"MAKEFILE", 0x20, 0}}));
+  EXPECT_EQ(FindAll(drive, "\\makefile.", 0), (std::vector<Found>{{"MAKEFILE", 0x20, 0}}));
+  EXPECT_EQ(FindAll(drive, "..\\?.*", 0), (std::vector<Found>{{"A.TXT", 0x20, 0}}));
+  EXPECT_EQ(FindAll(drive, "c:..\\A?.c", 0), (std::vector<Found>{{"AB.C", 0x20, 0}}));
+  DosError error = 0;
+  EXPECT_TRUE(FindAll(drive, "*.pcx", 0x3F, &error).empty());
+  EXPECT_EQ(error, dos_error::kNoMoreFiles);
+  FindAll(drive, "nodir\\*.*", 0, &error);
+  EXPECT_EQ(error, dos_error::kPathNotFound);
+  FindAll(drive, "D:\\*.*", 0, &error);
+  EXPECT_EQ(error, dos_error::kInvalidDrive);
+  FindAll(drive, "C:\\..\\*.*", 0, &error);
+  EXPECT_EQ(error, dos_error::kPathNotFound);
+  FindData empty;
+  EXPECT_EQ(drive.FindNext(empty), dos_error::kNoMoreFiles);
+}
+
+TEST_F(VirtualDriveTest, NamesAndAliasesReachHostFilesCaseInsensitively) {
+  tree.MakeDir("work/Deep Folder");
+  tree.MakeFile("work/Deep Folder/Some Notes.txt", "notes");
+  tree.MakeFile("work/Привет.txt", "hello");
+  for (const std::string name : {"deepfo~1\\someno~1.txt", "C:\\WORK\\DEEPFO~1\\SOMENO~1.TXT",
+                                 "\\work\\.\\deepfo~1\\..\\DeepFo~1\\SomeNo~1.Txt"}) {
+    FileHandle handle = 0;
+    ASSERT_EQ(drive.OpenForReading(name, handle), dos_error::kNone) << name;
+    char buffer[16] = {};
+    std::size_t done = 0;
+    EXPECT_EQ(drive.Read(handle, buffer, sizeof buffer, done), dos_error::kNone);
+    EXPECT_EQ(std::string(buffer, done), "notes");
+    EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  }
+  FileHandle handle = 0;
+  // Cyrillic matched in either case.
+  ASSERT_EQ(drive.OpenForReading("\xAF\xE0\xA8\xA2\xA5\xE2.txt", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(drive.OpenForReading("missing.txt", handle), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.OpenForReading("nodir\\x.txt", handle), dos_error::kPathNotFound);
+  EXPECT_EQ(drive.OpenForReading("DEEPFO~1", handle), dos_error::kAccessDenied);  // a directory
+}
+
+TEST_F(VirtualDriveTest, CreateReusesAnExistingMatchOrUsesTheNameAsGiven) {
+  tree.MakeFile("work/Report.TXT", "old contents");
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.Create("REPORT.txt", handle), dos_error::kNone);
+  std::size_t done = 0;
+  EXPECT_EQ(drive.Write(handle, "new", 3, done), dos_error::kNone);
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/Report.TXT"), "new");
+  EXPECT_FALSE(tree.Exists("work/REPORT.txt"));
+
+  ASSERT_EQ(drive.Create("C:\\WORK\\picture.pcx", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_TRUE(tree.Exists("work/picture.pcx"));
+  ASSERT_EQ(drive.Create("\xAF\xE0\xA8\xA2\xA5\xE2.pcx", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_TRUE(tree.Exists("work/привет.pcx"));
+
+  // Names DOS would not take create nothing.
+  for (const std::string& bad : std::vector<std::string>{"", "a+b.txt", "abcdefghi.txt", "a.b.c", "*.pcx", "my file.txt",
+                                std::string(200, 'x'), std::string("a\0b", 3), "\xB3.txt", "sub\\x.txt"}) {
+    EXPECT_NE(drive.Create(bad, handle), dos_error::kNone) << bad;
+  }
+  EXPECT_EQ(FindAll(drive, "*.*", 0).size(), 3u);
+}
+
+TEST_F(VirtualDriveTest, ReadOnlyRulesHoldEvenForRoot) {
+  tree.MakeFile("work/locked.txt", "keep me");
+  tree.Chmod("work/locked.txt", 0444);
+  FileHandle handle = 0;
+  EXPECT_EQ(drive.Create("locked.txt", handle), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.Delete("locked.txt"), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.Rename("locked.txt", "other.txt"), dos_error::kAccessDenied);
+  ASSERT_EQ(drive.OpenForReading("locked.txt", handle), dos_error::kNone);
+  std::size_t done = 9;
+  EXPECT_EQ(drive.Write(handle, "x", 1, done), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.Write(handle, "", 0, done), dos_error::kAccessDenied);  // would truncate
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/locked.txt"), "keep me");
+  EXPECT_FALSE(tree.Exists("work/other.txt"));
+
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(drive.GetAttributes("locked.txt", attributes), dos_error::kNone);
+  EXPECT_EQ(attributes, 0x21);
+  ASSERT_EQ(drive.SetAttributes("locked.txt", dos_attr::kArchive), dos_error::kNone);
+  EXPECT_NE(tree.Mode("work/locked.txt") & S_IWUSR, 0u);
+  ASSERT_EQ(drive.GetAttributes("locked.txt", attributes), dos_error::kNone);
+  EXPECT_EQ(attributes, 0x20);
+  EXPECT_EQ(drive.Delete("locked.txt"), dos_error::kNone);
+  EXPECT_FALSE(tree.Exists("work/locked.txt"));
+
+  tree.MakeFile("work/free.txt", "x");
+  tree.Chmod("work/free.txt", 0666);
+  ASSERT_EQ(drive.SetAttributes("free.txt", dos_attr::kReadOnly | dos_attr::kArchive), dos_error::kNone);
+  EXPECT_EQ(tree.Mode("work/free.txt"), 0444u);
+  EXPECT_EQ(drive.SetAttributes("free.txt", dos_attr::kVolumeLabel), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.SetAttributes("free.txt", dos_attr::kDirectory), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.GetAttributes("nothere.txt", attributes), dos_error::kFileNotFound);
+}
+
+TEST_F(VirtualDriveTest, DeleteAndRename) {
+  tree.MakeFile("work/a.txt", "a");
+  tree.MakeFile("work/b.txt", "b");
+  tree.MakeDir("work/sub");
+  tree.MakeDir("work/Long Name Dir");
+  EXPECT_EQ(drive.Rename("a.txt", "b.txt"), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.Rename("a.txt", "D:c.txt"), dos_error::kNotSameDevice);
+  EXPECT_EQ(drive.Rename("a.txt", "c+.txt"), dos_error::kPathNotFound);
+  EXPECT_EQ(drive.Rename("a.txt", "sub\\Moved.txt"), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/sub/Moved.txt"), "a");
+  EXPECT_EQ(drive.Rename("sub\\moved.txt", "sub\\MOVED.TXT"), dos_error::kNone);  // case only
+  EXPECT_TRUE(tree.Exists("work/sub/MOVED.TXT"));
+  EXPECT_EQ(drive.Rename("longna~1", "short"), dos_error::kNone);
+  EXPECT_TRUE(tree.Exists("work/short"));
+  EXPECT_EQ(drive.Rename("short", "sub\\short"), dos_error::kAccessDenied);  // directories stay put
+  EXPECT_EQ(drive.Rename("nothere.txt", "x.txt"), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.Delete("sub"), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.Delete("*.txt"), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.Delete("b.txt"), dos_error::kNone);
+  EXPECT_FALSE(tree.Exists("work/b.txt"));
+}
+
+TEST_F(VirtualDriveTest, TimeStampsInLocalTimeWithThe1980Floor) {
+  tree.MakeFile("work/old.txt");
+  tree.SetMtime("work/old.txt", TempTree::Local(1975, 6, 1, 12, 0, 0));
+  tree.MakeFile("work/new.txt");
+  tree.SetMtime("work/new.txt", TempTree::Local(1999, 12, 21, 13, 5, 8));
+  FindData area;
+  ASSERT_EQ(drive.FindFirst("old.txt", 0, area), dos_error::kNone);
+  EXPECT_EQ(area.date, (1 << 5) | 1);
+  EXPECT_EQ(area.time, 0);
+  ASSERT_EQ(drive.FindFirst("new.txt", 0, area), dos_error::kNone);
+  EXPECT_EQ(area.date, (19 << 9) | (12 << 5) | 21);
+  EXPECT_EQ(area.time, (13 << 11) | (5 << 5) | 4);
+
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.OpenForReading("old.txt", handle), dos_error::kNone);
+  const std::uint16_t date = (26 << 9) | (7 << 5) | 4;   // 2006-07-04
+  const std::uint16_t time = (23 << 11) | (59 << 5) | 29;  // 23:59:58
+  ASSERT_EQ(drive.SetFileTime(handle, date, time), dos_error::kNone);
+  std::uint16_t got_date = 0;
+  std::uint16_t got_time = 0;
+  ASSERT_EQ(drive.GetFileTime(handle, got_date, got_time), dos_error::kNone);
+  EXPECT_EQ(got_date, date);
+  EXPECT_EQ(got_time, time);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Mtime("work/old.txt"), TempTree::Local(2006, 7, 4, 23, 59, 58));
+}
+
+TEST_F(VirtualDriveTest, LinksAreFollowedAndUnexaminableEntriesSkipped) {
+  tree.MakeFile("target.txt", "0123456789");
+  ASSERT_EQ(::symlink(tree.Path("target.txt").c_str(), tree.Path("work/link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Path("none").c_str(), tree.Path("work/dangling.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(tree.Root().c_str(), tree.Path("work/up").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.Path("work/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(FindAll(drive, "*.*", 0x10),
+            (std::vector<Found>{{".", 0x10, 0}, {"..", 0x10, 0}, {"LINK.TXT", 0x20, 10}, {"UP", 0x10, 0}}));
+  FileHandle handle = 0;
+  EXPECT_EQ(drive.OpenForReading("dangling.txt", handle), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.OpenForReading("pipe", handle), dos_error::kFileNotFound);
+  ASSERT_EQ(drive.OpenForReading("up\\target.txt", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  // Creating over the dangling link's name goes nowhere.
+  EXPECT_EQ(drive.Create("dangling.txt", handle), dos_error::kAccessDenied);
+  EXPECT_FALSE(tree.Exists("none"));
+}
+
+TEST_F(VirtualDriveTest, HandleTableHasALimit) {
+  tree.MakeFile("work/a.txt", "a");
+  tree.MakeFile("work/keep.txt", "keep");
+  std::vector<FileHandle> handles;
+  for (std::size_t i = 0; i < VirtualDrive::kMaxOpenFiles; ++i) {
+    FileHandle handle = 0;
+    ASSERT_EQ(drive.OpenForReading("a.txt", handle), dos_error::kNone);
+    handles.push_back(handle);
+  }
+  EXPECT_EQ(handles.front(), VirtualDrive::kFirstHandle);
+  FileHandle handle = 0;
+  EXPECT_EQ(drive.OpenForReading("a.txt", handle), dos_error::kTooManyOpenFiles);
+  EXPECT_EQ(drive.Create("keep.txt", handle), dos_error::kTooManyOpenFiles);
+  EXPECT_EQ(drive.Create("new.txt", handle), dos_error::kTooManyOpenFiles);
+  EXPECT_EQ(tree.Content("work/keep.txt"), "keep");
+  EXPECT_FALSE(tree.Exists("work/new.txt"));
+  EXPECT_EQ(drive.Close(handles[3]), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handles[3]), dos_error::kInvalidHandle);
+  ASSERT_EQ(drive.OpenForReading("a.txt", handle), dos_error::kNone);
+  EXPECT_EQ(handle, handles[3]);
+}
+
+TEST_F(VirtualDriveTest, HandleOperations) {
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.Create("data.bin", handle), dos_error::kNone);
+  std::size_t done = 0;
+  ASSERT_EQ(drive.Write(handle, "0123456789", 10, done), dos_error::kNone);
+  std::uint32_t position = 0;
+  std::uint32_t length = 0;
+  ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
+  EXPECT_EQ(length, 10u);
+  ASSERT_EQ(drive.Seek(handle, -4, SeekOrigin::kEnd, position), dos_error::kNone);
+  EXPECT_EQ(position, 6u);
+  char buffer[8] = {};
+  ASSERT_EQ(drive.Read(handle, buffer, 8, done), dos_error::kNone);
+  EXPECT_EQ(std::string(buffer, done), "6789");
+  ASSERT_EQ(drive.Seek(handle, 3, SeekOrigin::kStart, position), dos_error::kNone);
+  ASSERT_EQ(drive.Seek(handle, 2, SeekOrigin::kCurrent, position), dos_error::kNone);
+  EXPECT_EQ(position, 5u);
+  EXPECT_EQ(drive.Seek(handle, -6, SeekOrigin::kCurrent, position), dos_error::kSeekError);
+  EXPECT_EQ(drive.Seek(handle, 0x100000000LL, SeekOrigin::kStart, position), dos_error::kSeekError);
+  ASSERT_EQ(drive.Write(handle, "", 0, done), dos_error::kNone);  // cuts the file here
+  ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
+  EXPECT_EQ(length, 5u);
+  ASSERT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/data.bin"), "01234");
+  for (FileHandle bad : std::vector<FileHandle>{0, 4, 5, 99}) {
+    EXPECT_EQ(drive.Read(bad, buffer, 1, done), dos_error::kInvalidHandle);
+    EXPECT_EQ(drive.Write(bad, buffer, 1, done), dos_error::kInvalidHandle);
+    EXPECT_EQ(drive.Seek(bad, 0, SeekOrigin::kStart, position), dos_error::kInvalidHandle);
+    EXPECT_EQ(drive.Length(bad, length), dos_error::kInvalidHandle);
+  }
+}
+
+TEST_F(VirtualDriveTest, LargeFilesReportTheirSize) {
+  tree.MakeFile("work/big.dat");
+  ASSERT_EQ(::truncate(tree.Path("work/big.dat").c_str(), 1234567890), 0);
+  const auto found = FindAll(drive, "big.dat", 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 1234567890u);
+}
+
+TEST(VirtualDriveErrors, HostErrorsMapToDosErrors) {
+  const std::map<int, DosError> expected = {
+      {ENOENT, dos_error::kFileNotFound},       {ENOTDIR, dos_error::kPathNotFound},
+      {EACCES, dos_error::kAccessDenied},       {EPERM, dos_error::kAccessDenied},
+      {EMFILE, dos_error::kTooManyOpenFiles},   {ENOMEM, dos_error::kInsufficientMemory},
+      {EXDEV, dos_error::kNotSameDevice},       {EROFS, dos_error::kWriteProtected},
+      {ENOSPC, dos_error::kDiskFull},           {EDQUOT, dos_error::kDiskFull},
+      {EFBIG, dos_error::kDiskFull},            {ENXIO, dos_error::kDriveNotReady},
+      {EINVAL, dos_error::kGeneralFailure},
+  };
+  for (const auto& [error, dos] : expected) EXPECT_EQ(DosErrorOfErrno(error), dos) << error;
+  EXPECT_EQ(DosErrorOfErrno(EIO, dos_error::kWriteFault), dos_error::kWriteFault);
+  EXPECT_EQ(DosErrorOfErrno(EIO, dos_error::kReadFault), dos_error::kReadFault);
+}
+
+}  // namespace
+}  // namespace pagima

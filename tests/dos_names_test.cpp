@@ -1,0 +1,167 @@
+#include "platform/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pagima {
+namespace {
+
+TEST(DosNames, NaturalNamesOfHostNames) {
+  struct Case {
+    const char* host;
+    std::optional<std::string> dos;
+  };
+  const Case cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"README.TXT", "README.TXT"},
+      {"Makefile", "MAKEFILE"},
+      {"a", "A"},
+      {"abcdefgh.txt", "ABCDEFGH.TXT"},
+      {"x.c", "X.C"},
+      {"$tmp~1.{a}", "$TMP~1.{A}"},
+      {"Привет.txt", std::string("\x8F\xE0\xA8\xA2\xA5\xE2.TXT")},
+      {"ёжик", std::string("\xF1\xA6\xA8\xAA")},
+      {"abcdefghi.txt", std::nullopt},  // name too long
+      {"readme.text", std::nullopt},    // extension too long
+      {"a.b.c", std::nullopt},          // two dots
+      {"my file.txt", std::nullopt},    // blank
+      {".profile", std::nullopt},       // leading dot
+      {"noext.", std::nullopt},         // empty extension
+      {"a+b.txt", std::nullopt},        // refused character
+      {"a[1].txt", std::nullopt},
+      {"Größe.txt", std::nullopt},      // letters CP866 lacks
+      {"\xFF\xFE.txt", std::nullopt},   // not UTF-8
+      {"Привет мир.txt", std::nullopt}, // Cyrillic but too long
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NaturalDosName(c.host), c.dos) << c.host;
+}
+
+TEST(DosNames, ValidShortNames) {
+  EXPECT_TRUE(IsValidShortName("readme.txt"));
+  EXPECT_TRUE(IsValidShortName("A"));
+  EXPECT_TRUE(IsValidShortName("\x8F\xE0\xA8.\xE2"));
+  EXPECT_FALSE(IsValidShortName(""));
+  EXPECT_FALSE(IsValidShortName("."));
+  EXPECT_FALSE(IsValidShortName(".txt"));
+  EXPECT_FALSE(IsValidShortName("a*.txt"));
+  EXPECT_FALSE(IsValidShortName("a?"));
+  EXPECT_FALSE(IsValidShortName("a\\b"));
+  EXPECT_FALSE(IsValidShortName(std::string("a\0b", 3)));
+  EXPECT_FALSE(IsValidShortName("\xB3x"));  // box drawing is not a letter
+}
+
+TEST(DosNames, ShortAliases) {
+  struct Case {
+    const char* host;
+    int n;
+    std::string alias;
+  };
+  const Case cases[] = {
+      {"Long file name.txt", 1, "LONGFI~1.TXT"},
+      {"Long file name.txt", 2, "LONGFI~2.TXT"},
+      {"Long file name.txt", 10, "LONGF~10.TXT"},
+      {"Long file name.txt", 100, "LONG~100.TXT"},
+      {"report.text", 1, "REPORT~1.TEX"},
+      {".profile", 1, "PROFIL~1"},
+      {".bashrc", 3, "BASHRC~3"},
+      {"a.b.c", 1, "AB~1.C"},
+      {"my file.txt", 1, "MYFILE~1.TXT"},
+      {"a+b=c.txt", 1, "A_B_C~1.TXT"},
+      {"Größe.txt", 1, "GR__E~1.TXT"},
+      {"\xFF\xFE.txt", 1, "__~1.TXT"},
+      {"Привет мир.txt", 1, "\x8F\xE0\xA8\xA2\xA5\xE2~1.TXT"},
+      {"...", 1, "_~1"},
+      {"noext.", 1, "NOEXT~1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShortAlias(c.host, c.n), c.alias) << c.host << " " << c.n;
+}
+
+TEST(DosNames, ShortAliasHasNoMoreThanTwelveCharacters) {
+  const std::string alias = ShortAlias("averyveryverylongname.extension", 123456);
+  EXPECT_EQ(alias, "A~123456.EXT");
+  EXPECT_TRUE(IsValidShortName(alias));
+}
+
+TEST(DosNames, AssignsUniqueNamesNaturalOnesFirst) {
+  // "ABCDEF~1.TXT" exists as a real name, so the aliases must skip it; of two
+  // names that fold alike the first keeps the name.
+  const std::vector<std::string> hosts = {"ABCDEF~1.TXT", "README.TXT", "abcdefghij.txt", "abcdefxyz.txt",
+                                          "readme.txt", "x.txt"};
+  const std::vector<std::string> expected = {"ABCDEF~1.TXT", "README.TXT", "ABCDEF~2.TXT", "ABCDEF~3.TXT",
+                                             "README~1.TXT", "X.TXT"};
+  EXPECT_EQ(AssignDosNames(hosts), expected);
+  EXPECT_EQ(AssignDosNames(hosts), AssignDosNames(hosts));
+}
+
+TEST(DosNames, ManySimilarNamesStayUnique) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 300; ++i) hosts.push_back("chapter number " + std::to_string(i) + ".txt");
+  const std::vector<std::string> names = AssignDosNames(hosts);
+  std::vector<std::string> folded;
+  for (const auto& name : names) {
+    EXPECT_TRUE(IsValidShortName(name)) << name;
+    folded.push_back(FoldDosName(name));
+  }
+  std::sort(folded.begin(), folded.end());
+  EXPECT_EQ(std::adjacent_find(folded.begin(), folded.end()), folded.end());
+  EXPECT_EQ(names[0], "CHAPTE~1.TXT");
+  EXPECT_EQ(names[9], "CHAPT~10.TXT");
+}
+
+TEST(DosNames, FoldsAsciiAndCyrillicCase) {
+  EXPECT_EQ(FoldDosName("readme.txt"), "README.TXT");
+  EXPECT_EQ(FoldDosName("\xAF\xE0\xA8\xA2\xA5\xE2\xF1"), "\x8F\x90\x88\x82\x85\x92\xF0");  // приветё
+  EXPECT_EQ(AsciiUpper("\xE0x"), "\xE0X");
+  EXPECT_EQ(AsciiLower("\x90X"), "\x90x");
+}
+
+TEST(DosNames, WildcardMatching) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.*", "README.TXT", true},
+      {"*.*", "MAKEFILE", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*", "MAKEFILE", true},
+      {"*", "README.TXT", false},
+      {"*.txt", "README.TXT", true},
+      {"*.TXT", "readme.txt", true},
+      {"*.txt", "README.TX", false},
+      {"*.t*", "README.TX", true},
+      {"r*.txt", "README.TXT", true},
+      {"r*x.txt", "README.TXT", true},  // text after "*" is ignored
+      {"x*.txt", "README.TXT", false},
+      {"?.c", "A.C", true},
+      {"?.c", "AB.C", false},
+      {"a?.c", "A.C", true},  // "?" also matches the end
+      {"????????.???", "A", true},
+      {"readme.?", "README.T", true},
+      {"readme.?", "README.TX", false},
+      {"noext.", "NOEXT", true},
+      {"noext.", "NOEXT.TXT", false},
+      {"*.", "MAKEFILE", true},
+      {"*.", "README.TXT", false},
+      {"readme.txt", "README.TXT", true},
+      {"readme.txt", "README.TXZ", false},
+      {".", ".", true},
+      {".", "..", false},
+      {"..", "..", true},
+      {"*.*", "\x8F\xE0\xA8\xA2\xA5\xE2.TXT", true},
+      {"\xAF\xE0\xA8\xA2\xA5\xE2.txt", "\x8F\xE0\xA8\xA2\xA5\xE2.TXT", true},
+      {"abcdefghi.txt", "ABCDEFGH.TXT", false},  // mask does not fit 8.3
+      {"a.b.c", "A.B", false},
+      {"", "A", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesDosMask(c.mask, c.name), c.matches) << c.mask << " " << c.name;
+}
+
+}  // namespace
+}  // namespace pagima
