@@ -1,18 +1,154 @@
 #include "screen/font_screen.h"
 
 #include <array>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/font_text.h"
+#include "platform/memory.h"
+#include "platform/video.h"
+
+#if __has_include("data/kScreenFontText.inc")
+#include "data/kScreenFontText.inc"
+#define PAGIMA_HAVE_SCREEN_FONT_TEXT 1
+#else
+#include "platform/vga_fonts.h"
+#endif
 
 namespace pagima {
+namespace {
 
-const std::uint8_t* BuiltInScreenFont() {
-  static constexpr std::array<std::uint8_t, kFontFileBytes> kBlank{};
-  return kBlank.data();
+constexpr std::uint32_t kNeededGeneralMemory = 16384;
+constexpr std::uint32_t kNeededStringMemory = 5120;
+constexpr std::size_t kLongestFileName = 127;
+constexpr std::int16_t kStride14 = 7;
+constexpr std::int16_t kStride16 = 8;
+// What the restoring modes leave in GlyphStride.
+constexpr std::int16_t kStrideAfterRestore = 8;
+
+#ifdef PAGIMA_HAVE_SCREEN_FONT_TEXT
+constexpr auto kBuiltIn = ParseFontText<kScreenFontGlyphs, kFontFileGlyphRows>(kScreenFontText);
+static_assert(kBuiltIn.Complete(), "data/screen_font.txt must hold 256 glyphs of 16 rows");
+#endif
+
+// Byte `index` of the table seen as bytes, the low byte of each word first.
+void StoreByte(BoundedArray<std::uint16_t>& table, int index, std::uint8_t value) {
+  std::uint16_t& word = table[index / 2];
+  if (index % 2 == 0) {
+    word = static_cast<std::uint16_t>((word & 0xFF00) | value);
+  } else {
+    word = static_cast<std::uint16_t>((word & 0x00FF) | (value << 8));
+  }
 }
 
-// Placeholder until the module lands: the font is left alone.
-void LoadScreenFont(Platform&, ScreenFontState&, const std::string&, std::int32_t, std::int16_t,
-                    std::int16_t& status) {
+std::uint8_t LoadByte(const BoundedArray<std::uint16_t>& table, int index) {
+  const std::uint16_t word = table[index / 2];
+  return static_cast<std::uint8_t>(index % 2 == 0 ? word & 0xFF : word >> 8);
+}
+
+// Expands the built-in font straight into the table: every row of the
+// 16-row design in turn, dropping rows 14 and 15 of each glyph for a
+// 14-row load.
+void FillFromBuiltIn(ScreenFontState& font, int rows) {
+  const std::uint8_t* design = BuiltInScreenFont();
+  int out = 0;
+  for (int n = 0; n < kFontFileBytes; ++n) {
+    if (rows == kFontFileGlyphRows || n % kFontFileGlyphRows < 14) {
+      StoreByte(font.ScreenFont, out++, design[n]);
+    }
+  }
+}
+
+// Reads the 4096 font bytes at `offset`; false when the file cannot be
+// opened or read, or does not reach offset + 4096.
+bool ReadFontFile(DosFiles& files, const std::string& name, std::int32_t offset,
+                  std::array<std::uint8_t, kFontFileBytes>& bytes) {
+  FileHandle handle = 0;
+  if (files.OpenForReading(name, handle) != dos_error::kNone) return false;
+  std::uint32_t length = 0;
+  bool ok = files.Length(handle, length) == dos_error::kNone && offset >= 0 &&
+            static_cast<std::int64_t>(offset) + kFontFileBytes <= static_cast<std::int64_t>(length);
+  std::uint32_t position = 0;
+  ok = ok && files.Seek(handle, offset, SeekOrigin::kStart, position) == dos_error::kNone;
+  std::size_t total = 0;
+  while (ok && total < bytes.size()) {
+    std::size_t done = 0;
+    ok = files.Read(handle, bytes.data() + total, bytes.size() - total, done) == dos_error::kNone && done > 0;
+    total += done;
+  }
+  files.Close(handle);
+  return ok;
+}
+
+}  // namespace
+
+const std::uint8_t* BuiltInScreenFont() {
+#ifdef PAGIMA_HAVE_SCREEN_FONT_TEXT
+  return kBuiltIn.bytes.data();
+#else
+  return AdapterFont8x16().data();
+#endif
+}
+
+void LoadScreenFont(Platform& platform, ScreenFontState& font, const std::string& file_name, std::int32_t offset,
+                    std::int16_t mode, std::int16_t& status) {
   status = 0;
+  if (platform.memory->FreeGeneral() < kNeededGeneralMemory || platform.memory->FreeString() < kNeededStringMemory) {
+    return;
+  }
+  const bool load = mode == font_mode::kLoad14 || mode == font_mode::kLoad16;
+  const bool restore = mode == font_mode::kRestoreAdapter14 || mode == font_mode::kRestoreAdapter16;
+  if (!load && !restore) {
+    status = 1;
+    return;
+  }
+  if (load && file_name.size() > kLongestFileName) {
+    status = 3;
+    return;
+  }
+  if (!font.ScreenFont.HasBounds(0, kScreenFontLastWord)) {
+    status = 2;
+    return;
+  }
+  const bool text_screen = platform.video->GetMode() == video_mode::kText80x25;
+
+  if (restore) {
+    font.GlyphStride = kStrideAfterRestore;
+    if (text_screen) {
+      platform.video->LoadAdapterFont(mode == font_mode::kRestoreAdapter14 ? AdapterFont::k8x14 : AdapterFont::k8x16);
+      platform.video->SetBlink(true);
+    }
+    status = -1;
+    return;
+  }
+
+  font.GlyphStride = mode == font_mode::kLoad14 ? kStride14 : kStride16;
+  const int rows = 2 * font.GlyphStride;
+  if (file_name.empty()) {
+    FillFromBuiltIn(font, rows);
+  } else {
+    std::array<std::uint8_t, kFontFileBytes> bytes{};
+    if (!ReadFontFile(*platform.files, file_name, offset, bytes)) {
+      status = 4;
+      return;
+    }
+    for (int glyph = 0; glyph < kScreenFontGlyphs; ++glyph) {
+      for (int word = 0; word < font.GlyphStride; ++word) {
+        const int at = kFontFileGlyphRows * glyph + 2 * word;
+        font.ScreenFont[font.GlyphStride * glyph + word] =
+            static_cast<std::uint16_t>(bytes[static_cast<std::size_t>(at)] |
+                                       bytes[static_cast<std::size_t>(at + 1)] << 8);
+      }
+    }
+  }
+
+  if (text_screen) {
+    std::vector<std::uint8_t> glyphs(static_cast<std::size_t>(kScreenFontGlyphs * rows));
+    for (int i = 0; i < kScreenFontGlyphs * rows; ++i) glyphs[static_cast<std::size_t>(i)] = LoadByte(font.ScreenFont, i);
+    platform.video->LoadUserFont(glyphs.data(), kScreenFontGlyphs, 0, rows);
+    platform.video->SetBlink(false);
+  }
+  status = -1;
 }
 
 }  // namespace pagima
