@@ -38,16 +38,18 @@ constexpr int HexDigit(char c) {
   return -1;
 }
 
-// The code named by a header line, or -1.
+// The code named by a header line ("0x" and hex digits), or -1.
 constexpr int HeaderCode(std::string_view line) {
-  const std::size_t at = line.find("0x");
-  if (at == std::string_view::npos || at + 2 >= line.size()) return -1;
-  int code = 0;
-  int digits = 0;
-  for (std::size_t i = at + 2; i < line.size() && HexDigit(line[i]) >= 0; ++i, ++digits) {
-    code = code * 16 + HexDigit(line[i]);
+  for (std::size_t at = 0; at + 2 < line.size(); ++at) {
+    if (line[at] != '0' || line[at + 1] != 'x') continue;
+    int code = 0;
+    int digits = 0;
+    for (std::size_t i = at + 2; i < line.size() && HexDigit(line[i]) >= 0; ++i, ++digits) {
+      code = code * 16 + HexDigit(line[i]);
+    }
+    return digits == 0 ? -1 : code;
   }
-  return digits == 0 ? -1 : code;
+  return -1;
 }
 
 constexpr bool IsPixel(char c) { return c == '#' || c == '.'; }
@@ -70,13 +72,13 @@ constexpr ParsedFont<kGlyphs, kRows> ParseFontText(std::string_view text) {
   int code = -1;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n') ++end;
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
 
-    if (line.starts_with("==")) {
+    if (line.size() >= 2 && line[0] == '=' && line[1] == '=') {
       code = HeaderCode(line);
       if (code < 0 || code >= kGlyphs || font.rows[static_cast<std::size_t>(code)] != 0) {
         font.error = true;

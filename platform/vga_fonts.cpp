@@ -2,32 +2,14 @@
 
 #include "platform/font_text.h"
 
-#if __has_include("data/kScreenFontText.inc")
 #include "data/kScreenFontText.inc"
-#define PAGIMA_HAVE_SCREEN_FONT_TEXT 1
-#endif
 
 namespace pagima {
 namespace {
 
-#ifdef PAGIMA_HAVE_SCREEN_FONT_TEXT
 constexpr auto kDesign = ParseFontText<kAdapterGlyphs, 16>(kScreenFontText);
 static_assert(kDesign.Complete(), "data/screen_font.txt must hold 256 glyphs of 16 rows");
 constexpr const auto& kDesignBytes = kDesign.bytes;
-#else
-// Stand-in until the drawn font is in data/: every printable code is a
-// frame in rows 1 to 12.
-constexpr std::array<std::uint8_t, kAdapterGlyphs * 16> MakeStandIn() {
-  std::array<std::uint8_t, kAdapterGlyphs * 16> bytes{};
-  for (int code = 33; code < 255; ++code) {
-    for (int row = 1; row <= 12; ++row) {
-      bytes[static_cast<std::size_t>(code * 16 + row)] = (row == 1 || row == 12) ? 0x7E : 0x42;
-    }
-  }
-  return bytes;
-}
-constexpr auto kDesignBytes = MakeStandIn();
-#endif
 
 // Rows of the 16-row design kept in the 8-row font, spread over the part
 // of the cell where the letters are.

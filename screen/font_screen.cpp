@@ -8,12 +8,7 @@
 #include "platform/memory.h"
 #include "platform/video.h"
 
-#if __has_include("data/kScreenFontText.inc")
 #include "data/kScreenFontText.inc"
-#define PAGIMA_HAVE_SCREEN_FONT_TEXT 1
-#else
-#include "platform/vga_fonts.h"
-#endif
 
 namespace pagima {
 namespace {
@@ -26,10 +21,8 @@ constexpr std::int16_t kStride16 = 8;
 // What the restoring modes leave in GlyphStride.
 constexpr std::int16_t kStrideAfterRestore = 8;
 
-#ifdef PAGIMA_HAVE_SCREEN_FONT_TEXT
 constexpr auto kBuiltIn = ParseFontText<kScreenFontGlyphs, kFontFileGlyphRows>(kScreenFontText);
 static_assert(kBuiltIn.Complete(), "data/screen_font.txt must hold 256 glyphs of 16 rows");
-#endif
 
 // Byte `index` of the table seen as bytes, the low byte of each word first.
 void StoreByte(BoundedArray<std::uint16_t>& table, int index, std::uint8_t value) {
@@ -83,11 +76,7 @@ bool ReadFontFile(DosFiles& files, const std::string& name, std::int32_t offset,
 }  // namespace
 
 const std::uint8_t* BuiltInScreenFont() {
-#ifdef PAGIMA_HAVE_SCREEN_FONT_TEXT
   return kBuiltIn.bytes.data();
-#else
-  return AdapterFont8x16().data();
-#endif
 }
 
 void LoadScreenFont(Platform& platform, ScreenFontState& font, const std::string& file_name, std::int32_t offset,

@@ -20,7 +20,7 @@ namespace pagima::testing {
 
 // Files held in memory; only the handle operations a font load uses do
 // anything.
-class MemoryFiles final : public DosFiles {
+class FontFiles final : public DosFiles {
  public:
   std::map<std::string, std::vector<std::uint8_t>> files;
 
@@ -109,7 +109,7 @@ struct ScreenRig {
   FakeMemory memory;
   VirtualVga vga;
   VirtualMouse mouse;
-  MemoryFiles files;
+  FontFiles files;
   Platform platform;
   ScreenFontState font;
 };
