@@ -1,6 +1,8 @@
 #include "files/fatr_listing.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -154,7 +156,10 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
     count = 0;
     return;
   }
-  std::int16_t listed = 0;
+  // The lines are gathered first and handed over only when the listing is
+  // complete, so an abandoned listing leaves the caller's array as it was.
+  std::vector<std::string> lines;
+  const auto wanted = static_cast<std::size_t>(capacity);
   for (;;) {
     const std::string name = area.name.substr(0, area.name.find('\0'));
     if (name.empty()) {
@@ -164,11 +169,8 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
       return;
     }
     const bool matches = MatchesRule(area.attribute, attribute_mask, rule);
-    if (!filter || matches == keep_matches) {
-      ++listed;
-      result[listed] = LineOf(area, name, level);
-    }
-    if (listed == capacity) break;
+    if (!filter || matches == keep_matches) lines.push_back(LineOf(area, name, level));
+    if (lines.size() == wanted) break;
     error = platform.files->FindNext(area);
     if (error == dos_error::kNoMoreFiles) break;
     if (error != dos_error::kNone) {
@@ -178,8 +180,9 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
       return;
     }
   }
-  status = listed == capacity && capacity > 1 ? status::kFull : status::kDone;
-  count = listed;
+  for (std::size_t i = 0; i < lines.size(); ++i) result[static_cast<int>(i) + 1] = std::move(lines[i]);
+  status = lines.size() == wanted && capacity > 1 ? status::kFull : status::kDone;
+  count = static_cast<std::int16_t>(lines.size());
   if (count == 0) status = status::kNothingFound;
 }
 

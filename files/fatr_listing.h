@@ -12,7 +12,9 @@ namespace pagima {
 // Lists the entries matching `mask` into result[1..count]. `count` is the
 // capacity on entry and the number listed on return. `level` chooses the
 // line format, `flags` the attribute filter. Status -1 done, -2 filled to
-// capacity, 0 memory short, 1..9 refusals and mapped DOS errors.
+// capacity, 0 memory short, 1..9 refusals and mapped DOS errors (1 also
+// when `result` does not hold the slots 1..capacity). Lines are handed over
+// only for a complete listing; on any other status `result` is untouched.
 void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::int16_t& count, std::int16_t level,
                    std::uint16_t flags, const std::string& mask, std::int16_t& status);
 
