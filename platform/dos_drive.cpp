@@ -154,6 +154,15 @@ char DriveLetterOf(const std::string& name) {
   return 'C';
 }
 
+// A component names a file as DOS reads it: a trailing dot only says that
+// there is no extension ("readme." is README).
+std::string NameOfComponent(const std::string& component) {
+  if (component.size() > 1 && component.back() == '.' && component != "..") {
+    return component.substr(0, component.size() - 1);
+  }
+  return component;
+}
+
 // The state of one search: the entries found at find-first, handed out in
 // turn by find-next.
 struct SearchState {
@@ -271,6 +280,7 @@ DosError VirtualDrive::Parse(const std::string& name, ParsedName& parsed) const 
   }
   std::vector<std::string> parts = SplitOn(rest, '\\');
   parsed.last = parts.back();
+  parsed.name = NameOfComponent(parsed.last);
   parts.pop_back();
   for (const std::string& part : parts) {
     if (part.empty()) return dos_error::kPathNotFound;
@@ -283,7 +293,7 @@ DosError VirtualDrive::Parse(const std::string& name, ParsedName& parsed) const 
     std::vector<Entry> entries;
     const DosError error = ListEntries(HostPath(parsed.directory), entries);
     if (error != dos_error::kNone) return error;
-    const Entry* entry = FindByDosName(entries, part);
+    const Entry* entry = FindByDosName(entries, NameOfComponent(part));
     if (!entry || !IsDirectoryMode(entry->mode)) return dos_error::kPathNotFound;
     parsed.directory.push_back(entry->host_name);
   }
@@ -292,7 +302,7 @@ DosError VirtualDrive::Parse(const std::string& name, ParsedName& parsed) const 
 
 DosError VirtualDrive::Resolve(const ParsedName& parsed, Entry& entry, std::vector<std::string>& components) const {
   components = parsed.directory;
-  std::string wanted = parsed.last;
+  std::string wanted = parsed.name;
   if (wanted == "." || wanted == "..") {
     // The directory itself (or its parent), seen from its own parent.
     if (wanted == ".." && !components.empty()) components.pop_back();
@@ -495,13 +505,13 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   if (error != dos_error::kNone) return error;
   const std::string directory = HostPath(parsed.directory);
   int fd = -1;
-  if (const Entry* existing = FindByDosName(entries, parsed.last)) {
+  if (const Entry* existing = FindByDosName(entries, parsed.name)) {
     if (IsDirectoryMode(existing->mode) || !OwnerWritable(existing->mode)) return dos_error::kAccessDenied;
     fd = ::open(Join(directory, existing->host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   } else {
-    if (!IsValidShortName(parsed.last)) return dos_error::kPathNotFound;
+    if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
     constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
-    fd = ::open(Join(directory, Cp866ToUtf8(parsed.last)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+    fd = ::open(Join(directory, Cp866ToUtf8(parsed.name)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                 kNewFileMode);
   }
   if (fd < 0) return ErrorOfErrno(errno);
@@ -649,7 +659,7 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   ParsedName source;
   DosError error = Parse(from, source);
   if (error != dos_error::kNone) return error;
-  if (source.last == "." || source.last == "..") return dos_error::kAccessDenied;
+  if (source.name == "." || source.name == "..") return dos_error::kAccessDenied;
   Entry entry;
   std::vector<std::string> source_components;
   error = Resolve(source, entry, source_components);
@@ -659,17 +669,17 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   ParsedName target;
   error = Parse(to, target);
   if (error != dos_error::kNone) return error;
-  if (!IsValidShortName(target.last)) return dos_error::kPathNotFound;
+  if (!IsValidShortName(target.name)) return dos_error::kPathNotFound;
   const bool same_directory = target.directory == source.directory;
   if (IsDirectoryMode(entry.mode) && !same_directory) return dos_error::kAccessDenied;
   std::vector<Entry> entries;
   error = ListEntries(HostPath(target.directory), entries);
   if (error != dos_error::kNone) return error;
-  if (const Entry* existing = FindByDosName(entries, target.last)) {
+  if (const Entry* existing = FindByDosName(entries, target.name)) {
     if (!same_directory || existing->host_name != entry.host_name) return dos_error::kAccessDenied;
   }
   const std::string old_path = HostPath(source_components);
-  const std::string new_path = Join(HostPath(target.directory), Cp866ToUtf8(target.last));
+  const std::string new_path = Join(HostPath(target.directory), Cp866ToUtf8(target.name));
   if (old_path == new_path) return dos_error::kNone;
   if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
     const int failure = errno;

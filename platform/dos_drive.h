@@ -89,10 +89,12 @@ class VirtualDrive final : public DosFiles {
     bool writable = false;
   };
   // A DOS name taken apart: the host directory it lies in (components
-  // below the root) and its last component as typed.
+  // below the root), its last component as typed (a search mask) and as
+  // the name of one entry (a trailing dot dropped).
   struct ParsedName {
     std::vector<std::string> directory;
     std::string last;
+    std::string name;
   };
 
   std::string HostPath(const std::vector<std::string>& components) const;

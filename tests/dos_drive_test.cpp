@@ -144,6 +144,12 @@ TEST_F(VirtualDriveTest, NamesAndAliasesReachHostFilesCaseInsensitively) {
   // Cyrillic matched in either case.
   ASSERT_EQ(drive.OpenForReading("\xAF\xE0\xA8\xA2\xA5\xE2.txt", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  // A trailing dot names the file without extension, as built from a split path.
+  tree.MakeFile("work/Makefile", "all:");
+  ASSERT_EQ(drive.OpenForReading("C:\\WORK\\makefile.", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  std::uint8_t attributes = 0;
+  EXPECT_EQ(drive.GetAttributes("deepfo~1.\\someno~1.txt", attributes), dos_error::kNone);
   EXPECT_EQ(drive.OpenForReading("missing.txt", handle), dos_error::kFileNotFound);
   EXPECT_EQ(drive.OpenForReading("nodir\\x.txt", handle), dos_error::kPathNotFound);
   EXPECT_EQ(drive.OpenForReading("DEEPFO~1", handle), dos_error::kAccessDenied);  // a directory
@@ -166,13 +172,16 @@ TEST_F(VirtualDriveTest, CreateReusesAnExistingMatchOrUsesTheNameAsGiven) {
   ASSERT_EQ(drive.Create("\xAF\xE0\xA8\xA2\xA5\xE2.pcx", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   EXPECT_TRUE(tree.Exists("work/привет.pcx"));
+  ASSERT_EQ(drive.Create("noext.", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_TRUE(tree.Exists("work/noext"));
 
   // Names DOS would not take create nothing.
   for (const std::string& bad : std::vector<std::string>{"", "a+b.txt", "abcdefghi.txt", "a.b.c", "*.pcx", "my file.txt",
                                 std::string(200, 'x'), std::string("a\0b", 3), "\xB3.txt", "sub\\x.txt"}) {
     EXPECT_NE(drive.Create(bad, handle), dos_error::kNone) << bad;
   }
-  EXPECT_EQ(FindAll(drive, "*.*", 0).size(), 3u);
+  EXPECT_EQ(FindAll(drive, "*.*", 0).size(), 4u);
 }
 
 TEST_F(VirtualDriveTest, ReadOnlyRulesHoldEvenForRoot) {
@@ -228,8 +237,10 @@ TEST_F(VirtualDriveTest, DeleteAndRename) {
   EXPECT_EQ(drive.Rename("nothere.txt", "x.txt"), dos_error::kFileNotFound);
   EXPECT_EQ(drive.Delete("sub"), dos_error::kAccessDenied);
   EXPECT_EQ(drive.Delete("*.txt"), dos_error::kFileNotFound);
-  EXPECT_EQ(drive.Delete("b.txt"), dos_error::kNone);
-  EXPECT_FALSE(tree.Exists("work/b.txt"));
+  EXPECT_EQ(drive.Rename("b.txt", "plain."), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/plain"), "b");
+  EXPECT_EQ(drive.Delete("plain."), dos_error::kNone);
+  EXPECT_FALSE(tree.Exists("work/plain"));
 }
 
 TEST_F(VirtualDriveTest, TimeStampsInLocalTimeWithThe1980Floor) {
