@@ -7,6 +7,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pagima {
 
@@ -161,27 +162,32 @@ void HostKeyboard::Decode(std::string_view bytes) {
 // ---------------------------------------------------------------- fake
 
 FakeKeyboard& FakeKeyboard::Type(std::string_view characters) {
-  for (const char c : characters) script_.push_back({Step::kKey, {static_cast<std::uint8_t>(c), 0}, 0});
+  for (const char c : characters) script_.push_back({Step::kKey, {static_cast<std::uint8_t>(c), 0}, 0, {}});
   return *this;
 }
 
 FakeKeyboard& FakeKeyboard::TypeExtended(std::uint8_t code) {
-  script_.push_back({Step::kKey, {0, code}, 0});
+  script_.push_back({Step::kKey, {0, code}, 0, {}});
   return *this;
 }
 
 FakeKeyboard& FakeKeyboard::TypeInsert() {
-  script_.push_back({Step::kInsert, {}, 0});
+  script_.push_back({Step::kInsert, {}, 0, {}});
   return *this;
 }
 
 FakeKeyboard& FakeKeyboard::TypeScrollLock() {
-  script_.push_back({Step::kScrollLock, {}, 0});
+  script_.push_back({Step::kScrollLock, {}, 0, {}});
   return *this;
 }
 
 FakeKeyboard& FakeKeyboard::Quiet(int looks) {
-  if (looks > 0) script_.push_back({Step::kQuiet, {}, looks});
+  if (looks > 0) script_.push_back({Step::kQuiet, {}, looks, {}});
+  return *this;
+}
+
+FakeKeyboard& FakeKeyboard::Do(std::function<void()> action) {
+  script_.push_back({Step::kAction, {}, 0, std::move(action)});
   return *this;
 }
 
@@ -206,6 +212,12 @@ void FakeKeyboard::Pump() {
       case Step::kQuiet:
         if (--next.quiet <= 0) script_.pop_front();
         return;
+      case Step::kAction: {
+        const std::function<void()> action = std::move(next.action);
+        script_.pop_front();
+        action();
+        continue;
+      }
     }
   }
   if (++idle_looks_ > kMaxIdleLooks) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -149,6 +150,9 @@ class FakeKeyboard final : public Keyboard {
   FakeKeyboard& TypeInsert();      // Ins: flips Insert, buffers the key
   FakeKeyboard& TypeScrollLock();  // flips Scroll Lock
   FakeKeyboard& Quiet(int looks);
+  // Runs an action when the script gets there (for a test to look at the
+  // screen while the routine waits); buffers nothing.
+  FakeKeyboard& Do(std::function<void()> action);
 
   bool ScriptDone() const { return script_.empty(); }
   long looks() const { return looks_; }
@@ -158,11 +162,12 @@ class FakeKeyboard final : public Keyboard {
   void PumpShiftState() override {}
 
  private:
-  enum class Step : std::uint8_t { kKey, kInsert, kScrollLock, kQuiet };
+  enum class Step : std::uint8_t { kKey, kInsert, kScrollLock, kQuiet, kAction };
   struct Entry {
     Step step;
     Keystroke key;
     int quiet;
+    std::function<void()> action;
   };
   std::deque<Entry> script_;
   long looks_ = 0;
