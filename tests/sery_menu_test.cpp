@@ -197,7 +197,7 @@ TEST_F(SeryTest, DrawsThePageOfTheInitialItem) {
   rig.keyboard.Do([&] {
     checked = true;
     // Seven items, three rows: item 7 alone on page 2, on row 1.
-    EXPECT_EQ(Row(3, 11, 9), " Aseven  ");
+    EXPECT_EQ(Row(3, 11, 9), " A seven ");
     EXPECT_EQ(Cell(3, 11).attribute, kLetterAttribute);
     EXPECT_EQ(Cell(3, 12).attribute, kLetterAttribute);
     EXPECT_EQ(Cell(3, 13).attribute, kBlankAttribute);
@@ -275,10 +275,10 @@ TEST_F(SeryTest, PageTurnsRedrawTheBox) {
   call.initial = 5;
   Menu(call);
   EXPECT_EQ(shown, (std::vector<std::string>{
-                       " Afour   | Bfive   | Csix    ",
-                       " Aseven  |         |         ",
-                       " Afour   | Bfive   | Csix    ",
-                       " Aone    | Btwo    | Cthree  ",
+                       " A four  | B five  | C six   ",
+                       " A seven |         |         ",
+                       " A four  | B five  | C six   ",
+                       " A one   | B two   | C three ",
                    }));
 }
 
@@ -512,6 +512,154 @@ TEST_F(SeryTest, GraphicsBoxAndBlinkingCursor) {
   EXPECT_TRUE(checked);
 }
 
+
+}  // namespace
+}  // namespace pagima
+
+namespace pagima {
+namespace {
+
+// ------------------------------------------------------------ mouse
+//
+// Three items of up to 5 characters at top 2, left 10 on the text screen:
+// box columns 11..19 (the paging column is 19), rows 3..5. The driver
+// counts 8 units per text cell.
+constexpr std::int16_t X(int column) { return static_cast<std::int16_t>(8 * (column - 1)); }
+constexpr std::int16_t Y(int row) { return static_cast<std::int16_t>(8 * (row - 1)); }
+
+struct SeryMouseTest : ::testing::Test, MenuRig {
+  MenuCall Call(std::vector<std::string> items) {
+    MenuCall call = With(std::move(items));
+    call.mouse_present = -1;
+    return call;
+  }
+};
+
+TEST_F(SeryMouseTest, OpeningConfinesAndPlacesThePointer) {
+  rig.keyboard.Type("\x1b");
+  MenuCall call = Call(kThree);
+  call.initial = 2;
+  EXPECT_EQ(Menu(call), 0);
+  EXPECT_EQ(rig.mouse.horizontal, (std::pair<int, int>(X(15), X(19))));  // columns left + 5 .. left + W
+  EXPECT_EQ(rig.mouse.vertical, (std::pair<int, int>(Y(3), Y(5))));     // rows top + 1 .. top + H
+  EXPECT_EQ(rig.mouse.position, (std::pair<int, int>(X(19), Y(4))));
+  ASSERT_EQ(rig.mouse.text_pointers.size(), 1u);
+  EXPECT_EQ(rig.mouse.text_pointers[0], (std::pair<std::uint16_t, std::uint16_t>(0xFFFF, 0xFF00)));  // inverting block
+}
+
+TEST_F(SeryMouseTest, ClicksChooseCancelAndTurnPages) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> items;
+    std::int16_t initial;
+    std::uint16_t button;
+    int column, row;
+    int expected;
+  };
+  const Case cases[] = {
+      {"left click on the second item", kThree, 1, 1, 15, 4, 2},
+      {"left click on the letter column counts too", kThree, 1, 1, 12, 5, 3},
+      {"right click on an item cancels", kThree, 1, 2, 15, 4, 0},
+      {"left click in the paging column of one page: row 1", kThree, 3, 1, 19, 5, 1},
+      {"right click in the paging column: PgDn", kSeven, 1, 2, 19, 3, 6},
+      {"left click in the paging column: PgUp", kSeven, 7, 1, 19, 3, 4},
+      {"left click on an empty row of the last page is ignored", kSeven, 7, 1, 15, 4, 7},
+      {"both buttons are ignored", kThree, 2, 3, 15, 3, 2},
+  };
+  for (const Case& c : cases) {
+    MenuRig t;
+    // Press, release, then keep still; Enter arrives after the click (the
+    // press and the release read one key look each).
+    t.rig.mouse.Then(c.button, X(c.column), Y(c.row)).Then(0, X(c.column), Y(c.row));
+    t.rig.keyboard.Quiet(2).Type("\r");
+    MenuCall call = With(c.items);
+    call.mouse_present = -1;
+    call.initial = c.initial;
+    const int result = t.Menu(call);
+    if (c.expected == 0) {
+      EXPECT_EQ(result, 0) << c.what;
+      EXPECT_FALSE(t.rig.keyboard.ScriptDone()) << c.what;  // the click decided, not the key
+    } else {
+      EXPECT_EQ(result, c.expected) << c.what;
+    }
+    EXPECT_TRUE(t.rig.sound.played.empty()) << c.what;
+  }
+}
+
+TEST_F(SeryMouseTest, AClickWaitsForTheButtonToBeReleased) {
+  rig.mouse.Then(1, X(15), Y(4)).Hold(5, 1, X(15), Y(4)).Then(0, X(16), Y(5));
+  MenuCall call = Call(kThree);
+  EXPECT_EQ(Menu(call), 2);  // the place of the press decides
+  EXPECT_EQ(rig.mouse.reads, 7);
+  // The menu keeps the state of its last main read for the next call.
+  EXPECT_EQ(mouse_state.buttons, 1);
+  EXPECT_EQ(mouse_state.column, 15);
+  EXPECT_EQ(mouse_state.row, 4);
+}
+
+TEST_F(SeryMouseTest, PointerShowsTheArrowOverThePagingColumn) {
+  // Several pages: moves are events. Into the paging column, back onto an
+  // item, then Esc.
+  rig.mouse.Then(0, X(19), Y(3)).Then(0, X(15), Y(3));
+  rig.keyboard.Quiet(2).Type("\x1b");
+  MenuCall call = Call(kSeven);
+  EXPECT_EQ(Menu(call), 0);
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
+      {0x0000, 0x0F00 + 18},  // opening a menu of several pages: the arrow
+      {0x0000, 0x0F00 + 18},  // over the paging column
+      {0xFFFF, 0xFF00},       // over an item: the block
+  };
+  EXPECT_EQ(rig.mouse.text_pointers, expected);
+}
+
+TEST_F(SeryMouseTest, OnePageMenuDoesNotFollowMoves) {
+  rig.mouse.Then(0, X(19), Y(3)).Then(0, X(15), Y(4));
+  rig.keyboard.Quiet(2).Type("\x1b");
+  MenuCall call = Call(kThree);
+  EXPECT_EQ(Menu(call), 0);
+  EXPECT_EQ(rig.mouse.text_pointers.size(), 1u);
+}
+
+TEST_F(SeryMouseTest, GraphicsPointerIsBuiltForTheGraphicsScreen) {
+  rig.Graphics();
+  rig.keyboard.Type("\x1b");
+  MenuCall call = Call(kSeven);
+  call.screen = -1;
+  EXPECT_EQ(Menu(call), 0);
+  ASSERT_EQ(rig.mouse.graphics_shapes.size(), 1u);
+  EXPECT_TRUE(rig.mouse.text_pointers.empty());
+  // Limits in pixels of 8 x 14 cells.
+  EXPECT_EQ(rig.mouse.horizontal, (std::pair<int, int>(8 * 14, 8 * 19 - 1)));
+  EXPECT_EQ(rig.mouse.vertical, (std::pair<int, int>(14 * 2, 14 * 5 - 1)));
+}
+
+TEST_F(SeryMouseTest, MouseThatRefusesItsSettingsFailsTheMenu) {
+  // A box reaching below the graphics screen (rows 33..35) is drawn as far
+  // as it fits, but the mouse set-up refuses limits below pixel row 480.
+  rig.Graphics();
+  rig.keyboard.Type("a");
+  MenuCall call = Call(kThree);
+  call.screen = -1;
+  call.top = 32;
+  call.save = 1;
+  EXPECT_EQ(Menu(call), -100);
+  // The page was drawn and the area saved before the set-up failed; no
+  // key was read.
+  EXPECT_EQ(rig.video.GetPixel(8 * 10, 14 * 32), 3);
+  EXPECT_EQ(saves.MenuGraphicsSaved[0], -1);
+  EXPECT_FALSE(rig.keyboard.ScriptDone());
+}
+
+TEST_F(SeryMouseTest, WithoutAMouseTheKeyboardAloneWorks) {
+  font.ScreenFont = BoundedArray<std::uint16_t>(0, 100);  // would fail a mouse set-up
+  rig.mouse.Then(1, X(15), Y(4));
+  rig.keyboard.Type("c");
+  MenuCall call = Call(kSeven);
+  call.mouse_present = 0;
+  EXPECT_EQ(Menu(call), 3);
+  EXPECT_EQ(rig.mouse.reads, 0);
+  EXPECT_TRUE(rig.mouse.text_pointers.empty());
+}
 
 }  // namespace
 }  // namespace pagima
