@@ -115,7 +115,11 @@ void RenderGraphics(const VirtualVga& vga, const VirtualMouse* mouse, Frame& fra
   for (int y = 0; y < frame.height; ++y) {
     const std::uint8_t* in = &shown[static_cast<std::size_t>((y / scale) * width)];
     Rgb* out = &frame.pixels[static_cast<std::size_t>(y * frame.width)];
-    for (int x = 0; x < frame.width; ++x) out[x] = colours[in[x / scale] & 15];
+    if (scale == 1) {
+      for (int x = 0; x < frame.width; ++x) out[x] = colours[in[x] & 15];
+    } else {
+      for (int x = 0; x < frame.width; ++x) out[x] = colours[in[x / scale] & 15];
+    }
   }
 }
 
@@ -133,6 +137,36 @@ void RenderFrame(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase ph
   }
 }
 
+#ifdef PAGIMA_HAVE_PNG
+namespace {
+
+// Only plain values live in this frame, so libpng's jump back on an error
+// skips no destructor and finds every variable as it was.
+bool EncodePng(std::FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+#endif
+
 bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
 #ifdef PAGIMA_HAVE_PNG
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
@@ -140,33 +174,16 @@ bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
     error = "cannot create " + path;
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    error = "out of memory for the PNG writer";
-    return false;
-  }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
   // Rgb is three bytes, so a frame row is already a PNG row.
   static_assert(sizeof(Rgb) == 3);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(frame.height));
   for (int y = 0; y < frame.height; ++y) {
     rows[static_cast<std::size_t>(y)] =
         reinterpret_cast<png_bytep>(const_cast<Rgb*>(&frame.pixels[static_cast<std::size_t>(y * frame.width)]));
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = "cannot write " + path;
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
+  if (!EncodePng(file.get(), static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height),
+                 rows.data()) ||
+      std::fflush(file.get()) != 0) {
     error = "cannot write " + path;
     return false;
   }
