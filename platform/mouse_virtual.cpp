@@ -58,17 +58,33 @@ VirtualMouse::VirtualMouse(Video& video, bool present) : video_(video), present_
   }
 }
 
-std::int16_t VirtualMouse::Reset() {
-  ++calls_;
-  if (!present_) return 0;
+void VirtualMouse::FitScreen() {
   const ScreenSpan span = DriverSpan(video_);
-  visibility_ = -1;
+  mode_ = video_.GetMode();
   left_ = 0;
   right_ = span.width - 1;
   top_ = 0;
   bottom_ = span.height - 1;
   x_ = span.width / 2;
   y_ = span.height / 2;
+}
+
+void VirtualMouse::FollowVideoMode() {
+  // Like a driver that watches the video mode sets, the pointer takes the
+  // whole of a new screen and goes to its centre.
+  if (present_ && video_.GetMode() != mode_) FitScreen();
+}
+
+void VirtualMouse::Enter() {
+  ++calls_;
+  FollowVideoMode();
+}
+
+std::int16_t VirtualMouse::Reset() {
+  ++calls_;
+  if (!present_) return 0;
+  FitScreen();
+  visibility_ = -1;
   horizontal_sensitivity_ = kDefaultHorizontalSensitivity;
   vertical_sensitivity_ = kDefaultVerticalSensitivity;
   mickey_rest_x_ = 0;
@@ -82,17 +98,17 @@ std::int16_t VirtualMouse::Reset() {
 }
 
 void VirtualMouse::ShowPointer() {
-  ++calls_;
+  Enter();
   if (present_ && visibility_ < 0) ++visibility_;
 }
 
 void VirtualMouse::HidePointer() {
-  ++calls_;
+  Enter();
   if (present_) --visibility_;
 }
 
 void VirtualMouse::GetState(std::uint16_t& buttons, std::int16_t& x, std::int16_t& y) {
-  ++calls_;
+  Enter();
   if (!present_) {
     buttons = 0;
     x = 0;
@@ -117,7 +133,7 @@ void VirtualMouse::Clamp() {
 }
 
 void VirtualMouse::SetPosition(std::int16_t x, std::int16_t y) {
-  ++calls_;
+  Enter();
   if (!present_) return;
   x_ = x;
   y_ = y;
@@ -125,7 +141,7 @@ void VirtualMouse::SetPosition(std::int16_t x, std::int16_t y) {
 }
 
 void VirtualMouse::SetHorizontalLimits(std::int16_t low, std::int16_t high) {
-  ++calls_;
+  Enter();
   if (!present_) return;
   left_ = std::min(low, high);
   right_ = std::max(low, high);
@@ -133,7 +149,7 @@ void VirtualMouse::SetHorizontalLimits(std::int16_t low, std::int16_t high) {
 }
 
 void VirtualMouse::SetVerticalLimits(std::int16_t low, std::int16_t high) {
-  ++calls_;
+  Enter();
   if (!present_) return;
   top_ = std::min(low, high);
   bottom_ = std::max(low, high);
@@ -141,7 +157,7 @@ void VirtualMouse::SetVerticalLimits(std::int16_t low, std::int16_t high) {
 }
 
 void VirtualMouse::SetGraphicsPointer(std::int16_t hot_x, std::int16_t hot_y, const GraphicsPointerShape& shape) {
-  ++calls_;
+  Enter();
   if (!present_) return;
   hot_x_ = hot_x;
   hot_y_ = hot_y;
@@ -149,14 +165,14 @@ void VirtualMouse::SetGraphicsPointer(std::int16_t hot_x, std::int16_t hot_y, co
 }
 
 void VirtualMouse::SetTextPointer(std::uint16_t screen_mask, std::uint16_t pointer_mask) {
-  ++calls_;
+  Enter();
   if (!present_) return;
   text_screen_mask_ = screen_mask;
   text_pointer_mask_ = pointer_mask;
 }
 
 void VirtualMouse::SetSensitivity(std::int16_t horizontal, std::int16_t vertical) {
-  ++calls_;
+  Enter();
   if (!present_) return;
   horizontal_sensitivity_ = std::max<int>(horizontal, 1);
   vertical_sensitivity_ = std::max<int>(vertical, 1);
@@ -164,6 +180,7 @@ void VirtualMouse::SetSensitivity(std::int16_t horizontal, std::int16_t vertical
 
 void VirtualMouse::MoveBy(int mickeys_x, int mickeys_y) {
   if (!present_) return;
+  FollowVideoMode();
   // Keep the mickeys that did not make a whole pixel for the next motion.
   mickey_rest_x_ += mickeys_x * kPixelsPerSensitivityUnit;
   mickey_rest_y_ += mickeys_y * kPixelsPerSensitivityUnit;
@@ -178,6 +195,7 @@ void VirtualMouse::MoveBy(int mickeys_x, int mickeys_y) {
 
 void VirtualMouse::MoveTo(int x, int y) {
   if (!present_) return;
+  FollowVideoMode();
   x_ = x;
   y_ = y;
   Clamp();

@@ -13,8 +13,9 @@ namespace pagima {
 
 class VirtualMouse final : public MouseDriver {
  public:
-  // The video service tells the driver which screen it works on, as the
-  // real driver looks at the video mode when it is reset.
+  // The video service tells the driver which screen it works on: a reset,
+  // or the first call after a video mode set, gives the pointer the whole
+  // screen and puts it in the centre.
   VirtualMouse(Video& video, bool present);
 
   std::int16_t Reset() override;
@@ -60,9 +61,14 @@ class VirtualMouse final : public MouseDriver {
 
  private:
   void Clamp();
+  void FitScreen();
+  void FollowVideoMode();
+  // Bookkeeping at the start of every driver call.
+  void Enter();
 
   Video& video_;
   bool present_;
+  std::uint8_t mode_ = 0;  // the video mode the limits were fitted to
   int calls_ = 0;
   int visibility_ = -1;
   int x_ = 0;

@@ -42,6 +42,24 @@ TEST(VirtualMouse, ResetFitsTheScreenAndHidesThePointer) {
   EXPECT_EQ(mouse.bottom_limit(), 199);
 }
 
+TEST(VirtualMouse, AModeSetGivesThePointerTheNewScreen) {
+  VirtualVga vga;
+  VirtualMouse mouse(vga, true);
+  mouse.SetVerticalLimits(10, 20);
+  mouse.ShowPointer();
+  vga.SetMode(video_mode::kGraphics640x480);
+  std::uint16_t buttons = 0;
+  std::int16_t x = 0, y = 0;
+  mouse.GetState(buttons, x, y);
+  EXPECT_EQ(mouse.bottom_limit(), 479);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+  EXPECT_TRUE(mouse.visible());  // the counter is the program's business
+  mouse.SetVerticalLimits(0, 100);
+  mouse.GetState(buttons, x, y);
+  EXPECT_EQ(mouse.bottom_limit(), 100);  // no refit without a new mode
+}
+
 TEST(VirtualMouse, VisibilityCounterNeverRisesAboveZero) {
   VirtualVga vga;
   VirtualMouse mouse(vga, true);
