@@ -1,5 +1,8 @@
 #include "platform/headless_display.h"
 
+#include "platform/memory.h"
+#include "screen/mous_mouse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -150,6 +153,46 @@ TEST(HeadlessDisplay, GraphicsPointerCombinesItsMasksAtTheHotSpot) {
   EXPECT_EQ(vga.pixels(), pixels);
   mouse.HidePointer();
   EXPECT_EQ(display.Render().at(100, 50), Colour(6));
+}
+
+TEST(HeadlessDisplay, MenuPointerShowsTheArrowLightOnADarkCell) {
+  HeadlessDisplay display(true);
+  display.vga().SetMode(video_mode::kGraphics640x480);
+  display.vga().FillRect(0, 0, 639, 479, 3);
+  FakeMemory memory;
+  Platform platform;
+  platform.memory = &memory;
+  platform.video = &display.vga();
+  platform.mouse = &display.mouse();
+  ScreenFontState font;
+  std::int16_t status = 0;
+  LoadScreenFont(platform, font, "", 0, 12, status);
+  ASSERT_EQ(status, -1);
+  MouseSettings settings = MakeMouseSettings();
+  settings[2] = 200 * 2000 + 100;  // pointer position in pixels
+  settings[5] = 23 * 2000 + 24;    // hot spot (7, 8)
+  PointerShape shape = MakePointerShape();
+  SetupMouse(platform, font, -1, settings, 5, shape, 31, 0x40 | 6 << 2 | 2, 18, status);
+  ASSERT_EQ(status, -1);
+  display.mouse().ShowPointer();
+  const Frame& frame = display.Render();
+  // The image starts 7 left of and 8 above the pointer; the character's
+  // cell is its columns 4..11 and rows 1..14.
+  const int left = 200 - 7 + 4;
+  const int top = 100 - 8 + 1;
+  int white = 0;
+  for (int row = 0; row < 14; ++row) {
+    const std::uint8_t bits = ScreenGlyphRow(font, 18, row);
+    for (int p = 0; p < 8; ++p) {
+      const bool set = (bits & (0x80 >> p)) != 0;
+      ASSERT_EQ(frame.at(left + p, top + row), set ? Colour(15) : Colour(0)) << row << " " << p;
+      white += set;
+    }
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_EQ(frame.at(left - 1, top), Colour(3));  // the transparent side columns
+  EXPECT_EQ(frame.at(left, top - 1), Colour(3));  // and the transparent top row
+  EXPECT_EQ(display.vga().GetPixel(left, top), 3);
 }
 
 #ifdef PAGIMA_HAVE_PNG
