@@ -34,6 +34,16 @@ std::vector<std::uint8_t> FontFile(std::size_t lead, std::size_t total) {
 
 std::uint8_t FileByte(int glyph, int row) { return static_cast<std::uint8_t>(glyph * 7 + row * 31); }
 
+TEST(ScreenFontState, StartsWithTheSharedBoundsAndGlyphRowsComeLowByteFirst) {
+  ScreenFontState font;
+  EXPECT_TRUE(font.ScreenFont.HasBounds(0, 2047));
+  EXPECT_EQ(font.GlyphStride, 0);
+  font.GlyphStride = 7;
+  font.ScreenFont[7 * 3 + 1] = 0xA55A;  // code 3, rows 2 and 3
+  EXPECT_EQ(ScreenGlyphRow(font, 3, 2), 0x5A);
+  EXPECT_EQ(ScreenGlyphRow(font, 3, 3), 0xA5);
+}
+
 class LoadScreenFontTest : public ::testing::Test {
  protected:
   void SetUp() override {
