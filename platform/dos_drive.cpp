@@ -102,39 +102,13 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-// The examinable entries of a host directory, in host name order, with
-// their DOS names.
-DosError ListEntries(const std::string& directory, std::vector<VirtualDrive::Entry>& entries) {
-  entries.clear();
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) {
-    const int error = errno;
-    return error == ENOENT ? dos_error::kPathNotFound : ErrorOfErrno(error);
-  }
-  std::vector<std::string> names;
-  while (const dirent* item = ::readdir(dir.get())) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> kept;
-  for (const std::string& name : names) {
-    struct stat info {};
-    if (!Examine(Join(directory, name), info)) continue;
-    entries.push_back(EntryOf(name, info));
-    kept.push_back(name);
-  }
-  const std::vector<std::string> dos_names = AssignDosNames(kept);
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = dos_names[i];
-  return dos_error::kNone;
-}
-
-const VirtualDrive::Entry* FindByDosName(const std::vector<VirtualDrive::Entry>& entries, const std::string& name) {
+// Index of the entry with a DOS name, compared case-insensitively.
+std::size_t IndexOfDosName(const std::vector<std::string>& dos_names, const std::string& name) {
   const std::string folded = FoldDosName(name);
-  for (const auto& entry : entries) {
-    if (FoldDosName(entry.dos_name) == folded) return &entry;
+  for (std::size_t i = 0; i < dos_names.size(); ++i) {
+    if (FoldDosName(dos_names[i]) == folded) return i;
   }
-  return nullptr;
+  return dos_names.size();
 }
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
@@ -240,10 +214,8 @@ VirtualDrive::VirtualDrive(const std::string& host_root, const std::string& host
     std::vector<std::string> components;
     for (const std::string& part : SplitOn(below, '/')) {
       if (part.empty()) continue;
-      std::vector<Entry> entries;
-      if (ListEntries(HostPath(components), entries) != dos_error::kNone) break;
-      const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.host_name == part; });
-      if (it == entries.end() || !IsDirectoryMode(it->mode)) break;
+      Entry entry;
+      if (LookupHost(HostPath(components), part, entry) != dos_error::kNone || !IsDirectoryMode(entry.mode)) break;
       components.push_back(part);
     }
     if (HostPath(components) == current) current_ = components;
@@ -254,6 +226,74 @@ VirtualDrive::VirtualDrive(const std::string& host_root, const std::string& host
 
 VirtualDrive::~VirtualDrive() {
   for (const auto& [handle, file] : open_) ::close(file.fd);
+}
+
+// The names of a directory's entries in host-name order, with the DOS
+// names given to them. Every entry takes part in the naming, examinable or
+// not, so the names depend on the list of host names alone and are kept
+// for as long as that list stays the same.
+DosError VirtualDrive::NamesOf(const std::string& directory, std::shared_ptr<const Names>& names) const {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
+  if (!dir) {
+    const int error = errno;
+    return error == ENOENT ? dos_error::kPathNotFound : ErrorOfErrno(error);
+  }
+  std::vector<std::string> host;
+  while (const dirent* item = ::readdir(dir.get())) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") host.push_back(name);
+  }
+  std::sort(host.begin(), host.end());
+  const auto cached = names_cache_.find(directory);
+  if (cached != names_cache_.end() && cached->second->host == host) {
+    names = cached->second;
+    return dos_error::kNone;
+  }
+  auto fresh = std::make_shared<Names>();
+  fresh->dos = AssignDosNames(host);
+  fresh->host = std::move(host);
+  if (names_cache_.size() >= kCachedDirectories) names_cache_.clear();
+  names_cache_[directory] = fresh;
+  names = fresh;
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::ListEntries(const std::string& directory, std::vector<Entry>& entries) const {
+  entries.clear();
+  std::shared_ptr<const Names> names;
+  const DosError error = NamesOf(directory, names);
+  if (error != dos_error::kNone) return error;
+  for (std::size_t i = 0; i < names->host.size(); ++i) {
+    struct stat info {};
+    if (!Examine(Join(directory, names->host[i]), info)) continue;
+    entries.push_back(EntryOf(names->host[i], info));
+    entries.back().dos_name = names->dos[i];
+  }
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::Lookup(const std::string& directory, const std::string& dos_name, Entry& entry) const {
+  std::shared_ptr<const Names> names;
+  const DosError error = NamesOf(directory, names);
+  if (error != dos_error::kNone) return error;
+  const std::size_t i = IndexOfDosName(names->dos, dos_name);
+  struct stat info {};
+  if (i == names->dos.size() || !Examine(Join(directory, names->host[i]), info)) return dos_error::kFileNotFound;
+  entry = EntryOf(names->host[i], info);
+  entry.dos_name = names->dos[i];
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::LookupHost(const std::string& directory, const std::string& host_name, Entry& entry) const {
+  std::shared_ptr<const Names> names;
+  const DosError error = NamesOf(directory, names);
+  if (error != dos_error::kNone) return error;
+  const auto it = std::find(names->host.begin(), names->host.end(), host_name);
+  struct stat info {};
+  if (it == names->host.end() || !Examine(Join(directory, host_name), info)) return dos_error::kFileNotFound;
+  entry = EntryOf(host_name, info);
+  entry.dos_name = names->dos[static_cast<std::size_t>(it - names->host.begin())];
+  return dos_error::kNone;
 }
 
 std::string VirtualDrive::HostPath(const std::vector<std::string>& components) const {
@@ -290,12 +330,13 @@ DosError VirtualDrive::Parse(const std::string& name, ParsedName& parsed) const 
       parsed.directory.pop_back();
       continue;
     }
-    std::vector<Entry> entries;
-    const DosError error = ListEntries(HostPath(parsed.directory), entries);
+    Entry entry;
+    const DosError error = Lookup(HostPath(parsed.directory), NameOfComponent(part), entry);
+    if (error == dos_error::kFileNotFound || (error == dos_error::kNone && !IsDirectoryMode(entry.mode))) {
+      return dos_error::kPathNotFound;
+    }
     if (error != dos_error::kNone) return error;
-    const Entry* entry = FindByDosName(entries, NameOfComponent(part));
-    if (!entry || !IsDirectoryMode(entry->mode)) return dos_error::kPathNotFound;
-    parsed.directory.push_back(entry->host_name);
+    parsed.directory.push_back(entry.host_name);
   }
   return dos_error::kNone;
 }
@@ -310,24 +351,15 @@ DosError VirtualDrive::Resolve(const ParsedName& parsed, Entry& entry, std::vect
     wanted.clear();
     const std::string host_name = components.back();
     components.pop_back();
-    std::vector<Entry> entries;
-    const DosError error = ListEntries(HostPath(components), entries);
-    if (error != dos_error::kNone) return error;
-    const auto it =
-        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.host_name == host_name; });
-    if (it == entries.end()) return dos_error::kPathNotFound;
-    entry = *it;
+    const DosError error = LookupHost(HostPath(components), host_name, entry);
+    if (error != dos_error::kNone) return error == dos_error::kFileNotFound ? dos_error::kPathNotFound : error;
     components.push_back(host_name);
     return dos_error::kNone;
   }
   if (wanted.empty()) return dos_error::kFileNotFound;
-  std::vector<Entry> entries;
-  const DosError error = ListEntries(HostPath(components), entries);
+  const DosError error = Lookup(HostPath(components), wanted, entry);
   if (error != dos_error::kNone) return error;
-  const Entry* found = FindByDosName(entries, wanted);
-  if (!found) return dos_error::kFileNotFound;
-  entry = *found;
-  components.push_back(found->host_name);
+  components.push_back(entry.host_name);
   return dos_error::kNone;
 }
 
@@ -360,19 +392,13 @@ DosError VirtualDrive::CurrentDirectory(std::uint8_t drive, std::string& path) {
   std::vector<std::string> walked;
   bool complete = true;
   for (const std::string& component : current_) {
-    std::vector<Entry> entries;
-    if (ListEntries(HostPath(walked), entries) != dos_error::kNone) {
-      complete = false;
-      break;
-    }
-    const auto it =
-        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.host_name == component; });
-    if (it == entries.end()) {
+    Entry entry;
+    if (LookupHost(HostPath(walked), component, entry) != dos_error::kNone) {
       complete = false;
       break;
     }
     if (!dos.empty()) dos += '\\';
-    dos += it->dos_name;
+    dos += entry.dos_name;
     walked.push_back(component);
   }
   if (complete) current_dos_ = dos;
@@ -500,14 +526,19 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   ParsedName parsed;
   DosError error = Parse(name, parsed);
   if (error != dos_error::kNone) return error;
-  std::vector<Entry> entries;
-  error = ListEntries(HostPath(parsed.directory), entries);
-  if (error != dos_error::kNone) return error;
   const std::string directory = HostPath(parsed.directory);
+  std::shared_ptr<const Names> names;
+  error = NamesOf(directory, names);
+  if (error != dos_error::kNone) return error;
   int fd = -1;
-  if (const Entry* existing = FindByDosName(entries, parsed.name)) {
-    if (IsDirectoryMode(existing->mode) || !OwnerWritable(existing->mode)) return dos_error::kAccessDenied;
-    fd = ::open(Join(directory, existing->host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  if (const std::size_t i = IndexOfDosName(names->dos, parsed.name); i < names->dos.size()) {
+    // An entry that cannot be examined (a dangling link) is not written through.
+    const std::string existing = Join(directory, names->host[i]);
+    struct stat info {};
+    if (!Examine(existing, info) || S_ISDIR(info.st_mode) || !OwnerWritable(info.st_mode)) {
+      return dos_error::kAccessDenied;
+    }
+    fd = ::open(existing.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   } else {
     if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
     constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
@@ -672,11 +703,11 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   if (!IsValidShortName(target.name)) return dos_error::kPathNotFound;
   const bool same_directory = target.directory == source.directory;
   if (IsDirectoryMode(entry.mode) && !same_directory) return dos_error::kAccessDenied;
-  std::vector<Entry> entries;
-  error = ListEntries(HostPath(target.directory), entries);
+  std::shared_ptr<const Names> names;
+  error = NamesOf(HostPath(target.directory), names);
   if (error != dos_error::kNone) return error;
-  if (const Entry* existing = FindByDosName(entries, target.name)) {
-    if (!same_directory || existing->host_name != entry.host_name) return dos_error::kAccessDenied;
+  if (const std::size_t i = IndexOfDosName(names->dos, target.name); i < names->dos.size()) {
+    if (!same_directory || names->host[i] != entry.host_name) return dos_error::kAccessDenied;
   }
   const std::string old_path = HostPath(source_components);
   const std::string new_path = Join(HostPath(target.directory), Cp866ToUtf8(target.name));

@@ -6,8 +6,9 @@
 // Host names appear as DOS names or short aliases (platform/dos_names.h);
 // every operation accepts either, in any case. Entries that cannot be
 // examined (dangling links, no permission) and entries that are neither
-// files nor directories are left out, as if they were not there; symbolic
-// links are followed.
+// files nor directories are not listed and cannot be opened, though they
+// keep their DOS names, so that the aliases of the others do not shift
+// when a link dangles for a while; symbolic links are followed.
 //
 // Attributes: 10h for directories, 20h for regular files, 01h when the host
 // entry lacks the owner's write bit, 02h for host names beginning with ".".
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,7 +99,21 @@ class VirtualDrive final : public DosFiles {
     std::string name;
   };
 
+  // The host names of a directory in host-name order and their DOS names.
+  struct Names {
+    std::vector<std::string> host;
+    std::vector<std::string> dos;
+  };
+  static constexpr std::size_t kCachedDirectories = 64;
+
   std::string HostPath(const std::vector<std::string>& components) const;
+  DosError NamesOf(const std::string& directory, std::shared_ptr<const Names>& names) const;
+  // The examinable entries of a directory, in host-name order.
+  DosError ListEntries(const std::string& directory, std::vector<Entry>& entries) const;
+  // The entry with a DOS name (case-insensitively) or a host name in a
+  // directory; kFileNotFound when there is none or it cannot be examined.
+  DosError Lookup(const std::string& directory, const std::string& dos_name, Entry& entry) const;
+  DosError LookupHost(const std::string& directory, const std::string& host_name, Entry& entry) const;
   DosError Parse(const std::string& name, ParsedName& parsed) const;
   // The entry a parsed name designates: a file or directory of its
   // directory, or that directory itself for "." and ".." ; `components`
@@ -110,6 +126,7 @@ class VirtualDrive final : public DosFiles {
   std::vector<std::string> current_;
   std::string current_dos_;  // last known DOS form of current_
   std::map<FileHandle, OpenFile> open_;
+  mutable std::map<std::string, std::shared_ptr<const Names>> names_cache_;
 };
 
 }  // namespace pagima

@@ -172,12 +172,16 @@ std::string ShortAlias(std::string_view host_name, int n) {
       dot == std::string::npos ? std::string() : AliasChars(std::string_view(chars).substr(dot + 1));
   if (extension.size() > kExtensionWidth) extension.resize(kExtensionWidth);
 
-  const std::string tail = "~" + std::to_string(n);
+  std::string tail(1, '~');
+  tail += std::to_string(n);
   const std::size_t keep = tail.size() < kNameWidth ? kNameWidth - tail.size() : 0;
-  if (base.empty() && keep > 0) base = "_";
+  if (base.empty() && keep > 0) base.assign(1, '_');
   if (base.size() > keep) base.resize(keep);
   std::string alias = base + tail;
-  if (!extension.empty()) alias += "." + extension;
+  if (!extension.empty()) {
+    alias += '.';
+    alias += extension;
+  }
   return alias;
 }
 

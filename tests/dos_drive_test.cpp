@@ -276,11 +276,13 @@ TEST_F(VirtualDriveTest, LinksAreFollowedAndUnexaminableEntriesSkipped) {
   ASSERT_EQ(::symlink(tree.Path("none").c_str(), tree.Path("work/dangling.txt").c_str()), 0);
   ASSERT_EQ(::symlink(tree.Root().c_str(), tree.Path("work/up").c_str()), 0);
   ASSERT_EQ(::mkfifo(tree.Path("work/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("loop", tree.Path("work/loop").c_str()), 0);
   EXPECT_EQ(FindAll(drive, "*.*", 0x10),
             (std::vector<Found>{{".", 0x10, 0}, {"..", 0x10, 0}, {"LINK.TXT", 0x20, 10}, {"UP", 0x10, 0}}));
   FileHandle handle = 0;
   EXPECT_EQ(drive.OpenForReading("dangling.txt", handle), dos_error::kFileNotFound);
   EXPECT_EQ(drive.OpenForReading("pipe", handle), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.OpenForReading("loop\\x", handle), dos_error::kPathNotFound);
   ASSERT_EQ(drive.OpenForReading("up\\target.txt", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   // Creating over the dangling link's name goes nowhere.
