@@ -143,12 +143,12 @@ void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t&
     return;
   }
 
-  MouseDriver& mouse = *platform.mouse;
+  MouseDriver* mouse = platform.mouse;  // used only when a mouse is present
   const Sampler sampler{platform, mouse_present, inputMode, effective, screenMode, buttons, mouseRow, mouseColumn};
   Clock& clock = *platform.clock;
 
   if (mouse_events) {
-    for (int i = 0; i < kPointerShows; ++i) mouse.ShowPointer();
+    for (int i = 0; i < kPointerShows; ++i) mouse->ShowPointer();
   }
 
   if (screenMode < 0) {
@@ -156,16 +156,16 @@ void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t&
     const auto block_colour = static_cast<std::uint8_t>(std::abs(static_cast<int>(colour)) % 16);
     GraphicsCursor cursor(video, cells, row, column, height, block_colour);
     int phase = 0;
-    if (mouse_events) mouse.HidePointer();
+    if (mouse_events) mouse->HidePointer();
     cursor.Save();
-    if (mouse_events) mouse.ShowPointer();
+    if (mouse_events) mouse->ShowPointer();
     for (;;) {
       if (height > 0) cursor.Draw(phase);
       if (sampler.Take(buttons, mouseRow, mouseColumn, key)) break;
       phase = 1 - phase;
     }
     if (height > 0) {
-      if (mouse_events) mouse.HidePointer();
+      if (mouse_events) mouse->HidePointer();
       cursor.Draw(1);
     }
   } else {
@@ -183,7 +183,7 @@ void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t&
     }
   }
 
-  if (mouse_events) mouse.HidePointer();
+  if (mouse_events) mouse->HidePointer();
 }
 
 }  // namespace pagima

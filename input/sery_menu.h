@@ -60,7 +60,8 @@ inline constexpr int kMenuFailedReadLimit = 100;
 // opens on; 0 only carries out cancelAction. screenMode: text page 0..3 or
 // graphics cell grid -1..-9. colours: empty, or five codes 1..14.
 // result: the chosen index, 0 for a cancel, or an error:
-//   -100 memory short, the mouse could not be set up, or every read failed;
+//   -100 memory short, the mouse could not be set up, or 100 reads in a
+//        row failed (then cancelAction is still carried out);
 //   -1 cancelAction 0; -2 count below 1 (or beyond the items given);
 //   -3 initial out of range; -4 rows/top; -5 left or item lengths;
 //   -6 screenMode; -7 colours; -8 level; -9 nothing saved to restore;
