@@ -1,0 +1,127 @@
+// The largest text allowed (2730 lines of 4095 mixed printable bytes)
+// converted by the program in batch mode, against a baseline measured in
+// the same run: writing as many bytes as the picture has to a file with
+// large buffered writes.
+//
+// Reported per repetition: wall time of the conversion (manual time), the
+// baseline's time, their ratio, the child's peak resident memory and the
+// picture's size. Run with --benchmark_repetitions for medians.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLines = 2730;
+constexpr int kLineLength = 4095;
+
+struct Workspace {
+  std::string dir;
+  Workspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagima-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+    // Printable bytes of CP866: blank, ASCII, Cyrillic letters, box drawing.
+    std::vector<unsigned char> alphabet;
+    for (int c = 32; c < 127; ++c) alphabet.push_back(static_cast<unsigned char>(c));
+    for (int c = 128; c < 256; ++c) alphabet.push_back(static_cast<unsigned char>(c));
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::ofstream out(dir + "/big.txt", std::ios::binary);
+    std::string line(kLineLength, ' ');
+    for (int i = 0; i < kLines; ++i) {
+      for (char& c : line) c = static_cast<char>(alphabet[pick(random)]);
+      out << line << "\r\n";
+    }
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+Workspace& Shared() {
+  static Workspace workspace;
+  return workspace;
+}
+
+// Runs the program in `dir`; returns the child's peak resident memory in
+// kilobytes, or -1 when it failed.
+long RunProgram(const std::string& dir) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(PAGIMA_EXE, "pagima", "/D", "big.txt", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// Writes `size` bytes with 1 MB buffered writes and closes the file.
+void WriteBaseline(const std::string& path, std::uintmax_t size) {
+  std::vector<char> block(1 << 20, '\x55');
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 20);
+  for (std::uintmax_t left = size; left > 0;) {
+    const std::size_t piece = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+    std::fwrite(block.data(), 1, piece, f);
+    left -= piece;
+  }
+  std::fclose(f);
+}
+
+void BM_ConvertLargestText(benchmark::State& state) {
+  Workspace& w = Shared();
+  const std::string picture = w.dir + "/big.pcx";
+  double baseline_total = 0;
+  double convert_total = 0;
+  long peak_kb = 0;
+  std::uintmax_t size = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const long rss = RunProgram(w.dir);
+    const auto end = std::chrono::steady_clock::now();
+    if (rss < 0) {
+      state.SkipWithError("the conversion failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(seconds);
+    convert_total += seconds;
+    peak_kb = std::max(peak_kb, rss);
+    size = std::filesystem::file_size(picture);
+
+    const auto base_start = std::chrono::steady_clock::now();
+    WriteBaseline(w.dir + "/baseline.bin", size);
+    const auto base_end = std::chrono::steady_clock::now();
+    baseline_total += std::chrono::duration<double>(base_end - base_start).count();
+    std::filesystem::remove(w.dir + "/baseline.bin");
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["baseline_s"] = baseline_total / n;
+  state.counters["ratio"] = convert_total / baseline_total;
+  state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
+  state.counters["output_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+}
+
+BENCHMARK(BM_ConvertLargestText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
