@@ -1,0 +1,235 @@
+// Batch runs over a virtual drive: naming, limits, messages, exit statuses,
+// the sources that must survive, and the failures that end the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/glyph_table.h"
+#include "app/program_state.h"
+#include "app/start_up.h"
+#include "drive_fixture.h"
+#include "pcx_test_support.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/cp866.h"
+#include "platform/sound.h"
+
+namespace pagima {
+namespace {
+
+std::string Cp866(const char* utf8) { return Utf8ToCp866(utf8).value(); }
+
+std::string Lines(int count, const std::string& line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+class BatchTest : public DriveTest {
+ protected:
+  BatchTest() {
+    platform.console = &console;
+    platform.clock = &clock;
+    platform.sound = &sound;
+  }
+
+  int Run(const std::string& tail) { return RunProgram(platform, tail); }
+
+  // The picture beside a source, decoded.
+  testing::Picture PictureAt(const std::string& relative) {
+    const std::string content = tree.Content(relative);
+    return testing::DecodePcx(std::vector<unsigned char>(content.begin(), content.end()));
+  }
+
+  // The console's lines without the empty ones.
+  std::vector<std::string> Output() const {
+    std::vector<std::string> lines;
+    for (const auto& l : console.lines) {
+      if (!l.empty()) lines.push_back(l);
+    }
+    return lines;
+  }
+
+  FakeConsole console;
+  FakeClock clock;
+  FakeSound sound;
+};
+
+TEST_F(BatchTest, ConvertsEveryMatchBesideItsSource) {
+  tree.MakeFile("work/a.txt", "Hello\r\nworld!\r\n");
+  tree.MakeFile("work/b.txt", "x");
+  tree.MakeFile("work/c.doc", "not matched");
+  EXPECT_EQ(Run("/d *.txt"), kExitConverted);
+  EXPECT_TRUE(tree.Exists("work/a.pcx"));
+  EXPECT_TRUE(tree.Exists("work/b.pcx"));
+  EXPECT_FALSE(tree.Exists("work/c.pcx"));
+  std::vector<std::string> out = Output();
+  std::sort(out.begin(), out.end());
+  EXPECT_EQ(out, (std::vector<std::string>{"C:\\WORK\\a.txt  100%", "C:\\WORK\\b.txt  100%"}));
+
+  GlyphTable glyphs = MakeGlyphTable();
+  std::int16_t height = 0;
+  LoadSharedGlyphs(glyphs);
+  LoadCodePageGlyphs(1, glyphs, height);
+  const testing::Picture a = PictureAt("work/a.pcx");
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(a.width, 48);
+  EXPECT_EQ(a.height, 24);
+  EXPECT_EQ(a.white, testing::ExpectedPixels(glyphs, {"Hello", "world!"}));
+}
+
+TEST_F(BatchTest, MaskWithADirectoryWritesIntoThatDirectory) {
+  tree.MakeDir("texts");
+  tree.MakeFile("texts/letter.txt", "abc\r\n");
+  EXPECT_EQ(Run("/K C:\\TEXTS\\*.TXT"), kExitConverted);
+  EXPECT_TRUE(tree.Exists("texts/letter.pcx"));
+  EXPECT_FALSE(tree.Exists("work/letter.pcx"));
+  EXPECT_EQ(Output(), std::vector<std::string>{"C:\\TEXTS\\letter.txt  100%"});
+}
+
+TEST_F(BatchTest, ANameWithoutExtensionGetsPcxAppended) {
+  tree.MakeFile("work/readme", "abc\r\n");
+  EXPECT_EQ(Run("/w readme"), kExitConverted);
+  EXPECT_TRUE(tree.Exists("work/readme.pcx"));
+  const testing::Picture p = PictureAt("work/readme.pcx");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.width, 24);
+}
+
+TEST_F(BatchTest, LimitsAndEmptyFilesAreReportedAndSkipped) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;  // empty: converted
+  };
+  const std::string too_many = Cp866("Слишком много строк!");
+  const std::string too_wide = Cp866("Символов в строке больше 4095!");
+  const std::string empty = Cp866("Файл `C:\\WORK\\t.txt` пустой!");
+  const Case cases[] = {
+      {"2730 lines", Lines(2730, "x"), ""},
+      {"2731 lines", Lines(2731, "x"), too_many},
+      {"4095 characters", std::string(4095, 'x'), ""},
+      {"4096 characters", "a\r\n" + std::string(4096, 'x') + "\r\n", too_wide},
+      {"too long and too wide", Lines(2731, std::string(4096, 'x')), too_many},
+      {"a few megabytes without a line break", std::string(3u << 20, 'x'), too_wide},
+      {"empty", "", empty},
+      {"Ctrl-Z first", "\x1A" "abc\r\n", empty},
+      {"only empty lines", "\r\n\r\n\r\n", empty},
+      {"blank lines around text", "\r\n  x\r\n\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console = FakeConsole();
+    tree.MakeFile("work/t.txt", c.text);
+    tree.MakeFile("work/t.pcx", "an older picture");
+    const int status = Run("/D T.TXT");
+    if (c.message.empty()) {
+      EXPECT_EQ(status, kExitConverted);
+      EXPECT_TRUE(PictureAt("work/t.pcx").ok);
+    } else {
+      EXPECT_EQ(status, kExitSkippedOrNotFound);
+      EXPECT_EQ(console.Text(), "\nC:\\WORK\\t.txt\n" + c.message + "\n");
+      // The older picture has gone all the same; no new one was written.
+      EXPECT_FALSE(tree.Exists("work/t.pcx"));
+    }
+  }
+}
+
+TEST_F(BatchTest, TheLargestTextGivesTheLargestPicture) {
+  tree.MakeFile("work/big.txt", Lines(2730, std::string(4095, 'x')));
+  EXPECT_EQ(Run("/D big.txt"), kExitConverted);
+  const std::string content = tree.Content("work/big.pcx");
+  ASSERT_GE(content.size(), 128u);
+  const auto word = [&](std::size_t o) {
+    return static_cast<unsigned char>(content[o]) | (static_cast<unsigned char>(content[o + 1]) << 8);
+  };
+  EXPECT_EQ(word(8), 32759);
+  EXPECT_EQ(word(10), 32759);
+  EXPECT_EQ(word(66), 4095);
+}
+
+TEST_F(BatchTest, APictureIsNeverTakenAsItsOwnSource) {
+  tree.MakeFile("work/a.txt", "abc\r\n");
+  tree.MakeFile("work/old.pcx", "a picture that must survive");
+  EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
+  EXPECT_EQ(tree.Content("work/old.pcx"), "a picture that must survive");
+  EXPECT_TRUE(PictureAt("work/a.pcx").ok);
+  const std::string text = console.Text();
+  EXPECT_NE(text.find("\nC:\\WORK\\old.pcx\n" + Cp866("Файл `C:\\WORK\\old.pcx` уже является картинкой PCX!") + "\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
+  console.terminal = true;
+  const double start = clock.Now();
+  EXPECT_EQ(Run("/D *.txt"), kExitSkippedOrNotFound);
+  EXPECT_EQ(console.Text(), "File not found or access error!\n");
+  EXPECT_EQ(sound.Count(0), 1);
+  EXPECT_GE(clock.Now(), start + 2.0);
+}
+
+// A fatal failure: its message, the status, and what is left on the disk.
+struct FatalCase {
+  const char* what;
+  void (*arrange)(TempTree&, FaultyFiles&);
+  const char* message;
+};
+
+const FatalCase kFatalCases[] = {
+    {"write-protected older picture",
+     [](TempTree& tree, FaultyFiles&) {
+       tree.MakeFile("work/a.pcx", "old");
+       tree.Chmod("work/a.pcx", 0444);
+     },
+     "File access error"},
+    {"disk full while writing",
+     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "Out of disk space"},
+    {"disk full reported as a short write",
+     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); },
+     "Out of disk space"},
+    {"read fault in the second reading",
+     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 2, dos_error::kReadFault); },
+     "Device I/O error"},
+    {"too many open files",
+     [](TempTree&, FaultyFiles& faults) {
+       faults.FailAfterCalls(FileOperation::kCreate, 1, dos_error::kTooManyOpenFiles);
+     },
+     "Device I/O error"},
+    {"source cannot be opened",
+     [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kOpenForReading, dos_error::kAccessDenied); },
+     "File access error"},
+    {"delete refused", [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kDelete, dos_error::kAccessDenied); },
+     "File access error"},
+    {"out of memory", [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreate, dos_error::kInsufficientMemory); },
+     "Out of memory"},
+};
+
+TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
+  for (const FatalCase& c : kFatalCases) {
+    SCOPED_TRACE(c.what);
+    faults.Heal();
+    console = FakeConsole();
+    tree.Chmod("work", 0755);
+    if (tree.Exists("work/a.pcx")) {
+      tree.Chmod("work/a.pcx", 0644);
+      std::filesystem::remove(tree.Path("work/a.pcx"));
+    }
+    tree.MakeFile("work/a.txt", Lines(200, "The quick brown fox jumps over the lazy dog"));
+    c.arrange(tree, faults);
+    EXPECT_EQ(Run("/D A.TXT"), kExitFatal);
+    EXPECT_EQ(console.errors, std::string("\n<14,4>") + c.message + "<reset>\n");
+    // Whatever was there before is untouched or gone; at most the empty
+    // file of the creation test stays; never a picture cut short.
+    if (tree.Exists("work/a.pcx")) {
+      const std::string left = tree.Content("work/a.pcx");
+      EXPECT_TRUE(left == "old" || left.empty()) << left.size() << " bytes left";
+    }
+    EXPECT_EQ(tree.Content("work/a.txt"), Lines(200, "The quick brown fox jumps over the lazy dog"));
+  }
+}
+
+}  // namespace
+}  // namespace pagima

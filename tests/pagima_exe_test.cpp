@@ -1,0 +1,132 @@
+// The program itself, run in a temporary directory; its pictures are read
+// back with netpbm's pcxtoppm, a reader of its own.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/glyph_table.h"
+#include "pcx_test_support.h"
+#include "platform/cp866.h"
+
+namespace pagima {
+namespace {
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagima-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ + "/" + name); }
+
+  // Runs a shell command in the directory; its exit status.
+  int Shell(const std::string& command) const {
+    const int status = std::system(("cd '" + dir_ + "' && " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Runs the program with its arguments (already quoted for the shell).
+  int Pagima(const std::string& arguments) const {
+    return Shell(std::string("'") + PAGIMA_EXE + "' " + arguments + " >out.txt 2>err.txt </dev/null");
+  }
+
+  // Decodes a picture with pcxtoppm into rows of white (true) and black.
+  std::vector<std::vector<bool>> Decoded(const std::string& picture, int& width, int& height) const {
+    width = height = 0;
+    if (Shell("pcxtoppm " + picture + " >decoded.ppm 2>/dev/null") != 0) return {};
+    std::istringstream in(Read("decoded.ppm"));
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    EXPECT_EQ(magic, "P6");
+    std::vector<std::vector<bool>> white(static_cast<std::size_t>(height));
+    for (auto& row : white) {
+      for (int x = 0; x < width; ++x) {
+        const int r = in.get(), g = in.get(), b = in.get();
+        EXPECT_TRUE((r == 0 && g == 0 && b == 0) || (r == maxval && g == maxval && b == maxval));
+        row.push_back(r == maxval);
+      }
+    }
+    return white;
+  }
+
+  std::string dir_;
+};
+
+GlyphTable GlyphsOf(std::int16_t code_page) {
+  GlyphTable table = MakeGlyphTable();
+  std::int16_t height = 0;
+  LoadSharedGlyphs(table);
+  LoadCodePageGlyphs(code_page, table, height);
+  return table;
+}
+
+TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
+  const std::vector<std::string> a = {Utf8ToCp866("╔═╗ Привет!").value(), Utf8ToCp866("╚═╝ мир").value(), ""};
+  Write("a.txt", a[0] + "\r\n" + a[1] + "\r\n\r\n");
+  Write("b.txt", "odd");
+  ASSERT_EQ(Pagima("/D '*.txt'"), 0) << Read("err.txt");
+  int width = 0;
+  int height = 0;
+  const auto pixels = Decoded("a.pcx", width, height);
+  EXPECT_EQ(width, 11 * 8);
+  EXPECT_EQ(height, 3 * 12);
+  EXPECT_EQ(pixels, testing::ExpectedPixels(GlyphsOf(1), a));
+  const auto odd = Decoded("b.pcx", width, height);
+  EXPECT_EQ(width, 24);
+  EXPECT_EQ(odd, testing::ExpectedPixels(GlyphsOf(1), {"odd"}));
+
+  // A log gets the finished figures only, in UTF-8.
+  const std::string out = Read("out.txt");
+  EXPECT_NE(out.find("\\a.txt  100%\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\b.txt  100%\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(ProgramRun, ExitStatuses) {
+  EXPECT_EQ(Pagima("/D '*.txt'"), 2);  // nothing matches
+  EXPECT_EQ(Read("out.txt"), "File not found or access error!\n");
+
+  Write("empty.txt", "");
+  EXPECT_EQ(Pagima("/K empty.txt"), 2);
+  EXPECT_NE(Read("out.txt").find("Файл `"), std::string::npos);  // UTF-8 in the log
+
+  EXPECT_EQ(Pagima("'/?'"), 0);
+  EXPECT_EQ(Read("out.txt").rfind("`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n", 0), 0u);
+
+  EXPECT_EQ(Pagima(""), 3);  // the dialogue is not in this build
+
+  Write("c.txt", "abc");
+  Write("c.pcx", "old");
+  ASSERT_EQ(::chmod((dir_ + "/c.pcx").c_str(), 0444), 0);
+  EXPECT_EQ(Pagima("/W c.txt"), 1);
+  EXPECT_EQ(Read("err.txt"), "\nFile access error\n");  // no colours without a terminal
+  EXPECT_EQ(Read("c.pcx"), "old");
+}
+
+}  // namespace
+}  // namespace pagima
