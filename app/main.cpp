@@ -1,14 +1,37 @@
 // Program entry. The command tail is built from the arguments as DOS would
-// have handed it: the arguments joined by single blanks.
-#include <cstdio>
+// have handed it: the arguments joined by single blanks, in CP866.
 #include <string>
+
+#include "app/start_up.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/context.h"
+#include "platform/cp866.h"
+#include "platform/dos_drive.h"
+#include "platform/memory.h"
+#include "platform/sound.h"
 
 int main(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
-    tail += argv[i];
+    const std::string argument = argv[i];
+    // Host arguments are UTF-8; one that is not valid UTF-8 or has no
+    // CP866 form is passed on as its bytes.
+    tail += pagima::Utf8ToCp866(argument).value_or(argument);
   }
-  std::printf("PAGIMA %s: command tail \"%s\"\n", PAGIMA_VERSION, tail.c_str());
-  return 0;
+  // Drive C: is the host's whole tree; its current directory is the
+  // process's working directory.
+  pagima::VirtualDrive drive("/");
+  pagima::HostMemory memory;
+  pagima::HostConsole console;
+  pagima::HostClock clock;
+  pagima::HostSound sound;
+  pagima::Platform platform;
+  platform.files = &drive;
+  platform.memory = &memory;
+  platform.console = &console;
+  platform.clock = &clock;
+  platform.sound = &sound;
+  return pagima::RunProgram(platform, tail);
 }

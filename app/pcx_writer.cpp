@@ -1,8 +1,17 @@
 #include "app/pcx_writer.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PAGIMA_ENCODE_SSSE3 1
+#include <immintrin.h>
+#endif
+
 #include "app/dos_file.h"
+#include "app/text_band.h"
 #include "app/text_lines.h"
 #include "platform/console.h"
 
@@ -13,26 +22,97 @@ namespace {
 constexpr std::uint8_t kPairMark = 192;  // values from here up must go in a pair
 constexpr char kBlank = ' ';
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Index (0..7) of the first zero byte in memory order, 8 when there is none.
+// Bytes after the first zero byte may be misread, those before never are.
+int FirstZeroByte(std::uint64_t v) {
+  const std::uint64_t zeros = (v - kOnes) & ~v & kHighs;
+  return zeros == 0 ? 8 : std::countr_zero(zeros) / 8;
+}
+
+// Index (0..7) of the first non-zero byte in memory order, 8 when none.
+int FirstNonZeroByte(std::uint64_t v) { return v == 0 ? 8 : std::countr_zero(v) / 8; }
+
+// Encoded length of the first `singles` bytes of `bytes`, each a run of
+// one: one byte each, two for values from 192 up (both top bits set).
+std::size_t SinglesLength(std::uint64_t bytes, int singles) {
+  const std::uint64_t paired = bytes & (bytes << 1) & kHighs;
+  const std::uint64_t kept = singles == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * singles)) - 1;
+  // One bit per byte at the bottom of each byte; the multiplication adds
+  // the eight bytes up into the top one.
+  const std::uint64_t flags = (paired & kept) >> 7;
+  return static_cast<std::size_t>(singles) + static_cast<std::size_t>((flags * kOnes) >> 56);
+}
+
+// A run of one: the byte itself, or a pair for values from 192 up. Two
+// bytes are always stored; the pointer moves by the bytes that count.
+std::uint8_t* PutSingle(std::uint8_t* out, std::uint8_t value) {
+  const bool pair = value >= kPairMark;
+  out[0] = pair ? static_cast<std::uint8_t>(kPairMark + 1) : value;
+  out[1] = value;
+  return out + (pair ? 2 : 1);
+}
+
+// Any run: one or two bare bytes below 192, else a pair. Two bytes are
+// always stored.
+std::uint8_t* PutRun(std::uint8_t* out, std::uint8_t value, std::size_t run) {
+  const bool pair = run > 2 || value >= kPairMark;
+  out[0] = pair ? static_cast<std::uint8_t>(kPairMark + run) : value;
+  out[1] = value;
+  return out + (pair ? 2 : run);
+}
+
+// Length of the run that starts at `start`: equal bytes, at most 63, not
+// past the end of the line.
+std::size_t RunLength(const std::uint8_t* line, std::size_t start, std::size_t count) {
+  const std::uint8_t value = line[start];
+  const std::size_t limit = std::min(count, start + kLongestRun);
+  std::size_t j = start + 1;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t same = kOnes * value;
+    while (j + 8 <= limit) {
+      const std::uint64_t differ = Load64(line + j) ^ same;
+      if (differ != 0) return j + static_cast<std::size_t>(std::countr_zero(differ) / 8) - start;
+      j += 8;
+    }
+  }
+  while (j < limit && line[j] == value) ++j;
+  return j - start;
+}
+
 // Encoded scan lines are collected and written in large pieces.
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
 class BufferedOutput {
  public:
-  explicit BufferedOutput(DosFile& file) : file_(file) { buffer_.reserve(kOutputBufferSize); }
+  BufferedOutput(DosFile& file, std::size_t most_per_line)
+      : file_(file), most_per_line_(most_per_line), buffer_(std::max(kOutputBufferSize, most_per_line) + kEncodeSlack) {}
 
-  void Append(const std::uint8_t* bytes, std::size_t count) {
-    if (buffer_.size() + count > kOutputBufferSize) Flush();
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+  // Encodes one scan line onto the end of the buffer, writing the buffer
+  // first when the line might not fit.
+  void AppendEncoded(const std::uint8_t* scan, std::size_t width) {
+    if (used_ + most_per_line_ + kEncodeSlack > buffer_.size()) Flush();
+    used_ += EncodeScanLine(scan, width, buffer_.data() + used_);
   }
 
   void Flush() {
-    if (!buffer_.empty()) file_.Write(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (used_ > 0) file_.Write(buffer_.data(), used_);
+    used_ = 0;
   }
 
  private:
   DosFile& file_;
+  std::size_t most_per_line_;
   std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
 };
 
 // Where the batch percentage goes: the console column after the name and
@@ -64,15 +144,6 @@ void DrawPicture(Platform& platform, const ProgramState& state, int progress_col
   const auto width = static_cast<std::size_t>(state.MaxLineLength);
   const int rows = state.GlyphHeight;
 
-  // The glyph bytes inverted (ink becomes black), row by row over all codes.
-  std::vector<std::uint8_t> inverted(static_cast<std::size_t>(rows) * 256);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < 256; ++c) {
-      inverted[static_cast<std::size_t>(r * 256 + c)] =
-          static_cast<std::uint8_t>(~GlyphByte(state.GlyphTable, c * rows + r));
-    }
-  }
-
   DosFile output = DosFile::Create(*platform.files, state.OutputName);
   created = true;
   std::uint8_t header[128];
@@ -81,21 +152,17 @@ void DrawPicture(Platform& platform, const ProgramState& state, int progress_col
 
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   TextLineReader reader(source);
-  BufferedOutput out(output);
+  BufferedOutput out(output, MostEncodedBytes(width));
 
+  TextBand band(state.GlyphTable, rows, width);
   std::string line;
   line.reserve(width);
-  std::vector<std::uint8_t> scan(width);
-  std::vector<std::uint8_t> encoded(2 * width);
   for (int e = 1; e <= state.LineCount; ++e) {
     std::size_t length = 0;
     reader.ReadLine(line, width, length);
     line.resize(width, kBlank);
-    for (int r = 0; r < rows; ++r) {
-      const std::uint8_t* row = &inverted[static_cast<std::size_t>(r * 256)];
-      for (std::size_t k = 0; k < width; ++k) scan[k] = row[static_cast<std::uint8_t>(line[k])];
-      out.Append(encoded.data(), EncodeScanLine(scan.data(), width, encoded.data()));
-    }
+    band.Draw(line);
+    for (int r = 0; r < rows; ++r) out.AppendEncoded(band.Row(r), width);
     ShowProgress(platform, state, progress_column, e);
   }
   out.Flush();
@@ -105,23 +172,131 @@ void DrawPicture(Platform& platform, const ProgramState& state, int progress_col
 
 }  // namespace
 
-std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
-  std::size_t written = 0;
+std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
+  std::uint8_t* const first = out;
   std::size_t i = 0;
-  while (i < count) {
-    const std::uint8_t value = line[i];
-    std::size_t run = 1;
-    while (i + run < count && run < kLongestRun && line[i + run] == value) ++run;
-    if (run <= 2 && value < kPairMark) {
-      out[written++] = value;
-      if (run == 2) out[written++] = value;
-    } else {
-      out[written++] = static_cast<std::uint8_t>(kPairMark + run);
-      out[written++] = value;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time, without a branch that depends on the picture:
+    // the bytes in front of the first pair of equal neighbours are runs of
+    // one; the run that begins behind them follows. `i` is always the
+    // start of a run.
+    while (i + 16 <= count) {
+      const std::uint64_t here = Load64(line + i);
+      const int singles = FirstZeroByte(here ^ Load64(line + i + 1));
+      std::uint8_t* at = out;
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < 8; ++j) at = PutSingle(at, line[i + j]);
+      out += SinglesLength(here, singles);
+      i += static_cast<std::size_t>(singles);
+      const std::uint8_t value = line[i];
+      std::size_t run = static_cast<std::size_t>(FirstNonZeroByte(Load64(line + i) ^ (kOnes * value)));
+      if (run == 8) run = RunLength(line, i, count);
+      out = PutRun(out, value, run);
+      i += run;
     }
+  }
+  while (i < count) {
+    const std::size_t run = RunLength(line, i, count);
+    out = PutRun(out, line[i], run);
     i += run;
   }
-  return written;
+  return static_cast<std::size_t>(out - first);
+}
+
+
+#if defined(PAGIMA_ENCODE_SSSE3)
+
+namespace {
+
+// For each set of eight bytes with the given values from 192 up (bit j for
+// byte j): the shuffle that puts the pair mark 193 (lane 8) in front of
+// each such byte.
+struct ExpandTable {
+  std::uint8_t lanes[256][16];
+};
+
+constexpr ExpandTable MakeExpandTable() {
+  ExpandTable t{};
+  for (int m = 0; m < 256; ++m) {
+    int o = 0;
+    for (int j = 0; j < 8; ++j) {
+      if ((m >> j) & 1) t.lanes[m][o++] = 8;
+      t.lanes[m][o++] = static_cast<std::uint8_t>(j);
+    }
+    while (o < 16) t.lanes[m][o++] = 0x80;
+  }
+  return t;
+}
+
+constexpr ExpandTable kExpand = MakeExpandTable();
+
+__attribute__((target("ssse3,popcnt"))) std::uint8_t* PutSinglesSsse3(const std::uint8_t* bytes,
+                                                                      std::uint64_t paired, std::size_t singles,
+                                                                      std::uint8_t* out) {
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(kPairMark + 1));
+  std::uint8_t* at = out;
+  for (std::size_t g = 0; g < singles; g += 8) {
+    const auto m = static_cast<unsigned>((paired >> g) & 0xFF);
+    const __m128i eight = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + g)), mark);
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kExpand.lanes[m]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(eight, lanes));
+    at += 8 + _mm_popcnt_u32(m);
+  }
+  const std::uint64_t kept = singles >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << singles) - 1;
+  return out + singles + static_cast<std::size_t>(_mm_popcnt_u64(paired & kept));
+}
+
+// Sixty-four bytes at a time: one mask of equal neighbours and one of
+// values from 192 up, then the runs walked with bit operations.
+__attribute__((target("ssse3,popcnt"))) std::size_t EncodeScanLineSsse3(const std::uint8_t* line,
+                                                                        std::size_t count, std::uint8_t* out) {
+  constexpr std::size_t kWindow = 64;
+  std::uint8_t* const first = out;
+  const __m128i high = _mm_set1_epi8(static_cast<char>(kPairMark));
+  std::size_t i = 0;
+  // The window and the byte behind it are read; RunLength may look further.
+  while (i + kWindow + 16 <= count) {
+    std::uint64_t equal = 0;
+    std::uint64_t paired = 0;
+    for (int q = 0; q < 4; ++q) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16 * q));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16 * q + 1));
+      equal |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))))
+               << (16 * q);
+      paired |= static_cast<std::uint64_t>(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, high), x))))
+                << (16 * q);
+    }
+    std::size_t p = 0;  // a run starts here
+    while (p < kWindow) {
+      const std::uint64_t ahead = equal >> p;
+      const std::size_t singles = ahead == 0 ? kWindow - p : static_cast<std::size_t>(std::countr_zero(ahead));
+      out = PutSinglesSsse3(line + i + p, paired >> p, singles, out);
+      p += singles;
+      if (p >= kWindow) break;
+      // Equal neighbours from p on: the run is one longer than their count.
+      const auto neighbours = static_cast<std::size_t>(std::countr_zero(~(equal >> p)));
+      std::size_t run = neighbours + 1;
+      if (p + neighbours >= kWindow || run > kLongestRun) run = RunLength(line, i + p, count);
+      out = PutRun(out, line[i + p], run);
+      p += run;
+    }
+    i += p;
+  }
+  return static_cast<std::size_t>(out - first) + EncodeScanLinePlain(line + i, count - i, out);
+}
+
+}  // namespace
+
+#endif
+
+std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
+#if defined(PAGIMA_ENCODE_SSSE3)
+  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")) {
+    return EncodeScanLineSsse3(line, count, out);
+  }
+#endif
+  return EncodeScanLinePlain(line, count, out);
 }
 
 int ProgressPercent(int line, int count) {
@@ -132,7 +307,12 @@ int ProgressPercent(int line, int count) {
   return static_cast<int>(percent);
 }
 
-std::string ProgressText(int percent) { return " " + std::to_string(percent) + "%"; }
+std::string ProgressText(int percent) {
+  std::string text(1, ' ');  // the sign position
+  text += std::to_string(percent);
+  text += '%';
+  return text;
+}
 
 void ConvertToPcx(Platform& platform, ProgramState& state) {
   const bool batch = !state.CommandLine.empty();

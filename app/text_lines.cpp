@@ -1,5 +1,7 @@
 #include "app/text_lines.h"
 
+#include <algorithm>
+
 namespace pagima {
 
 namespace {
@@ -7,6 +9,10 @@ constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 constexpr int kNul = 0;
 constexpr int kEndOfText = 26;  // Ctrl-Z
+
+bool IsSpecial(unsigned char byte) {
+  return byte == kCarriageReturn || byte == kLineFeed || byte == kNul || byte == kEndOfText;
+}
 }  // namespace
 
 int TextLineReader::PeekByte() {
@@ -45,8 +51,21 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
   bool any = false;  // something of this line has been read
   bool after_lone_line_feed = false;
   for (;;) {
-    const int byte = NextByte();
-    if (byte == kEnd) return any;
+    if (PeekByte() == kEnd) return any;
+    // Ordinary bytes go in one piece, up to the next byte with a meaning.
+    const unsigned char* begin = buffer_ + position_;
+    const unsigned char* end = buffer_ + filled_;
+    const unsigned char* stop = std::find_if(begin, end, IsSpecial);
+    if (stop != begin) {
+      const auto count = static_cast<std::size_t>(stop - begin);
+      if (length < keep) line.append(reinterpret_cast<const char*>(begin), std::min(count, keep - length));
+      length += count;
+      position_ += count;
+      any = true;
+      after_lone_line_feed = false;
+      continue;
+    }
+    const int byte = NextByte();  // a carriage return or a line feed
     any = true;
     if (byte == kCarriageReturn && !after_lone_line_feed) {
       if (PeekByte() == kLineFeed) NextByte();

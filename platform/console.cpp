@@ -143,7 +143,11 @@ void FakeConsole::WaitForKey() {
 }
 
 void FakeConsole::SetErrorColours(int foreground, int background) {
-  errors += "<" + std::to_string(foreground) + "," + std::to_string(background) + ">";
+  errors += '<';
+  errors += std::to_string(foreground);
+  errors += ',';
+  errors += std::to_string(background);
+  errors += '>';
 }
 
 std::string FakeConsole::Text() const {

@@ -24,14 +24,17 @@ namespace {
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagima-run-XXXXXX").string();
+    // A short name: a long one would be seen through an alias whose number
+    // depends on the other entries of the temporary directory.
+    std::string pattern = (std::filesystem::temp_directory_path() / "pgXXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    top_ = pattern;
+    dir_ = top_ + "/work";  // the texts; the logs stay outside
+    std::filesystem::create_directory(dir_);
   }
   void TearDown() override {
     std::error_code ignored;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(top_, ignored);
   }
 
   void Write(const std::string& name, const std::string& bytes) const {
@@ -50,14 +53,14 @@ class ProgramRun : public ::testing::Test {
   }
   // Runs the program with its arguments (already quoted for the shell).
   int Pagima(const std::string& arguments) const {
-    return Shell(std::string("'") + PAGIMA_EXE + "' " + arguments + " >out.txt 2>err.txt </dev/null");
+    return Shell(std::string("'") + PAGIMA_EXE + "' " + arguments + " >../out.log 2>../err.log </dev/null");
   }
 
   // Decodes a picture with pcxtoppm into rows of white (true) and black.
   std::vector<std::vector<bool>> Decoded(const std::string& picture, int& width, int& height) const {
     width = height = 0;
-    if (Shell("pcxtoppm " + picture + " >decoded.ppm 2>/dev/null") != 0) return {};
-    std::istringstream in(Read("decoded.ppm"));
+    if (Shell("pcxtoppm " + picture + " >../decoded.ppm 2>/dev/null") != 0) return {};
+    std::istringstream in(Read("../decoded.ppm"));
     std::string magic;
     int maxval = 0;
     in >> magic >> width >> height >> maxval;
@@ -74,6 +77,7 @@ class ProgramRun : public ::testing::Test {
     return white;
   }
 
+  std::string top_;
   std::string dir_;
 };
 
@@ -89,7 +93,7 @@ TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
   const std::vector<std::string> a = {Utf8ToCp866("╔═╗ Привет!").value(), Utf8ToCp866("╚═╝ мир").value(), ""};
   Write("a.txt", a[0] + "\r\n" + a[1] + "\r\n\r\n");
   Write("b.txt", "odd");
-  ASSERT_EQ(Pagima("/D '*.txt'"), 0) << Read("err.txt");
+  ASSERT_EQ(Pagima("/D '*.txt'"), 0) << Read("../err.log");
   int width = 0;
   int height = 0;
   const auto pixels = Decoded("a.pcx", width, height);
@@ -101,7 +105,7 @@ TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
   EXPECT_EQ(odd, testing::ExpectedPixels(GlyphsOf(1), {"odd"}));
 
   // A log gets the finished figures only, in UTF-8.
-  const std::string out = Read("out.txt");
+  const std::string out = Read("../out.log");
   EXPECT_NE(out.find("\\a.txt  100%\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\\b.txt  100%\n"), std::string::npos) << out;
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
@@ -109,14 +113,14 @@ TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
 
 TEST_F(ProgramRun, ExitStatuses) {
   EXPECT_EQ(Pagima("/D '*.txt'"), 2);  // nothing matches
-  EXPECT_EQ(Read("out.txt"), "File not found or access error!\n");
+  EXPECT_EQ(Read("../out.log"), "File not found or access error!\n");
 
   Write("empty.txt", "");
   EXPECT_EQ(Pagima("/K empty.txt"), 2);
-  EXPECT_NE(Read("out.txt").find("Файл `"), std::string::npos);  // UTF-8 in the log
+  EXPECT_NE(Read("../out.log").find("Файл `"), std::string::npos);  // UTF-8 in the log
 
   EXPECT_EQ(Pagima("'/?'"), 0);
-  EXPECT_EQ(Read("out.txt").rfind("`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n", 0), 0u);
+  EXPECT_EQ(Read("../out.log").rfind("`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n", 0), 0u);
 
   EXPECT_EQ(Pagima(""), 3);  // the dialogue is not in this build
 
@@ -124,7 +128,7 @@ TEST_F(ProgramRun, ExitStatuses) {
   Write("c.pcx", "old");
   ASSERT_EQ(::chmod((dir_ + "/c.pcx").c_str(), 0444), 0);
   EXPECT_EQ(Pagima("/W c.txt"), 1);
-  EXPECT_EQ(Read("err.txt"), "\nFile access error\n");  // no colours without a terminal
+  EXPECT_EQ(Read("../err.log"), "\nFile access error\n");  // no colours without a terminal
   EXPECT_EQ(Read("c.pcx"), "old");
 }
 

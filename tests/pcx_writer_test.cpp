@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "app/fatal_error.h"
@@ -15,8 +16,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Encode(const Bytes& line) {
-  Bytes out(2 * line.size() + 1);
+  Bytes out(MostEncodedBytes(line.size()) + kEncodeSlack);
   out.resize(EncodeScanLine(line.data(), line.size(), out.data()));
+  Bytes plain(MostEncodedBytes(line.size()) + kEncodeSlack);
+  plain.resize(EncodeScanLinePlain(line.data(), line.size(), plain.data()));
+  EXPECT_EQ(plain, out) << "the two encoders disagree";
   return out;
 }
 
@@ -55,6 +59,43 @@ TEST(EncodeScanLine, RunLengthRules) {
       {"empty", {}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Encode(c.line), c.encoded) << c.what;
+}
+
+// The rules taken one byte at a time, for comparison with the encoder on
+// lines of every kind.
+Bytes EncodeSlowly(const Bytes& line) {
+  Bytes out;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t run = 1;
+    while (i + run < line.size() && run < 63 && line[i + run] == line[i]) ++run;
+    if (run <= 2 && line[i] < 192) {
+      out.insert(out.end(), run, line[i]);
+    } else {
+      out.push_back(static_cast<std::uint8_t>(192 + run));
+      out.push_back(line[i]);
+    }
+    i += run;
+  }
+  return out;
+}
+
+TEST(EncodeScanLine, AgreesWithTheRulesOnLinesOfEveryKind) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 3000; ++trial) {
+    // Few distinct values give many runs; lengths cross the 8-byte steps,
+    // the 63-byte limit and the end of the line.
+    const int values = 1 + trial % 6;
+    std::uniform_int_distribution<int> value(0, values - 1);
+    std::uniform_int_distribution<int> length(0, trial % 5 == 0 ? 4095 : 300);
+    std::uniform_int_distribution<int> repeat(1, trial % 3 == 0 ? 140 : 4);
+    Bytes line;
+    const auto size = static_cast<std::size_t>(length(random));
+    while (line.size() < size) {
+      const auto v = static_cast<std::uint8_t>(value(random) * 53 + (trial % 2 == 0 ? 190 : 0));
+      line.insert(line.end(), std::min<std::size_t>(static_cast<std::size_t>(repeat(random)), size - line.size()), v);
+    }
+    ASSERT_EQ(Encode(line), EncodeSlowly(line)) << "trial " << trial;
+  }
 }
 
 TEST(EncodeScanLine, WorstCaseIsTwiceTheLine) {
