@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -342,6 +345,27 @@ TEST_F(VirtualDriveTest, HandleOperations) {
     EXPECT_EQ(drive.Seek(bad, 0, SeekOrigin::kStart, position), dos_error::kInvalidHandle);
     EXPECT_EQ(drive.Length(bad, length), dos_error::kInvalidHandle);
   }
+}
+
+TEST_F(VirtualDriveTest, AWriteThatDoesNotFitReportsDiskFullWithWhatWasWritten) {
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.Create("full.bin", handle), dos_error::kNone);
+  // The host refuses to grow a file past the size limit, as a full disk does.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string data(1500, 'x');
+  std::size_t done = 0;
+  const DosError error = drive.Write(handle, data.data(), data.size(), done);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(error, dos_error::kDiskFull);
+  EXPECT_EQ(done, 1000u);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/full.bin"), data.substr(0, 1000));
 }
 
 TEST_F(VirtualDriveTest, LargeFilesReportTheirSize) {
