@@ -102,13 +102,11 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-// Index of the entry with a DOS name, compared case-insensitively.
-std::size_t IndexOfDosName(const std::vector<std::string>& dos_names, const std::string& name) {
+// Index of the entry with a DOS name, compared case-insensitively (with
+// the folded DOS names of the directory), or the number of entries.
+std::size_t IndexOfDosName(const std::vector<std::string>& folded_names, const std::string& name) {
   const std::string folded = FoldDosName(name);
-  for (std::size_t i = 0; i < dos_names.size(); ++i) {
-    if (FoldDosName(dos_names[i]) == folded) return i;
-  }
-  return dos_names.size();
+  return static_cast<std::size_t>(std::find(folded_names.begin(), folded_names.end(), folded) - folded_names.begin());
 }
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
@@ -251,6 +249,7 @@ DosError VirtualDrive::NamesOf(const std::string& directory, std::shared_ptr<con
   }
   auto fresh = std::make_shared<Names>();
   fresh->dos = AssignDosNames(host);
+  for (const std::string& dos : fresh->dos) fresh->folded.push_back(FoldDosName(dos));
   fresh->host = std::move(host);
   if (names_cache_.size() >= kCachedDirectories) names_cache_.clear();
   names_cache_[directory] = fresh;
@@ -276,7 +275,7 @@ DosError VirtualDrive::Lookup(const std::string& directory, const std::string& d
   std::shared_ptr<const Names> names;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
-  const std::size_t i = IndexOfDosName(names->dos, dos_name);
+  const std::size_t i = IndexOfDosName(names->folded, dos_name);
   struct stat info {};
   if (i == names->dos.size() || !Examine(Join(directory, names->host[i]), info)) return dos_error::kFileNotFound;
   entry = EntryOf(names->host[i], info);
@@ -531,7 +530,7 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
   int fd = -1;
-  if (const std::size_t i = IndexOfDosName(names->dos, parsed.name); i < names->dos.size()) {
+  if (const std::size_t i = IndexOfDosName(names->folded, parsed.name); i < names->dos.size()) {
     // An entry that cannot be examined (a dangling link) is not written through.
     const std::string existing = Join(directory, names->host[i]);
     struct stat info {};
@@ -706,7 +705,7 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   std::shared_ptr<const Names> names;
   error = NamesOf(HostPath(target.directory), names);
   if (error != dos_error::kNone) return error;
-  if (const std::size_t i = IndexOfDosName(names->dos, target.name); i < names->dos.size()) {
+  if (const std::size_t i = IndexOfDosName(names->folded, target.name); i < names->dos.size()) {
     if (!same_directory || names->host[i] != entry.host_name) return dos_error::kAccessDenied;
   }
   const std::string old_path = HostPath(source_components);

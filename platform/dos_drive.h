@@ -103,6 +103,7 @@ class VirtualDrive final : public DosFiles {
   struct Names {
     std::vector<std::string> host;
     std::vector<std::string> dos;
+    std::vector<std::string> folded;  // FoldDosName of each DOS name
   };
   static constexpr std::size_t kCachedDirectories = 64;
 
