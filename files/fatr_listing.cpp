@@ -1,6 +1,5 @@
 #include "files/fatr_listing.h"
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -81,10 +80,9 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
+// Values of the time and date fields are below 100.
 std::string TwoDigits(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02u", value);
-  return text;
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
 }
 
 // The listing line of one entry at a level.
