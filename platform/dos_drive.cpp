@@ -207,7 +207,7 @@ VirtualDrive::VirtualDrive(const std::string& host_root, const std::string& host
              current[root_.size()] == '/') {
     below = current.substr(root_.size() + 1);
   }
-  // Keep the current directory only if every step of it can be seen.
+  // Keep the current directory only if every directory on the way can be seen.
   if (!below.empty() && current != root_) {
     std::vector<std::string> components;
     for (const std::string& part : SplitOn(below, '/')) {
@@ -384,7 +384,8 @@ std::uint8_t VirtualDrive::CurrentDrive() { return 2; }
 
 // Function 47h: drive 0 (current) or 3 (C); any other is invalid (15). The
 // path is recomputed in DOS names, since aliases follow the directories'
-// contents; when a step can no longer be seen the last known form stays.
+// contents; when a directory on the way can no longer be seen the last
+// known form stays.
 DosError VirtualDrive::CurrentDirectory(std::uint8_t drive, std::string& path) {
   if (drive != 0 && drive != 3) return dos_error::kInvalidDrive;
   std::string dos;
