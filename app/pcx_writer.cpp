@@ -208,80 +208,104 @@ std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std
 
 namespace {
 
-// For each set of eight bytes with the given values from 192 up (bit j for
-// byte j): the shuffle that puts the pair mark 193 (lane 8) in front of
-// each such byte.
-struct ExpandTable {
-  std::uint8_t lanes[256][16];
+// The vector encoder looks at a window of 64 bytes. For each byte it knows
+// whether a run starts there, whether a mark byte goes in front of it (the
+// pair mark of a value from 192 up, or the length byte of a run) and the
+// mark; the bytes of four positions at a time, mark and value interleaved,
+// are then packed by one shuffle.
+constexpr std::size_t kWindow = 64;
+
+struct PackTable {
+  // Index: bits 0..3 mark needed at positions 0..3, bits 4..7 run starts.
+  std::uint8_t lanes[2][256][16];  // [lower or upper eight bytes of the source]
 };
 
-constexpr ExpandTable MakeExpandTable() {
-  ExpandTable t{};
-  for (int m = 0; m < 256; ++m) {
+constexpr PackTable MakePackTable() {
+  PackTable t{};
+  for (int index = 0; index < 256; ++index) {
     int o = 0;
-    for (int j = 0; j < 8; ++j) {
-      if ((m >> j) & 1) t.lanes[m][o++] = 8;
-      t.lanes[m][o++] = static_cast<std::uint8_t>(j);
+    for (int p = 0; p < 4; ++p) {
+      if (((index >> (4 + p)) & 1) == 0) continue;
+      if ((index >> p) & 1) {
+        t.lanes[0][index][o] = static_cast<std::uint8_t>(2 * p);
+        t.lanes[1][index][o++] = static_cast<std::uint8_t>(8 + 2 * p);
+      }
+      t.lanes[0][index][o] = static_cast<std::uint8_t>(2 * p + 1);
+      t.lanes[1][index][o++] = static_cast<std::uint8_t>(8 + 2 * p + 1);
     }
-    while (o < 16) t.lanes[m][o++] = 0x80;
+    while (o < 16) {
+      t.lanes[0][index][o] = 0x80;
+      t.lanes[1][index][o++] = 0x80;
+    }
   }
   return t;
 }
 
-constexpr ExpandTable kExpand = MakeExpandTable();
+constexpr PackTable kPack = MakePackTable();
 
-__attribute__((target("ssse3,popcnt"))) std::uint8_t* PutSinglesSsse3(const std::uint8_t* bytes,
-                                                                      std::uint64_t paired, std::size_t singles,
-                                                                      std::uint8_t* out) {
-  const __m128i mark = _mm_set1_epi8(static_cast<char>(kPairMark + 1));
-  std::uint8_t* at = out;
-  for (std::size_t g = 0; g < singles; g += 8) {
-    const auto m = static_cast<unsigned>((paired >> g) & 0xFF);
-    const __m128i eight = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + g)), mark);
-    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kExpand.lanes[m]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(eight, lanes));
-    at += 8 + _mm_popcnt_u32(m);
-  }
-  const std::uint64_t kept = singles >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << singles) - 1;
-  return out + singles + static_cast<std::size_t>(_mm_popcnt_u64(paired & kept));
-}
-
-// Sixty-four bytes at a time: one mask of equal neighbours and one of
-// values from 192 up, then the runs walked with bit operations.
 __attribute__((target("ssse3,popcnt"))) std::size_t EncodeScanLineSsse3(const std::uint8_t* line,
                                                                         std::size_t count, std::uint8_t* out) {
-  constexpr std::size_t kWindow = 64;
   std::uint8_t* const first = out;
   const __m128i high = _mm_set1_epi8(static_cast<char>(kPairMark));
-  std::size_t i = 0;
-  // The window and the byte behind it are read; RunLength may look further.
+  const __m128i single_mark = _mm_set1_epi8(static_cast<char>(kPairMark + 1));
+  alignas(16) std::uint8_t marks[kWindow];
+  std::size_t i = 0;  // always the start of a run
+  // The window and the sixteen bytes behind it are read.
   while (i + kWindow + 16 <= count) {
-    std::uint64_t equal = 0;
-    std::uint64_t paired = 0;
+    const std::uint8_t* window = line + i;
+    std::uint64_t equal = 0;   // bit j: byte j equals byte j + 1
+    std::uint64_t paired = 0;  // bit j: byte j is 192 or more
     for (int q = 0; q < 4; ++q) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16 * q));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i + 16 * q + 1));
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * q));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * q + 1));
       equal |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))))
                << (16 * q);
       paired |= static_cast<std::uint64_t>(
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, high), x))))
                 << (16 * q);
     }
-    std::size_t p = 0;  // a run starts here
-    while (p < kWindow) {
-      const std::uint64_t ahead = equal >> p;
-      const std::size_t singles = ahead == 0 ? kWindow - p : static_cast<std::size_t>(std::countr_zero(ahead));
-      out = PutSinglesSsse3(line + i + p, paired >> p, singles, out);
-      p += singles;
-      if (p >= kWindow) break;
-      // Equal neighbours from p on: the run is one longer than their count.
-      const auto neighbours = static_cast<std::size_t>(std::countr_zero(~(equal >> p)));
-      std::size_t run = neighbours + 1;
-      if (p + neighbours >= kWindow || run > kLongestRun) run = RunLength(line, i + p, count);
-      out = PutRun(out, line[i + p], run);
-      p += run;
+    const std::uint64_t starts = ~(equal << 1);
+    if (starts == 1) {
+      // One run fills the window: long runs go their own way.
+      const std::size_t run = RunLength(line, i, count);
+      out = PutRun(out, line[i], run);
+      i += run;
+      continue;
     }
-    i += p;
+    // A run that goes on past the window waits for the next window.
+    const std::size_t limit =
+        (equal >> 63) != 0 ? static_cast<std::size_t>(63 - std::countl_zero(starts)) : kWindow;
+    const std::uint64_t inside = limit == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << limit) - 1;
+    const std::uint64_t begins = starts & inside;
+    const std::uint64_t marked = begins & (equal | paired);
+
+    for (int q = 0; q < 4; ++q) _mm_store_si128(reinterpret_cast<__m128i*>(marks + 16 * q), single_mark);
+    for (std::uint64_t runs = begins & equal; runs != 0; runs &= runs - 1) {
+      const auto j = static_cast<std::size_t>(std::countr_zero(runs));
+      const std::uint64_t later = starts >> (j + 1);
+      const std::size_t run = later == 0 ? kWindow - j : static_cast<std::size_t>(std::countr_zero(later)) + 1;
+      const std::uint8_t value = window[j];
+      // Two bare bytes for a pair of values below 192, else the length;
+      // chosen without a branch, which the picture would make random.
+      const auto bare = static_cast<std::uint8_t>(-static_cast<int>((run == 2) & (value < kPairMark)));
+      marks[j] = static_cast<std::uint8_t>((value & bare) | ((kPairMark + run) & ~bare));
+    }
+
+#pragma GCC unroll 4
+    for (int b = 0; b < 4; ++b) {
+      const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * b));
+      const __m128i mark = _mm_load_si128(reinterpret_cast<const __m128i*>(marks + 16 * b));
+      const __m128i both[2] = {_mm_unpacklo_epi8(mark, values), _mm_unpackhi_epi8(mark, values)};
+#pragma GCC unroll 4
+      for (int g = 0; g < 4; ++g) {
+        const int shift = 16 * b + 4 * g;
+        const auto index = static_cast<unsigned>(((marked >> shift) & 15) | (((begins >> shift) & 15) << 4));
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack.lanes[g & 1][index]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(both[g >> 1], lanes));
+        out += _mm_popcnt_u32(index);  // one byte for each mark and each start
+      }
+    }
+    i += limit;
   }
   return static_cast<std::size_t>(out - first) + EncodeScanLinePlain(line + i, count - i, out);
 }

@@ -35,27 +35,33 @@ void TextBand::Draw(const std::string& line) {
     // so that each of the twelve rows comes out as sixteen bytes in a row.
     for (std::size_t k = 0; k < stride_; k += kStep) {
       __m128i g[16];
+      #pragma GCC unroll 16
       for (std::size_t j = 0; j < 16; ++j) {
         g[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs_.data() + text[k + j] * kGlyphStride));
       }
       __m128i b[16];
+      #pragma GCC unroll 16
       for (int j = 0; j < 16; j += 2) {
         b[j] = _mm_unpacklo_epi8(g[j], g[j + 1]);      // rows 0..7 of two characters
         b[j + 1] = _mm_unpackhi_epi8(g[j], g[j + 1]);  // rows 8..15
       }
       __m128i c[12];  // [group of four characters][rows 0-3, 4-7, 8-11]
+      #pragma GCC unroll 16
       for (int q = 0; q < 4; ++q) {
         c[q * 3 + 0] = _mm_unpacklo_epi16(b[q * 4], b[q * 4 + 2]);
         c[q * 3 + 1] = _mm_unpackhi_epi16(b[q * 4], b[q * 4 + 2]);
         c[q * 3 + 2] = _mm_unpacklo_epi16(b[q * 4 + 1], b[q * 4 + 3]);
       }
       __m128i d[12];  // [half of the characters][row pairs 0-1 .. 10-11]
+      #pragma GCC unroll 16
       for (int h = 0; h < 2; ++h) {
+        #pragma GCC unroll 16
         for (int p = 0; p < 3; ++p) {
           d[h * 6 + p * 2] = _mm_unpacklo_epi32(c[h * 6 + p], c[h * 6 + 3 + p]);
           d[h * 6 + p * 2 + 1] = _mm_unpackhi_epi32(c[h * 6 + p], c[h * 6 + 3 + p]);
         }
       }
+      #pragma GCC unroll 16
       for (int p = 0; p < 6; ++p) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rows_.data() + static_cast<std::size_t>(2 * p) * stride_ + k),
                          _mm_unpacklo_epi64(d[p], d[6 + p]));

@@ -1,6 +1,11 @@
 #include "app/text_lines.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagima {
 
@@ -12,6 +17,24 @@ constexpr int kEndOfText = 26;  // Ctrl-Z
 
 bool IsSpecial(unsigned char byte) {
   return byte == kCarriageReturn || byte == kLineFeed || byte == kNul || byte == kEndOfText;
+}
+
+// The first byte with a meaning of its own in [begin, end), or end.
+const unsigned char* FindSpecial(const unsigned char* begin, const unsigned char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i eot = _mm_set1_epi8(static_cast<char>(kEndOfText));
+  for (; end - begin >= 16; begin += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, nul), _mm_cmpeq_epi8(x, eot)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return begin + std::countr_zero(mask);
+  }
+#endif
+  return std::find_if(begin, end, IsSpecial);
 }
 }  // namespace
 
@@ -55,7 +78,7 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
     // Ordinary bytes go in one piece, up to the next byte with a meaning.
     const unsigned char* begin = buffer_ + position_;
     const unsigned char* end = buffer_ + filled_;
-    const unsigned char* stop = std::find_if(begin, end, IsSpecial);
+    const unsigned char* stop = FindSpecial(begin, end);
     if (stop != begin) {
       const auto count = static_cast<std::size_t>(stop - begin);
       if (length < keep) line.append(reinterpret_cast<const char*>(begin), std::min(count, keep - length));

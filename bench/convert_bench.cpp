@@ -96,6 +96,10 @@ void BM_ConvertLargestText(benchmark::State& state) {
   long peak_kb = 0;
   std::uintmax_t size = 0;
   for (auto _ : state) {
+    // Both sides write a new file: the picture of the previous round goes
+    // first (its removal would otherwise be timed as well).
+    std::filesystem::remove(picture);
+    ::sync();
     const auto start = std::chrono::steady_clock::now();
     const long rss = RunProgram(w.dir);
     const auto end = std::chrono::steady_clock::now();
@@ -109,6 +113,7 @@ void BM_ConvertLargestText(benchmark::State& state) {
     peak_kb = std::max(peak_kb, rss);
     size = std::filesystem::file_size(picture);
 
+    ::sync();
     const auto base_start = std::chrono::steady_clock::now();
     WriteBaseline(w.dir + "/baseline.bin", size);
     const auto base_end = std::chrono::steady_clock::now();
