@@ -51,8 +51,7 @@ std::int16_t StatusOfDosError(DosError error) {
 }
 
 bool MemoryShort(Platform& platform) {
-  if (platform.memory == nullptr) return false;
-  return platform.memory->FreeGeneral() < kGeneralMemoryNeeded || platform.memory->FreeString() < kStringMemoryNeeded;
+  return !HasFreeMemory(platform.memory, kGeneralMemoryNeeded, kStringMemoryNeeded);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/fatr_listing.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,9 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
   status = status::kMemoryShort;
   const std::int64_t string_needed =
       2 * static_cast<std::int64_t>(capacity) * (13 * static_cast<std::int64_t>(level) + 1) + kStringMemoryBase;
-  if (platform.memory != nullptr && (platform.memory->FreeGeneral() < kGeneralMemoryNeeded ||
-                                     static_cast<std::int64_t>(platform.memory->FreeString()) < string_needed)) {
+  // A negative capacity or level asks for no string memory; it is refused below.
+  if (!HasFreeMemory(platform.memory, kGeneralMemoryNeeded,
+                     static_cast<std::uint64_t>(std::max<std::int64_t>(string_needed, 0)))) {
     count = 0;
     return;
   }

@@ -122,8 +122,7 @@ struct Sampler {
 void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t& row, std::int16_t& column,
                     std::int16_t cursorHeight, std::int16_t inputMode, std::int16_t& buttons, std::int16_t& mouseRow,
                     std::int16_t& mouseColumn, std::int16_t colour, std::int16_t screenMode, std::string& key) {
-  if (platform.memory->FreeGeneral() < kReadInputGeneralMemory ||
-      platform.memory->FreeString() < kReadInputStringMemory) {
+  if (!HasFreeMemory(platform.memory, kReadInputGeneralMemory, kReadInputStringMemory)) {
     key = kFailedReadKey;
     return;
   }

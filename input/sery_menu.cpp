@@ -81,7 +81,7 @@ class Menu {
         colours_(colours) {}
 
   std::int16_t Run() {
-    if (platform_.memory->FreeGeneral() < kMenuGeneralMemory || platform_.memory->FreeString() < kMenuStringMemory) {
+    if (!HasFreeMemory(platform_.memory, kMenuGeneralMemory, kMenuStringMemory)) {
       return -100;
     }
     if (const std::int16_t error = Check(); error != 0) return error;

@@ -14,6 +14,13 @@ class Memory {
   virtual std::uint32_t FreeString() = 0;
 };
 
+// The memory test every library routine makes first: at least `general`
+// bytes of general memory and `string` bytes of string memory free. A
+// platform without a memory service never runs short.
+inline bool HasFreeMemory(Memory* memory, std::uint64_t general, std::uint64_t string) {
+  return memory == nullptr || (memory->FreeGeneral() >= general && memory->FreeString() >= string);
+}
+
 // Answers from the host's available memory (both kinds share one pool),
 // capped at the largest value a 32-bit count can hold.
 class HostMemory final : public Memory {

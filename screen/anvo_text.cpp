@@ -32,7 +32,7 @@ void WriteText(Platform& platform, const ScreenFontState& font, const std::strin
                std::int16_t column, std::int16_t foreground, std::int16_t background, std::int16_t mode,
                std::int16_t& status) {
   status = 0;
-  if (platform.memory->FreeGeneral() < kNeededGeneralMemory || platform.memory->FreeString() < kNeededStringMemory) {
+  if (!HasFreeMemory(platform.memory, kNeededGeneralMemory, kNeededStringMemory)) {
     return;
   }
   if (!font.ScreenFont.HasBounds(0, kScreenFontLastWord)) {

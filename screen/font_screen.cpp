@@ -82,7 +82,7 @@ const std::uint8_t* BuiltInScreenFont() {
 void LoadScreenFont(Platform& platform, ScreenFontState& font, const std::string& file_name, std::int32_t offset,
                     std::int16_t mode, std::int16_t& status) {
   status = 0;
-  if (platform.memory->FreeGeneral() < kNeededGeneralMemory || platform.memory->FreeString() < kNeededStringMemory) {
+  if (!HasFreeMemory(platform.memory, kNeededGeneralMemory, kNeededStringMemory)) {
     return;
   }
   const bool load = mode == font_mode::kLoad14 || mode == font_mode::kLoad16;

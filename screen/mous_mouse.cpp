@@ -90,7 +90,7 @@ GraphicsPointerShape ToDriverShape(const PointerShape& shape) {
 }
 
 bool EnoughMemory(Platform& platform) {
-  return platform.memory->FreeGeneral() >= kNeededGeneralMemory && platform.memory->FreeString() >= kNeededStringMemory;
+  return HasFreeMemory(platform.memory, kNeededGeneralMemory, kNeededStringMemory);
 }
 
 }  // namespace
