@@ -1,0 +1,31 @@
+// Run-length encoding of the scan lines of a PCX picture: a run of 1 to 63
+// equal bytes; runs of one or two bytes below 192 are written bare, every
+// other run as the byte 192 + length followed by the value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pagima {
+
+// Longest run of equal bytes one pair can carry.
+inline constexpr std::size_t kLongestRun = 63;
+
+// Room the encoder may use behind the encoded bytes of a line.
+inline constexpr std::size_t kEncodeSlack = 16;
+
+// The most bytes one scan line of `count` bytes can take in the file (every
+// byte a pair).
+constexpr std::size_t MostEncodedBytes(std::size_t count) { return 2 * count; }
+
+// Encodes one scan line of `count` bytes into `out`, which must have room
+// for MostEncodedBytes(count) + kEncodeSlack bytes, and returns the number
+// of bytes encoded. Runs are taken greedily from the left and never cross
+// the end of the line. Uses the processor's vector instructions where it
+// has them.
+std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out);
+
+// The same without vector instructions.
+std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std::uint8_t* out);
+
+}  // namespace pagima
