@@ -103,7 +103,7 @@ TEST_F(LoadScreenFontTest, FontFilesAreReadAtTheirOffset) {
   rig.files.files["B.FNT"] = FontFile(100, 4196);
   EXPECT_EQ(Load(rig, "A.FNT", 1, font_mode::kLoad14), 4);
   EXPECT_EQ(rig.font.ScreenFont[0], 0xBEEF);
-  EXPECT_EQ(rig.files.closed, rig.files.opened);
+  EXPECT_EQ(rig.files.OpenHandles(), 0u);
 
   ASSERT_EQ(Load(rig, "A.FNT", 0, font_mode::kLoad14), -1);
   for (int glyph = 0; glyph < 256; ++glyph) {
@@ -118,7 +118,7 @@ TEST_F(LoadScreenFontTest, FontFilesAreReadAtTheirOffset) {
   EXPECT_EQ(Load(rig, "B.FNT", 101, font_mode::kLoad16), 4);
   EXPECT_EQ(Load(rig, "B.FNT", -1, font_mode::kLoad16), 4);
   EXPECT_EQ(Load(rig, "MISSING.FNT", 0, font_mode::kLoad16), 4);
-  EXPECT_EQ(rig.files.closed, rig.files.opened);
+  EXPECT_EQ(rig.files.OpenHandles(), 0u);
 }
 
 TEST_F(LoadScreenFontTest, RestoringInGraphicsTouchesNothingButTheStride) {

@@ -1,5 +1,5 @@
-// A tiny in-memory file service for tests of the converter's reading and
-// writing: whole files by exact name, a disk capacity after which writes
+// A tiny in-memory file service for tests that read and write files:
+// whole files by exact name, a disk capacity after which writes
 // come up short (a full disk), and counters of what was asked.
 #pragma once
 
@@ -74,7 +74,17 @@ class MemoryFiles final : public DosFiles {
     it->second.position += done;
     return dos_error::kNone;
   }
-  DosError Seek(FileHandle, std::int64_t, SeekOrigin, std::uint32_t&) override { return dos_error::kGeneralFailure; }
+  DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    const std::int64_t base = origin == SeekOrigin::kStart     ? 0
+                              : origin == SeekOrigin::kCurrent ? static_cast<std::int64_t>(it->second.position)
+                                                               : static_cast<std::int64_t>(files[it->second.name].size());
+    if (base + offset < 0) return dos_error::kSeekError;
+    it->second.position = static_cast<std::size_t>(base + offset);
+    position = static_cast<std::uint32_t>(it->second.position);
+    return dos_error::kNone;
+  }
   DosError Length(FileHandle handle, std::uint32_t& length) override {
     auto it = open_.find(handle);
     if (it == open_.end()) return dos_error::kInvalidHandle;
