@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PAGIMA_ENCODE_SSSE3 1
+#define PAGIMA_ENCODE_AVX2 1
 #include <immintrin.h>
 #endif
 
@@ -115,19 +115,21 @@ std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std
 }
 
 
-#if defined(PAGIMA_ENCODE_SSSE3)
+#if defined(PAGIMA_ENCODE_AVX2)
 
 namespace {
 
-// The vector encoder looks at a window of 64 bytes. For each byte it knows
-// whether a run starts there, whether a mark byte goes in front of it (the
-// pair mark of a value from 192 up, or the length byte of a run) and the
-// mark; the bytes of four positions at a time, mark and value interleaved,
-// are then packed by one shuffle.
+// The vector encoder walks the line in fixed windows of 64 bytes and emits
+// every run at its last byte: a run of one below 192 as the bare value, any
+// other run as a mark and the value, where the mark is 192 + length, or the
+// value again for two equal bytes below 192. So each byte of the window
+// gives nothing, its value, or a mark and its value; four bytes at a time,
+// mark and value interleaved, are packed by one shuffle. The run still open
+// at the end of a window is carried into the next one by its start.
 constexpr std::size_t kWindow = 64;
 
 struct PackTable {
-  // Index: bits 0..3 mark needed at positions 0..3, bits 4..7 run starts.
+  // Index: bits 0..3 mark kept at positions 0..3, bits 4..7 value kept.
   std::uint8_t lanes[2][256][16];  // [lower or upper eight bytes of the source]
 };
 
@@ -154,71 +156,144 @@ constexpr PackTable MakePackTable() {
 
 constexpr PackTable kPack = MakePackTable();
 
-__attribute__((target("ssse3,popcnt"))) std::size_t EncodeScanLineSsse3(const std::uint8_t* line,
-                                                                        std::size_t count, std::uint8_t* out) {
-  std::uint8_t* const first = out;
-  const __m128i high = _mm_set1_epi8(static_cast<char>(kPairMark));
-  const __m128i single_mark = _mm_set1_epi8(static_cast<char>(kPairMark + 1));
-  alignas(16) std::uint8_t marks[kWindow];
-  std::size_t i = 0;  // always the start of a run
-  // The window and the sixteen bytes behind it are read.
-  while (i + kWindow + 16 <= count) {
-    const std::uint8_t* window = line + i;
-    std::uint64_t equal = 0;   // bit j: byte j equals byte j + 1
-    std::uint64_t paired = 0;  // bit j: byte j is 192 or more
-    for (int q = 0; q < 4; ++q) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * q));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * q + 1));
-      equal |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))))
-               << (16 * q);
-      paired |= static_cast<std::uint64_t>(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, high), x))))
-                << (16 * q);
-    }
-    const std::uint64_t starts = ~(equal << 1);
-    if (starts == 1) {
-      // One run fills the window: long runs go their own way.
-      const std::size_t run = RunLength(line, i, count);
-      out = PutRun(out, line[i], run);
-      i += run;
-      continue;
-    }
-    // A run that goes on past the window waits for the next window.
-    const std::size_t limit =
-        (equal >> 63) != 0 ? static_cast<std::size_t>(63 - std::countl_zero(starts)) : kWindow;
-    const std::uint64_t inside = limit == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << limit) - 1;
-    const std::uint64_t begins = starts & inside;
-    const std::uint64_t marked = begins & (equal | paired);
+#define PAGIMA_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
-    for (int q = 0; q < 4; ++q) _mm_store_si128(reinterpret_cast<__m128i*>(marks + 16 * q), single_mark);
-    for (std::uint64_t runs = begins & equal; runs != 0; runs &= runs - 1) {
-      const auto j = static_cast<std::size_t>(std::countr_zero(runs));
-      const std::uint64_t later = starts >> (j + 1);
-      const std::size_t run = later == 0 ? kWindow - j : static_cast<std::size_t>(std::countr_zero(later)) + 1;
-      const std::uint8_t value = window[j];
-      // Two bare bytes for a pair of values below 192, else the length;
-      // chosen without a branch, which the picture would make random.
-      const auto bare = static_cast<std::uint8_t>(-static_cast<int>((run == 2) & (value < kPairMark)));
-      marks[j] = static_cast<std::uint8_t>((value & bare) | ((kPairMark + run) & ~bare));
-    }
+// Each byte the largest of itself and all bytes before it in the register.
+PAGIMA_AVX2 __m256i RunningMax(__m256i v) {
+  v = _mm256_max_epu8(v, _mm256_slli_si256(v, 1));
+  v = _mm256_max_epu8(v, _mm256_slli_si256(v, 2));
+  v = _mm256_max_epu8(v, _mm256_slli_si256(v, 4));
+  v = _mm256_max_epu8(v, _mm256_slli_si256(v, 8));
+  // The lower half's last byte goes on into the upper half.
+  const __m256i top = _mm256_shuffle_epi8(v, _mm256_set1_epi8(15));
+  return _mm256_max_epu8(v, _mm256_permute2x128_si256(top, top, 0x08));
+}
 
+// The bytes of `v` moved up by one, byte 0 taking the last byte of `before`.
+PAGIMA_AVX2 __m256i ShiftInByte(__m256i v, __m256i before) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
+}
+
+PAGIMA_AVX2 std::uint8_t* PackFour(std::uint8_t* out, __m128i both, int half, unsigned index) {
+  const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack.lanes[half][index]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(both, lanes));
+  return out + _mm_popcnt_u32(index);  // one byte for each mark and each value
+}
+
+// Marks and values of 32 bytes, interleaved, as eight groups of four.
+PAGIMA_AVX2 std::uint8_t* PackThirtyTwo(std::uint8_t* out, __m256i marks, __m256i values, std::uint64_t even,
+                                        std::uint64_t odd) {
+  const __m256i low = _mm256_unpacklo_epi8(marks, values);   // bytes 0-7 and 16-23
+  const __m256i high = _mm256_unpackhi_epi8(marks, values);  // bytes 8-15 and 24-31
+  const __m128i quarter[4] = {_mm256_castsi256_si128(low), _mm256_castsi256_si128(high),
+                              _mm256_extracti128_si256(low, 1), _mm256_extracti128_si256(high, 1)};
 #pragma GCC unroll 4
-    for (int b = 0; b < 4; ++b) {
-      const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * b));
-      const __m128i mark = _mm_load_si128(reinterpret_cast<const __m128i*>(marks + 16 * b));
-      const __m128i both[2] = {_mm_unpacklo_epi8(mark, values), _mm_unpackhi_epi8(mark, values)};
-#pragma GCC unroll 4
-      for (int g = 0; g < 4; ++g) {
-        const int shift = 16 * b + 4 * g;
-        const auto index = static_cast<unsigned>(((marked >> shift) & 15) | (((begins >> shift) & 15) << 4));
-        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPack.lanes[g & 1][index]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(both[g >> 1], lanes));
-        out += _mm_popcnt_u32(index);  // one byte for each mark and each start
-      }
-    }
-    i += limit;
+  for (int q = 0; q < 4; ++q) {
+    out = PackFour(out, quarter[q], 0, static_cast<unsigned>((even >> (8 * q)) & 0xFF));
+    out = PackFour(out, quarter[q], 1, static_cast<unsigned>((odd >> (8 * q)) & 0xFF));
   }
-  return static_cast<std::size_t>(out - first) + EncodeScanLinePlain(line + i, count - i, out);
+  return out;
+}
+
+// What one window leaves for the next.
+struct WindowCarry {
+  __m256i equal_before;  // the upper half of the last window's equal bytes
+  std::uint64_t equal;   // 1 when the last byte of the last window equals its successor
+  std::size_t start;     // where the open run begins
+};
+
+// Encodes the window of the 64 bytes at `w`, which are bytes p.. of `line`,
+// and byte w[64]; only the bytes marked in `valid` belong to the line (the
+// last of them differs from its successor).
+PAGIMA_AVX2 inline std::uint8_t* EncodeWindow(const std::uint8_t* line, std::size_t p, const std::uint8_t* w,
+                                              std::uint64_t valid, WindowCarry& carry, std::uint8_t* out) {
+  // Byte k of a window: k + 64 where a run starts, else 0; the running
+  // maximum then gives the start of the run each byte belongs to.
+  const __m256i start_low = _mm256_setr_epi8(64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
+                                             82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95);
+  const __m256i start_high = _mm256_add_epi8(start_low, _mm256_set1_epi8(32));
+  // 192 + length = (k + 1) - (start + 64), modulo 256.
+  const __m256i mark_low = _mm256_sub_epi8(start_low, _mm256_set1_epi8(63));
+  const __m256i mark_high = _mm256_sub_epi8(start_high, _mm256_set1_epi8(63));
+  const __m256i pair_mark = _mm256_set1_epi8(static_cast<char>(kPairMark));
+  const __m256i two_mark = _mm256_set1_epi8(static_cast<char>(kPairMark + 2));
+  constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Fu;
+
+  const __m256i xa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i xb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 32));
+  const __m256i eqa = _mm256_cmpeq_epi8(xa, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 1)));
+  const __m256i eqb = _mm256_cmpeq_epi8(xb, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 33)));
+  const std::uint64_t equal = static_cast<std::uint32_t>(_mm256_movemask_epi8(eqa)) |
+                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(eqb)))
+                                  << 32;
+  const std::uint64_t ends = ~equal & valid;                 // bit k: a run ends at byte k
+  const std::uint64_t follows = (equal << 1) | carry.equal;  // bit k: byte k equals the one before
+  const __m256i follows_a = ShiftInByte(eqa, carry.equal_before);
+  const __m256i follows_b = ShiftInByte(eqb, eqa);
+  carry.equal_before = eqb;
+  carry.equal = equal >> 63;
+
+  std::size_t& start = carry.start;
+  const auto first_end = static_cast<std::size_t>(std::countr_zero(ends));
+  if (p + first_end + 1 - start > kLongestRun) {
+    // The open run reaches 64 bytes: runs one by one, long ones cut.
+    for (std::uint64_t e = ends; e != 0; e &= e - 1) {
+      const std::size_t end = p + static_cast<std::size_t>(std::countr_zero(e));
+      std::size_t run = end + 1 - start;
+      for (; run > kLongestRun; run -= kLongestRun) out = PutRun(out, line[end], kLongestRun);
+      out = PutRun(out, line[end], run);
+      start = end + 1;
+    }
+    for (; p + kWindow - start > kLongestRun; start += kLongestRun) out = PutRun(out, line[start], kLongestRun);
+    return out;
+  }
+
+  // Start of the run of each byte, plus 64, relative to the window.
+  const __m256i open = _mm256_set1_epi8(static_cast<char>(start + kWindow - p));
+  const __m256i sa = _mm256_max_epu8(RunningMax(_mm256_andnot_si256(follows_a, start_low)), open);
+  const __m256i top_a = _mm256_shuffle_epi8(sa, _mm256_set1_epi8(15));
+  const __m256i sb = _mm256_max_epu8(RunningMax(_mm256_andnot_si256(follows_b, start_high)),
+                                     _mm256_permute2x128_si256(top_a, top_a, 0x11));
+  const __m256i high_a = _mm256_cmpeq_epi8(_mm256_max_epu8(xa, pair_mark), xa);
+  const __m256i high_b = _mm256_cmpeq_epi8(_mm256_max_epu8(xb, pair_mark), xb);
+  __m256i ma = _mm256_sub_epi8(mark_low, sa);
+  __m256i mb = _mm256_sub_epi8(mark_high, sb);
+  // Two equal bytes below 192 go bare: the value instead of the mark.
+  ma = _mm256_blendv_epi8(ma, xa, _mm256_andnot_si256(high_a, _mm256_cmpeq_epi8(ma, two_mark)));
+  mb = _mm256_blendv_epi8(mb, xb, _mm256_andnot_si256(high_b, _mm256_cmpeq_epi8(mb, two_mark)));
+  const std::uint64_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(high_a)) |
+                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high_b)))
+                                 << 32;
+  // Every run end keeps its value; a mark too unless it is a lone byte
+  // below 192.
+  const std::uint64_t values = ends;
+  const std::uint64_t marks = ends & (high | follows);
+  // Pack indexes of the groups of four: even groups, odd groups.
+  const std::uint64_t even = (marks & kLowNibbles) | ((values & kLowNibbles) << 4);
+  const std::uint64_t odd = ((marks >> 4) & kLowNibbles) | (values & ~kLowNibbles);
+  out = PackThirtyTwo(out, ma, xa, even, odd);
+  out = PackThirtyTwo(out, mb, xb, even >> 32, odd >> 32);
+  start = p + kWindow - static_cast<std::size_t>(std::countl_zero(ends));
+  return out;
+}
+
+PAGIMA_AVX2 std::size_t EncodeScanLineAvx2(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
+  std::uint8_t* const first = out;
+  WindowCarry carry{_mm256_setzero_si256(), 0, 0};
+  std::size_t p = 0;
+  // Every window compares its last byte with the one behind it.
+  for (; p + kWindow < count; p += kWindow) out = EncodeWindow(line, p, line + p, ~std::uint64_t{0}, carry, out);
+  // The rest of the line, at most 64 bytes, from a copy with a different
+  // byte behind it.
+  const std::size_t rest = count - p;
+  if (rest > 0) {
+    alignas(32) std::uint8_t tail[2 * kWindow];
+    std::memcpy(tail, line + p, rest);
+    std::memset(tail + rest, static_cast<std::uint8_t>(~line[count - 1]), sizeof tail - rest);
+    const std::uint64_t valid = rest == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1;
+    out = EncodeWindow(line, p, tail, valid, carry, out);
+  }
+  return static_cast<std::size_t>(out - first);
 }
 
 }  // namespace
@@ -226,9 +301,9 @@ __attribute__((target("ssse3,popcnt"))) std::size_t EncodeScanLineSsse3(const st
 #endif
 
 std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
-#if defined(PAGIMA_ENCODE_SSSE3)
-  if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt")) {
-    return EncodeScanLineSsse3(line, count, out);
+#if defined(PAGIMA_ENCODE_AVX2)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
+    return EncodeScanLineAvx2(line, count, out);
   }
 #endif
   return EncodeScanLinePlain(line, count, out);
