@@ -9,12 +9,15 @@ namespace pagima {
 namespace {
 constexpr char kBlank = ' ';
 constexpr int kMaxRows = 16;
+// Rows a multiple of 4 KiB apart would all fall into the same cache sets;
+// a little room between them spreads them out.
+constexpr std::size_t kRowSkew = 64;
 }  // namespace
 
 TextBand::TextBand(const GlyphTable& table, int rows, std::size_t width)
     : rows_count_(rows < kMaxRows ? rows : kMaxRows),
       width_(width),
-      stride_((width + kStep - 1) / kStep * kStep),
+      stride_((width + kStep - 1) / kStep * kStep + kRowSkew),
       glyphs_(256 * kGlyphStride, 0xFF),
       rows_(static_cast<std::size_t>(rows_count_) * stride_),
       padded_(stride_, kBlank) {
@@ -29,11 +32,12 @@ TextBand::TextBand(const GlyphTable& table, int rows, std::size_t width)
 void TextBand::Draw(const std::string& line) {
   padded_.replace(0, width_, line, 0, width_);
   const auto* text = reinterpret_cast<const std::uint8_t*>(padded_.data());
+  const std::size_t drawn = (width_ + kStep - 1) / kStep * kStep;
 #if defined(__SSE2__)
   if (rows_count_ == kGlyphRows) {
     // Sixteen glyphs (one per character) are loaded whole and transposed,
     // so that each of the twelve rows comes out as sixteen bytes in a row.
-    for (std::size_t k = 0; k < stride_; k += kStep) {
+    for (std::size_t k = 0; k < drawn; k += kStep) {
       __m128i g[16];
       #pragma GCC unroll 16
       for (std::size_t j = 0; j < 16; ++j) {
@@ -75,7 +79,7 @@ void TextBand::Draw(const std::string& line) {
 #endif
   for (int r = 0; r < rows_count_; ++r) {
     std::uint8_t* row = rows_.data() + static_cast<std::size_t>(r) * stride_;
-    for (std::size_t k = 0; k < stride_; ++k) row[k] = glyphs_[text[k] * kGlyphStride + static_cast<std::size_t>(r)];
+    for (std::size_t k = 0; k < width_; ++k) row[k] = glyphs_[text[k] * kGlyphStride + static_cast<std::size_t>(r)];
   }
 }
 
