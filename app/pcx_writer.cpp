@@ -16,7 +16,7 @@ namespace {
 constexpr char kBlank = ' ';
 
 // Encoded scan lines are collected and written in large pieces.
-constexpr std::size_t kOutputBufferSize = 64 * 1024;
+constexpr std::size_t kOutputBufferSize = 1024 * 1024;
 
 class BufferedOutput {
  public:
