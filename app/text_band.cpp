@@ -1,7 +1,8 @@
 #include "app/text_band.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PAGIMA_BAND_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace pagima {
@@ -12,6 +13,56 @@ constexpr int kMaxRows = 16;
 // Rows a multiple of 4 KiB apart would all fall into the same cache sets;
 // a little room between them spreads them out.
 constexpr std::size_t kRowSkew = 64;
+
+#if defined(PAGIMA_BAND_AVX2)
+// Twelve rows of 32 characters at a time: the glyphs of characters j and
+// 16 + j share a register, one in each half, and both halves are
+// transposed together.
+__attribute__((target("avx2"))) void DrawTwelveRowsAvx2(const std::uint8_t* glyphs, std::size_t glyph_stride,
+                                                         const std::uint8_t* text, std::size_t count,
+                                                         std::uint8_t* rows, std::size_t stride) {
+  for (std::size_t k = 0; k < count; k += 32) {  // count: a multiple of 32
+    __m256i g[16];
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < 16; ++j) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + text[k + j] * glyph_stride));
+      const __m128i second =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + text[k + 16 + j] * glyph_stride));
+      g[j] = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+    }
+    __m256i b[16];
+#pragma GCC unroll 16
+    for (int j = 0; j < 16; j += 2) {
+      b[j] = _mm256_unpacklo_epi8(g[j], g[j + 1]);
+      b[j + 1] = _mm256_unpackhi_epi8(g[j], g[j + 1]);
+    }
+    __m256i c[12];
+#pragma GCC unroll 16
+    for (int q = 0; q < 4; ++q) {
+      c[q * 3 + 0] = _mm256_unpacklo_epi16(b[q * 4], b[q * 4 + 2]);
+      c[q * 3 + 1] = _mm256_unpackhi_epi16(b[q * 4], b[q * 4 + 2]);
+      c[q * 3 + 2] = _mm256_unpacklo_epi16(b[q * 4 + 1], b[q * 4 + 3]);
+    }
+    __m256i d[12];
+#pragma GCC unroll 16
+    for (int h = 0; h < 2; ++h) {
+#pragma GCC unroll 16
+      for (int p = 0; p < 3; ++p) {
+        d[h * 6 + p * 2] = _mm256_unpacklo_epi32(c[h * 6 + p], c[h * 6 + 3 + p]);
+        d[h * 6 + p * 2 + 1] = _mm256_unpackhi_epi32(c[h * 6 + p], c[h * 6 + 3 + p]);
+      }
+    }
+#pragma GCC unroll 16
+    for (int p = 0; p < 6; ++p) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + static_cast<std::size_t>(2 * p) * stride + k),
+                          _mm256_unpacklo_epi64(d[p], d[6 + p]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + static_cast<std::size_t>(2 * p + 1) * stride + k),
+                          _mm256_unpackhi_epi64(d[p], d[6 + p]));
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 TextBand::TextBand(const GlyphTable& table, int rows, std::size_t width)
@@ -33,47 +84,9 @@ void TextBand::Draw(const std::string& line) {
   padded_.replace(0, width_, line, 0, width_);
   const auto* text = reinterpret_cast<const std::uint8_t*>(padded_.data());
   const std::size_t drawn = (width_ + kStep - 1) / kStep * kStep;
-#if defined(__SSE2__)
-  if (rows_count_ == kGlyphRows) {
-    // Sixteen glyphs (one per character) are loaded whole and transposed,
-    // so that each of the twelve rows comes out as sixteen bytes in a row.
-    for (std::size_t k = 0; k < drawn; k += kStep) {
-      __m128i g[16];
-      #pragma GCC unroll 16
-      for (std::size_t j = 0; j < 16; ++j) {
-        g[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs_.data() + text[k + j] * kGlyphStride));
-      }
-      __m128i b[16];
-      #pragma GCC unroll 16
-      for (int j = 0; j < 16; j += 2) {
-        b[j] = _mm_unpacklo_epi8(g[j], g[j + 1]);      // rows 0..7 of two characters
-        b[j + 1] = _mm_unpackhi_epi8(g[j], g[j + 1]);  // rows 8..15
-      }
-      __m128i c[12];  // [group of four characters][rows 0-3, 4-7, 8-11]
-      #pragma GCC unroll 16
-      for (int q = 0; q < 4; ++q) {
-        c[q * 3 + 0] = _mm_unpacklo_epi16(b[q * 4], b[q * 4 + 2]);
-        c[q * 3 + 1] = _mm_unpackhi_epi16(b[q * 4], b[q * 4 + 2]);
-        c[q * 3 + 2] = _mm_unpacklo_epi16(b[q * 4 + 1], b[q * 4 + 3]);
-      }
-      __m128i d[12];  // [half of the characters][row pairs 0-1 .. 10-11]
-      #pragma GCC unroll 16
-      for (int h = 0; h < 2; ++h) {
-        #pragma GCC unroll 16
-        for (int p = 0; p < 3; ++p) {
-          d[h * 6 + p * 2] = _mm_unpacklo_epi32(c[h * 6 + p], c[h * 6 + 3 + p]);
-          d[h * 6 + p * 2 + 1] = _mm_unpackhi_epi32(c[h * 6 + p], c[h * 6 + 3 + p]);
-        }
-      }
-      #pragma GCC unroll 16
-      for (int p = 0; p < 6; ++p) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows_.data() + static_cast<std::size_t>(2 * p) * stride_ + k),
-                         _mm_unpacklo_epi64(d[p], d[6 + p]));
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(rows_.data() + static_cast<std::size_t>(2 * p + 1) * stride_ + k),
-            _mm_unpackhi_epi64(d[p], d[6 + p]));
-      }
-    }
+#if defined(PAGIMA_BAND_AVX2)
+  if (rows_count_ == kGlyphRows && __builtin_cpu_supports("avx2")) {
+    DrawTwelveRowsAvx2(glyphs_.data(), kGlyphStride, text, drawn, rows_.data(), stride_);
     return;
   }
 #endif

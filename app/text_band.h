@@ -24,7 +24,7 @@ class TextBand {
 
  private:
   static constexpr std::size_t kGlyphStride = 16;  // bytes kept per glyph
-  static constexpr std::size_t kStep = 16;         // characters drawn together
+  static constexpr std::size_t kStep = 32;         // characters drawn together
 
   int rows_count_;
   std::size_t width_;
