@@ -92,6 +92,27 @@ TEST_F(ConvertToPcxTest, DrawsEveryCharacterWithItsGlyph) {
   EXPECT_EQ(files_.OpenHandles(), 0u);
 }
 
+TEST_F(ConvertToPcxTest, WideLinesDrawEveryCodeInEveryColumn) {
+  // Every code that can stand inside a line, forwards and backwards (so
+  // each code lands in columns of every kind), and a shorter line padded
+  // with blanks; the widths do not fall on any power of two.
+  std::string forwards;
+  for (int c = 1; c < 256; ++c) {
+    if (c != '\r' && c != 0x1A) forwards += static_cast<char>(c);
+  }
+  const std::string backwards(forwards.rbegin(), forwards.rend());
+  const std::vector<std::string> lines = {forwards, backwards, forwards.substr(7, 45), backwards + "!!!"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  files_.Put(state_.SourceName, text);
+  Measure(lines, backwards.size() + 3);
+  ConvertToPcx(platform_, state_);
+
+  const testing::Picture picture = testing::DecodePcx(files_.files.at(state_.OutputName));
+  ASSERT_TRUE(picture.ok) << picture.error;
+  EXPECT_EQ(picture.white, testing::ExpectedPixels(state_.GlyphTable, lines));
+}
+
 TEST_F(ConvertToPcxTest, OneLetterGivesOneBytePerScanLine) {
   state_.GlyphTable = MakeGlyphTable();  // every glyph empty
   files_.Put(state_.SourceName, "A");
