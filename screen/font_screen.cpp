@@ -24,30 +24,14 @@ constexpr std::int16_t kStrideAfterRestore = 8;
 constexpr auto kBuiltIn = ParseFontText<kScreenFontGlyphs, kFontFileGlyphRows>(kScreenFontText);
 static_assert(kBuiltIn.Complete(), "data/screen_font.txt must hold 256 glyphs of 16 rows");
 
-// Byte `index` of the table seen as bytes, the low byte of each word first.
-void StoreByte(BoundedArray<std::uint16_t>& table, int index, std::uint8_t value) {
-  std::uint16_t& word = table[index / 2];
-  if (index % 2 == 0) {
-    word = static_cast<std::uint16_t>((word & 0xFF00) | value);
-  } else {
-    word = static_cast<std::uint16_t>((word & 0x00FF) | (value << 8));
-  }
-}
-
-std::uint8_t LoadByte(const BoundedArray<std::uint16_t>& table, int index) {
-  const std::uint16_t word = table[index / 2];
-  return static_cast<std::uint8_t>(index % 2 == 0 ? word & 0xFF : word >> 8);
-}
-
-// Expands the built-in font straight into the table: every row of the
-// 16-row design in turn, dropping rows 14 and 15 of each glyph for a
-// 14-row load.
-void FillFromBuiltIn(ScreenFontState& font, int rows) {
-  const std::uint8_t* design = BuiltInScreenFont();
-  int out = 0;
-  for (int n = 0; n < kFontFileBytes; ++n) {
-    if (rows == kFontFileGlyphRows || n % kFontFileGlyphRows < 14) {
-      StoreByte(font.ScreenFont, out++, design[n]);
+// Copies a design of 16 rows per glyph (a font file's 4096 bytes or the
+// built-in font) into the table, two rows to a word, keeping the first
+// 2 x GlyphStride rows of each glyph: a 14-row load drops rows 14 and 15.
+void FillFromDesign(ScreenFontState& font, const std::uint8_t* design) {
+  for (int glyph = 0; glyph < kScreenFontGlyphs; ++glyph) {
+    for (int word = 0; word < font.GlyphStride; ++word) {
+      const std::uint8_t* rows = design + kFontFileGlyphRows * glyph + 2 * word;
+      font.ScreenFont[font.GlyphStride * glyph + word] = static_cast<std::uint16_t>(rows[0] | rows[1] << 8);
     }
   }
 }
@@ -114,26 +98,22 @@ void LoadScreenFont(Platform& platform, ScreenFontState& font, const std::string
   font.GlyphStride = mode == font_mode::kLoad14 ? kStride14 : kStride16;
   const int rows = 2 * font.GlyphStride;
   if (file_name.empty()) {
-    FillFromBuiltIn(font, rows);
+    FillFromDesign(font, BuiltInScreenFont());
   } else {
     std::array<std::uint8_t, kFontFileBytes> bytes{};
     if (!ReadFontFile(*platform.files, file_name, offset, bytes)) {
       status = 4;
       return;
     }
-    for (int glyph = 0; glyph < kScreenFontGlyphs; ++glyph) {
-      for (int word = 0; word < font.GlyphStride; ++word) {
-        const int at = kFontFileGlyphRows * glyph + 2 * word;
-        font.ScreenFont[font.GlyphStride * glyph + word] =
-            static_cast<std::uint16_t>(bytes[static_cast<std::size_t>(at)] |
-                                       bytes[static_cast<std::size_t>(at + 1)] << 8);
-      }
-    }
+    FillFromDesign(font, bytes.data());
   }
 
   if (text_screen) {
-    std::vector<std::uint8_t> glyphs(static_cast<std::size_t>(kScreenFontGlyphs * rows));
-    for (int i = 0; i < kScreenFontGlyphs * rows; ++i) glyphs[static_cast<std::size_t>(i)] = LoadByte(font.ScreenFont, i);
+    std::vector<std::uint8_t> glyphs;
+    glyphs.reserve(static_cast<std::size_t>(kScreenFontGlyphs * rows));
+    for (int code = 0; code < kScreenFontGlyphs; ++code) {
+      for (int row = 0; row < rows; ++row) glyphs.push_back(ScreenGlyphRow(font, code, row));
+    }
     platform.video->LoadUserFont(glyphs.data(), kScreenFontGlyphs, 0, rows);
     platform.video->SetBlink(false);
   }
