@@ -11,13 +11,13 @@
 #include "platform/memory.h"
 #include "platform/mouse_driver.h"
 #include "platform/video.h"
+#include "screen/anvo_text.h"
 
 namespace pagima {
 
 namespace {
 
-constexpr int kCursorWidth = 8;
-constexpr int kCellHeight = 14;
+constexpr int kCursorWidth = kCellWidth;
 constexpr int kTextCellUnits = 8;  // driver units per text cell, both ways
 // Shows that undo up to three hides made before the read.
 constexpr int kPointerShows = 3;
@@ -47,12 +47,7 @@ class GraphicsCursor {
   // Phase 0 shows the block, phase 1 what lies under it.
   void Draw(int phase) {
     if (phase == 0) {
-      if (cells_) {
-        video_.FillRect(8 * column_ - 8, kCellHeight * row_ - height_, 8 * column_ - 1, kCellHeight * row_ - 1,
-                        colour_);
-      } else {
-        video_.FillRect(row_ - 3, column_ - height_ + 7, row_ + 4, column_ + 6, colour_);
-      }
+      video_.FillRect(X(0), Y(height_ - 1), X(kCursorWidth - 1), Y(0), colour_);
       return;
     }
     for (int i = 0; i < kCursorWidth; ++i) {
@@ -62,7 +57,7 @@ class GraphicsCursor {
 
  private:
   // Pixel i of line j counted from the bottom of the cursor's cell.
-  int X(int i) const { return cells_ ? 8 * column_ + i - 8 : row_ + i - 3; }
+  int X(int i) const { return cells_ ? kCellWidth * (column_ - 1) + i : row_ + i - 3; }
   int Y(int j) const { return cells_ ? kCellHeight * row_ - j - 1 : column_ - j + 6; }
   static std::size_t Index(int i, int j) { return static_cast<std::size_t>(i * kCellHeight + j); }
 
@@ -128,7 +123,9 @@ void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t&
   }
 
   const bool mouse_present = mousePresent != 0;
-  constexpr int kKeepWithoutMouse = 1539;  // bits 0, 1, 9 and 10
+  constexpr int kKeepWithoutMouse =
+      input_mode::kOrdinaryKey | input_mode::kExtendedKey | input_mode::kCells | input_mode::kUpperCase;
+  static_assert(kKeepWithoutMouse == 1539);
   const auto effective = static_cast<std::int16_t>(mouse_present ? inputMode : inputMode & kKeepWithoutMouse);
   const bool mouse_events = (effective & input_mode::kMouseEventBits) != 0;
   const bool keys_asked = (effective & (input_mode::kOrdinaryKey | input_mode::kExtendedKey)) != 0;
