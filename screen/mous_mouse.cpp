@@ -4,6 +4,7 @@
 
 #include "platform/memory.h"
 #include "platform/mouse_driver.h"
+#include "screen/anvo_text.h"
 
 namespace pagima {
 namespace {
@@ -21,8 +22,6 @@ constexpr std::int64_t kTextLastY = 192;
 constexpr std::int64_t kGraphicsLastX = 640;
 constexpr std::int64_t kGraphicsLastY = 480;
 constexpr std::int64_t kTextUnitsPerCell = 8;
-constexpr std::int64_t kCellPixelsWide = 8;
-constexpr std::int64_t kCellPixelsHigh = 14;
 constexpr std::int64_t kHotSpotBias = 16;
 constexpr std::int64_t kHighestHotSpot = 32;
 constexpr int kHighestCharacter = 255;
@@ -143,7 +142,7 @@ void SetupMouse(Platform& platform, const ScreenFontState& font, std::int16_t mo
         return;
       }
     } else if (graphics) {
-      if (cells) p = {kCellPixelsWide * p.a - kCellPixelsWide, kCellPixelsWide * p.b - 1};
+      if (cells) p = {kCellWidth * p.a - kCellWidth, kCellWidth * p.b - 1};
       if (!Within(p.a, 0, kGraphicsLastX) || !Within(p.b, 0, kGraphicsLastX)) {
         status = 4;
         return;
@@ -161,7 +160,7 @@ void SetupMouse(Platform& platform, const ScreenFontState& font, std::int16_t mo
         return;
       }
     } else if (graphics) {
-      if (cells) p = {kCellPixelsHigh * p.a - kCellPixelsHigh, kCellPixelsHigh * p.b - 1};
+      if (cells) p = {kCellHeight * p.a - kCellHeight, kCellHeight * p.b - 1};
       if (!Within(p.a, 0, kGraphicsLastY) || !Within(p.b, 0, kGraphicsLastY)) {
         status = 5;
         return;
@@ -179,7 +178,7 @@ void SetupMouse(Platform& platform, const ScreenFontState& font, std::int16_t mo
         return;
       }
     } else if (graphics) {
-      if (cells) p = {kCellPixelsWide * p.a - kCellPixelsWide, kCellPixelsHigh * p.b - kCellPixelsHigh};
+      if (cells) p = {kCellWidth * p.a - kCellWidth, kCellHeight * p.b - kCellHeight};
       if (!Within(p.a, 0, kGraphicsLastX) || !Within(p.b, 0, kGraphicsLastY)) {
         status = 6;
         return;
