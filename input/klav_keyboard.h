@@ -58,8 +58,7 @@ void PauseSeconds(Platform& platform, const double& seconds);
 // of bit 10, then leaves done at -1 when the sample is an event that the
 // mode word asks for, or sets it to 0. A sample that is not an event on a
 // graphics screen (screenMode negative) lasts 0.1 second; the wait ends
-// early when a key arrives or, while mouse events are asked for, a mouse
-// button changes, so that input is answered at once.
+// early when a key arrives, so that typing is answered at once.
 void FilterInputEvent(Platform& platform, const std::int16_t& oldButtons, const std::int16_t& oldX,
                       const std::int16_t& oldY, const std::int16_t& buttons, const std::int16_t& mouseY,
                       const std::int16_t& mouseX, const std::int16_t& shiftState, const std::int16_t& callerMode,
