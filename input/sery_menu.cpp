@@ -163,6 +163,12 @@ class Menu {
               static_cast<std::int16_t>(foreground), static_cast<std::int16_t>(background), screen_mode_, status);
   }
 
+  // Blanks every row of the box in the given colours.
+  void BlankBox(int foreground, int background) {
+    const std::string blanks(static_cast<std::size_t>(box_width()), ' ');
+    for (int r = 1; r <= height_; ++r) Write(blanks, top_ + r, left_ + 1, foreground, background);
+  }
+
   void Save() {
     Video& video = *platform_.video;
     const int w = box_width();
@@ -238,8 +244,7 @@ class Menu {
     }
     first_index_ = page_ * height_;
     items_on_page_ = page_ == last_page_ ? count_ - first_index_ : height_;
-    const std::string blanks(static_cast<std::size_t>(box_width()), ' ');
-    for (int r = 1; r <= height_; ++r) Write(blanks, top_ + r, left_ + 1, colour(2), colour(1));
+    BlankBox(colour(2), colour(1));
     for (int r = 1; r <= items_on_page_; ++r) {
       Write(items_[first_index_ + r], top_ + r, left_ + kBoxMargin, colour(3), colour(1));
     }
@@ -284,11 +289,9 @@ class Menu {
         // A graphics screen takes no background colour: it is cleared to black.
         platform_.video->ClearScreen(colour::kLightGrey, text_screen() ? colour::kDarkGrey : colour::kBlack);
         break;
-      default: {
-        const std::string blanks(static_cast<std::size_t>(box_width()), ' ');
-        for (int r = 1; r <= height_; ++r) Write(blanks, top_ + r, left_ + 1, 0, 0);
+      default:
+        BlankBox(0, 0);
         break;
-      }
     }
   }
 
