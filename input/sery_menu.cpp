@@ -295,8 +295,6 @@ class Menu {
     }
   }
 
-  enum class Step : std::uint8_t { kAgain, kDone, kFail };
-
   std::int16_t Loop() {
     int failed_reads = 0;
     for (;;) {
