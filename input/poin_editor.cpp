@@ -117,11 +117,12 @@ class Editor {
     }
     const auto at = static_cast<std::size_t>(pos_);
     if (Inserting()) {
-      std::string shifted = character + text_.substr(at);
-      if (static_cast<int>(shifted.size()) + pos_ > width_) shifted.pop_back();
-      text_ = text_.substr(0, at) + shifted;
+      // The rest of the line moves right; a character pushed past the
+      // field's end is lost.
+      text_.insert(at, 1, character);
+      if (Length() > width_) text_.pop_back();
+      if (echo_) Write(text_.substr(at), pos_);
       ++pos_;
-      if (echo_) Write(shifted, pos_ - 1);
       return;
     }
     if (at == text_.size()) {
@@ -163,9 +164,9 @@ class Editor {
   void DeleteAtCursor() {
     if (!Inserting()) return;
     const auto at = static_cast<std::size_t>(pos_);
-    const std::string rest = (at + 1 <= text_.size() ? text_.substr(at + 1) : std::string()) + ' ';
-    text_ = text_.substr(0, at) + rest.substr(0, rest.size() - 1);
-    if (echo_) Write(rest, pos_);
+    if (at < text_.size()) text_.erase(at, 1);
+    // The moved rest of the line, and a blank over its old last cell.
+    if (echo_) Write(text_.substr(at) + ' ', pos_);
   }
 
   Platform& platform_;
