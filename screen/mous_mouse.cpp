@@ -88,10 +88,6 @@ GraphicsPointerShape ToDriverShape(const PointerShape& shape) {
   return words;
 }
 
-bool EnoughMemory(Platform& platform) {
-  return HasFreeMemory(platform.memory, kNeededGeneralMemory, kNeededStringMemory);
-}
-
 }  // namespace
 
 void SetupMouse(Platform& platform, const ScreenFontState& font, std::int16_t mouse_present,
@@ -99,7 +95,7 @@ void SetupMouse(Platform& platform, const ScreenFontState& font, std::int16_t mo
                 std::int16_t /*shape_count*/, std::int16_t command, std::int16_t character, std::int16_t& status) {
   using namespace mouse_command;
   status = 0;
-  if (!EnoughMemory(platform)) return;
+  if (!HasFreeMemory(platform.memory, kNeededGeneralMemory, kNeededStringMemory)) return;
   if (settings.Lower() > 1 || settings.Upper() != 5) {
     status = 1;
     return;
