@@ -67,10 +67,6 @@ DosError DosErrorOfErrno(int error, DosError io_error) {
 
 namespace {
 
-DosError ErrorOfErrno(int error, DosError io_error = dos_error::kGeneralFailure) {
-  return DosErrorOfErrno(error, io_error);
-}
-
 bool OwnerWritable(unsigned mode) { return (mode & S_IWUSR) != 0; }
 bool IsDirectoryMode(unsigned mode) { return S_ISDIR(mode); }
 
@@ -234,7 +230,7 @@ DosError VirtualDrive::NamesOf(const std::string& directory, std::shared_ptr<con
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
   if (!dir) {
     const int error = errno;
-    return error == ENOENT ? dos_error::kPathNotFound : ErrorOfErrno(error);
+    return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
   }
   std::vector<std::string> host;
   while (const dirent* item = ::readdir(dir.get())) {
@@ -495,7 +491,7 @@ DosError VirtualDrive::SetAttributes(const std::string& name, std::uint8_t attri
     mode |= S_IWUSR;
   }
   if (mode != (entry.mode & 07777) && ::chmod(HostPath(components).c_str(), static_cast<mode_t>(mode)) != 0) {
-    return ErrorOfErrno(errno);
+    return DosErrorOfErrno(errno);
   }
   return dos_error::kNone;
 }
@@ -512,7 +508,7 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode)) return dos_error::kAccessDenied;
   const int fd = ::open(HostPath(components).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ErrorOfErrno(errno);
+  if (fd < 0) return DosErrorOfErrno(errno);
   return NewHandle(fd, false, handle);
 }
 
@@ -545,7 +541,7 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
     fd = ::open(Join(directory, Cp866ToUtf8(parsed.name)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                 kNewFileMode);
   }
-  if (fd < 0) return ErrorOfErrno(errno);
+  if (fd < 0) return DosErrorOfErrno(errno);
   return NewHandle(fd, true, handle);
 }
 
@@ -559,7 +555,7 @@ DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, 
     const ssize_t got = ::read(file->fd, bytes + done, count - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return ErrorOfErrno(errno, dos_error::kReadFault);
+      return DosErrorOfErrno(errno, dos_error::kReadFault);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -577,9 +573,9 @@ DosError VirtualDrive::Write(FileHandle handle, const void* buffer, std::size_t 
   if (!file) return dos_error::kInvalidHandle;
   if (!file->writable) return dos_error::kAccessDenied;
   const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0) return ErrorOfErrno(errno, dos_error::kWriteFault);
+  if (position < 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
   if (count == 0) {
-    if (::ftruncate(file->fd, position) != 0) return ErrorOfErrno(errno, dos_error::kWriteFault);
+    if (::ftruncate(file->fd, position) != 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
     return dos_error::kNone;
   }
   const std::uint64_t room = kLargestDosSize - std::min<std::uint64_t>(static_cast<std::uint64_t>(position),
@@ -590,7 +586,7 @@ DosError VirtualDrive::Write(FileHandle handle, const void* buffer, std::size_t 
     const ssize_t put = ::write(file->fd, bytes + done, allowed - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return ErrorOfErrno(errno, dos_error::kWriteFault);
+      return DosErrorOfErrno(errno, dos_error::kWriteFault);
     }
     if (put == 0) return dos_error::kDiskFull;
     done += static_cast<std::size_t>(put);
@@ -609,13 +605,13 @@ DosError VirtualDrive::Seek(FileHandle handle, std::int64_t offset, SeekOrigin o
     struct stat info {};
     base = ::fstat(file->fd, &info) == 0 ? info.st_size : -1;
   }
-  if (base < 0) return ErrorOfErrno(errno);
+  if (base < 0) return DosErrorOfErrno(errno);
   if ((offset < 0 && base < -offset) || (offset > 0 && offset > static_cast<std::int64_t>(kLargestDosSize) - base)) {
     return dos_error::kSeekError;
   }
   const std::int64_t target = base + offset;
   if (target > static_cast<std::int64_t>(kLargestDosSize)) return dos_error::kSeekError;
-  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ErrorOfErrno(errno);
+  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return DosErrorOfErrno(errno);
   position = static_cast<std::uint32_t>(target);
   return dos_error::kNone;
 }
@@ -624,7 +620,7 @@ DosError VirtualDrive::Length(FileHandle handle, std::uint32_t& length) {
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return ErrorOfErrno(errno);
+  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
   length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size),
                                                               kLargestDosSize));
   return dos_error::kNone;
@@ -638,7 +634,7 @@ DosError VirtualDrive::Close(FileHandle handle) {
   const int result = ::close(file->fd);
   const int error = errno;
   open_.erase(handle);
-  if (result != 0 && error != EINTR) return ErrorOfErrno(error, dos_error::kWriteFault);
+  if (result != 0 && error != EINTR) return DosErrorOfErrno(error, dos_error::kWriteFault);
   return dos_error::kNone;
 }
 
@@ -647,7 +643,7 @@ DosError VirtualDrive::GetFileTime(FileHandle handle, std::uint16_t& date, std::
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return ErrorOfErrno(errno);
+  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
   DosStampOfTime(info.st_mtim.tv_sec, date, time);
   return dos_error::kNone;
 }
@@ -660,7 +656,7 @@ DosError VirtualDrive::SetFileTime(FileHandle handle, std::uint16_t date, std::u
   const std::time_t when = TimeOfDosStamp(date, time);
   if (when == static_cast<std::time_t>(-1)) return dos_error::kGeneralFailure;
   const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  if (::futimens(file->fd, times) != 0) return ErrorOfErrno(errno);
+  if (::futimens(file->fd, times) != 0) return DosErrorOfErrno(errno);
   return dos_error::kNone;
 }
 
@@ -675,7 +671,7 @@ DosError VirtualDrive::Delete(const std::string& name) {
   error = Resolve(parsed, entry, components);
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) return dos_error::kAccessDenied;
-  if (::unlink(HostPath(components).c_str()) != 0) return ErrorOfErrno(errno);
+  if (::unlink(HostPath(components).c_str()) != 0) return DosErrorOfErrno(errno);
   return dos_error::kNone;
 }
 
@@ -714,11 +710,11 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   if (old_path == new_path) return dos_error::kNone;
   if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
     const int failure = errno;
-    if (failure != EINVAL && failure != ENOSYS) return ErrorOfErrno(failure);
+    if (failure != EINVAL && failure != ENOSYS) return DosErrorOfErrno(failure);
     // A file system without the no-replace flag: look first.
     struct stat info {};
     if (::lstat(new_path.c_str(), &info) == 0) return dos_error::kAccessDenied;
-    if (::rename(old_path.c_str(), new_path.c_str()) != 0) return ErrorOfErrno(errno);
+    if (::rename(old_path.c_str(), new_path.c_str()) != 0) return DosErrorOfErrno(errno);
   }
   return dos_error::kNone;
 }
