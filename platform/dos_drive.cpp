@@ -358,6 +358,13 @@ DosError VirtualDrive::Resolve(const ParsedName& parsed, Entry& entry, std::vect
   return dos_error::kNone;
 }
 
+DosError VirtualDrive::Locate(const std::string& name, Entry& entry, std::vector<std::string>& components) const {
+  ParsedName parsed;
+  const DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  return Resolve(parsed, entry, components);
+}
+
 DosError VirtualDrive::NewHandle(int fd, bool writable, FileHandle& handle) {
   for (FileHandle candidate = kFirstHandle; candidate < kFirstHandle + kMaxOpenFiles; ++candidate) {
     if (open_.count(candidate) == 0) {
@@ -459,12 +466,9 @@ DosError VirtualDrive::FindNext(FindData& area) {
 
 // Function 4300h: the attributes of a file or directory (not the root).
 DosError VirtualDrive::GetAttributes(const std::string& name, std::uint8_t& attributes) {
-  ParsedName parsed;
-  DosError error = Parse(name, parsed);
-  if (error != dos_error::kNone) return error;
   Entry entry;
   std::vector<std::string> components;
-  error = Resolve(parsed, entry, components);
+  const DosError error = Locate(name, entry, components);
   if (error != dos_error::kNone) return error;
   attributes = entry.attribute;
   return dos_error::kNone;
@@ -475,12 +479,9 @@ DosError VirtualDrive::GetAttributes(const std::string& name, std::uint8_t& attr
 // cleared, it gives the owner the write bit back. Hidden, system and
 // archive follow from the host entry and are not stored.
 DosError VirtualDrive::SetAttributes(const std::string& name, std::uint8_t attributes) {
-  ParsedName parsed;
-  DosError error = Parse(name, parsed);
-  if (error != dos_error::kNone) return error;
   Entry entry;
   std::vector<std::string> components;
-  error = Resolve(parsed, entry, components);
+  const DosError error = Locate(name, entry, components);
   if (error != dos_error::kNone) return error;
   if ((attributes & dos_attr::kVolumeLabel) != 0) return dos_error::kAccessDenied;
   if ((attributes & dos_attr::kDirectory) != 0 && !IsDirectoryMode(entry.mode)) return dos_error::kAccessDenied;
@@ -499,12 +500,9 @@ DosError VirtualDrive::SetAttributes(const std::string& name, std::uint8_t attri
 // Function 3D00h: a file (not a directory, 5) opened for reading.
 DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
-  ParsedName parsed;
-  DosError error = Parse(name, parsed);
-  if (error != dos_error::kNone) return error;
   Entry entry;
   std::vector<std::string> components;
-  error = Resolve(parsed, entry, components);
+  const DosError error = Locate(name, entry, components);
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode)) return dos_error::kAccessDenied;
   const int fd = ::open(HostPath(components).c_str(), O_RDONLY | O_CLOEXEC);
@@ -663,12 +661,9 @@ DosError VirtualDrive::SetFileTime(FileHandle handle, std::uint16_t date, std::u
 // Function 41h: one file, no wildcards; read-only files and directories are
 // refused (5). A link is removed, not what it points to.
 DosError VirtualDrive::Delete(const std::string& name) {
-  ParsedName parsed;
-  DosError error = Parse(name, parsed);
-  if (error != dos_error::kNone) return error;
   Entry entry;
   std::vector<std::string> components;
-  error = Resolve(parsed, entry, components);
+  const DosError error = Locate(name, entry, components);
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) return dos_error::kAccessDenied;
   if (::unlink(HostPath(components).c_str()) != 0) return DosErrorOfErrno(errno);

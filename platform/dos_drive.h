@@ -120,6 +120,8 @@ class VirtualDrive final : public DosFiles {
   // directory, or that directory itself for "." and ".." ; `components`
   // is its host path below the root.
   DosError Resolve(const ParsedName& parsed, Entry& entry, std::vector<std::string>& components) const;
+  // Parse and Resolve of one name.
+  DosError Locate(const std::string& name, Entry& entry, std::vector<std::string>& components) const;
   DosError NewHandle(int fd, bool writable, FileHandle& handle);
   OpenFile* Find(FileHandle handle);
 
