@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/dos_names.h"
@@ -253,16 +254,22 @@ DosError VirtualDrive::NamesOf(const std::string& directory, std::shared_ptr<con
   return dos_error::kNone;
 }
 
+bool VirtualDrive::EntryAt(const std::string& directory, const Names& names, std::size_t i, Entry& entry) {
+  struct stat info {};
+  if (i >= names.host.size() || !Examine(Join(directory, names.host[i]), info)) return false;
+  entry = EntryOf(names.host[i], info);
+  entry.dos_name = names.dos[i];
+  return true;
+}
+
 DosError VirtualDrive::ListEntries(const std::string& directory, std::vector<Entry>& entries) const {
   entries.clear();
   std::shared_ptr<const Names> names;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
   for (std::size_t i = 0; i < names->host.size(); ++i) {
-    struct stat info {};
-    if (!Examine(Join(directory, names->host[i]), info)) continue;
-    entries.push_back(EntryOf(names->host[i], info));
-    entries.back().dos_name = names->dos[i];
+    Entry entry;
+    if (EntryAt(directory, *names, i, entry)) entries.push_back(std::move(entry));
   }
   return dos_error::kNone;
 }
@@ -272,23 +279,16 @@ DosError VirtualDrive::Lookup(const std::string& directory, const std::string& d
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
   const std::size_t i = IndexOfDosName(names->folded, dos_name);
-  struct stat info {};
-  if (i == names->dos.size() || !Examine(Join(directory, names->host[i]), info)) return dos_error::kFileNotFound;
-  entry = EntryOf(names->host[i], info);
-  entry.dos_name = names->dos[i];
-  return dos_error::kNone;
+  return EntryAt(directory, *names, i, entry) ? dos_error::kNone : dos_error::kFileNotFound;
 }
 
 DosError VirtualDrive::LookupHost(const std::string& directory, const std::string& host_name, Entry& entry) const {
   std::shared_ptr<const Names> names;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
-  const auto it = std::find(names->host.begin(), names->host.end(), host_name);
-  struct stat info {};
-  if (it == names->host.end() || !Examine(Join(directory, host_name), info)) return dos_error::kFileNotFound;
-  entry = EntryOf(host_name, info);
-  entry.dos_name = names->dos[static_cast<std::size_t>(it - names->host.begin())];
-  return dos_error::kNone;
+  const auto i = static_cast<std::size_t>(std::find(names->host.begin(), names->host.end(), host_name) -
+                                          names->host.begin());
+  return EntryAt(directory, *names, i, entry) ? dos_error::kNone : dos_error::kFileNotFound;
 }
 
 std::string VirtualDrive::HostPath(const std::vector<std::string>& components) const {

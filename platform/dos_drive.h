@@ -109,6 +109,9 @@ class VirtualDrive final : public DosFiles {
 
   std::string HostPath(const std::vector<std::string>& components) const;
   DosError NamesOf(const std::string& directory, std::shared_ptr<const Names>& names) const;
+  // The i-th entry of a directory's names, examined; false when there is
+  // no such entry or it cannot be examined.
+  static bool EntryAt(const std::string& directory, const Names& names, std::size_t i, Entry& entry);
   // The examinable entries of a directory, in host-name order.
   DosError ListEntries(const std::string& directory, std::vector<Entry>& entries) const;
   // The entry with a DOS name (case-insensitively) or a host name in a
