@@ -9,7 +9,8 @@ namespace {
 constexpr std::uint32_t kNeededGeneralMemory = 4096;
 constexpr std::uint32_t kNeededStringMemory = 1024;
 constexpr std::uint8_t kBlank = 32;
-constexpr int kGlyphRowsDrawn = 14;
+// Glyphs are cut to the cell: rows 14 and 15 of a 16-row font are not drawn.
+constexpr int kGlyphRowsDrawn = kCellHeight;
 
 // Limits of the top-left pixel of the first cell (a 640 x 480 screen).
 constexpr int kLastCellGridX = 632;
@@ -53,6 +54,7 @@ void WriteText(Platform& platform, const ScreenFontState& font, const std::strin
   }
 
   const long length = static_cast<long>(text.size());
+  const bool pixel_position = !text_screen && mode < text_mode::kLastCellGrid;
   int r = 0;  // text mode: 0-based row and column
   int c = 0;
   int x0 = 0;  // graphics: top-left pixel of the first cell
@@ -64,7 +66,7 @@ void WriteText(Platform& platform, const ScreenFontState& font, const std::strin
       status = 2;
       return;
     }
-  } else if (mode >= text_mode::kLastCellGrid) {
+  } else if (!pixel_position) {
     x0 = kCellWidth * (column - 1);
     y0 = kCellHeight * (row - 1);
     if (x0 < 0 || y0 < 0 || x0 > kLastCellGridX || y0 > kLastCellGridY) {
@@ -80,7 +82,6 @@ void WriteText(Platform& platform, const ScreenFontState& font, const std::strin
     }
   }
 
-  const bool pixel_position = !text_screen && mode < text_mode::kLastCellGrid;
   if (pixel_position ? x0 + kCellWidth * length > kScreenWidth : column + length > kTextColumns + 1) {
     status = 3;
     return;
