@@ -102,37 +102,36 @@ struct HostRig {
 
 constexpr auto kIdleWait = std::chrono::seconds(2);
 
-void MenuIdle(benchmark::State& state, bool graphics, bool mouse) {
-  HostRig rig(graphics, mouse);
-  const std::int16_t screen = graphics ? -1 : 0;
+// Runs `wait` once per iteration with a key pressed kIdleWait after its
+// start, and reports the thread's CPU time over the wall time.
+template <typename Wait>
+void MeasureIdle(benchmark::State& state, HostRig& rig, Wait wait) {
   double cpu = 0;
   double wall = 0;
   for (auto _ : state) {
     const auto start = SteadyClock::now();
     rig.keyboard.PressAt(start + kIdleWait, '\r');
     const double cpu_start = ThreadCpuSeconds();
-    benchmark::DoNotOptimize(rig.Menu(screen));
+    wait();
     cpu += ThreadCpuSeconds() - cpu_start;
     wall += std::chrono::duration<double>(SteadyClock::now() - start).count();
   }
   state.counters["cpu_percent"] = 100.0 * cpu / wall;
 }
 
+void MenuIdle(benchmark::State& state, bool graphics, bool mouse) {
+  HostRig rig(graphics, mouse);
+  const std::int16_t screen = graphics ? -1 : 0;
+  MeasureIdle(state, rig, [&] { benchmark::DoNotOptimize(rig.Menu(screen)); });
+}
+
 // The same wait done by polling the keyboard and the clock without a pause.
 void SpinningBaseline(benchmark::State& state) {
   HostRig rig(false, false);
-  double cpu = 0;
-  double wall = 0;
-  for (auto _ : state) {
-    const auto start = SteadyClock::now();
-    rig.keyboard.PressAt(start + kIdleWait, '\r');
-    const double cpu_start = ThreadCpuSeconds();
+  MeasureIdle(state, rig, [&] {
     while (!rig.keyboard.KeyWaiting()) benchmark::DoNotOptimize(rig.clock.TimeOfDay());
     rig.keyboard.Flush();
-    cpu += ThreadCpuSeconds() - cpu_start;
-    wall += std::chrono::duration<double>(SteadyClock::now() - start).count();
-  }
-  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  });
 }
 
 // Presses come at 137 ms steps after the start, out of step with the
