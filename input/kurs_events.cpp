@@ -35,8 +35,9 @@ int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + b
 // put back after the last.
 class GraphicsCursor {
  public:
-  GraphicsCursor(Video& video, bool cells, int row, int column, int height, std::uint8_t colour)
-      : video_(video), cells_(cells), row_(row), column_(column), height_(height), colour_(colour) {}
+  // (left, top): the top-left pixel of the cell the cursor stands in.
+  GraphicsCursor(Video& video, int left, int top, int height, std::uint8_t colour)
+      : video_(video), left_(left), top_(top), height_(height), colour_(colour) {}
 
   void Save() {
     for (int i = 0; i < kCursorWidth; ++i) {
@@ -57,14 +58,13 @@ class GraphicsCursor {
 
  private:
   // Pixel i of line j counted from the bottom of the cursor's cell.
-  int X(int i) const { return cells_ ? kCellWidth * (column_ - 1) + i : row_ + i - 3; }
-  int Y(int j) const { return cells_ ? kCellHeight * row_ - j - 1 : column_ - j + 6; }
+  int X(int i) const { return left_ + i; }
+  int Y(int j) const { return top_ + kCellHeight - 1 - j; }
   static std::size_t Index(int i, int j) { return static_cast<std::size_t>(i * kCellHeight + j); }
 
   Video& video_;
-  bool cells_;
-  int row_;
-  int column_;
+  int left_;
+  int top_;
   int height_;
   std::uint8_t colour_;
   std::array<std::uint8_t, kCursorWidth * kCellHeight> saved_{};
@@ -150,7 +150,11 @@ void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t&
   if (screenMode < 0) {
     const bool cells = (effective & input_mode::kCells) != 0;
     const auto block_colour = static_cast<std::uint8_t>(std::abs(static_cast<int>(colour)) % 16);
-    GraphicsCursor cursor(video, cells, row, column, height, block_colour);
+    // A cell of the grid, or the cell around a pixel position (row is x,
+    // column is y of its centre), as text output places it.
+    const int left = cells ? kCellWidth * (column - 1) : row - kPixelCentreX;
+    const int top = cells ? kCellHeight * (row - 1) : column - kPixelCentreY;
+    GraphicsCursor cursor(video, left, top, height, block_colour);
     int phase = 0;
     if (mouse_events) mouse->HidePointer();
     cursor.Save();

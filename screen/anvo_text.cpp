@@ -18,9 +18,6 @@ constexpr int kLastCellGridY = 466;
 constexpr int kLastPixelX = 635;
 constexpr int kLastPixelY = 473;
 constexpr int kScreenWidth = 640;
-// The pixel position names the centre of the first cell.
-constexpr int kPixelCentreX = 3;
-constexpr int kPixelCentreY = 7;
 
 constexpr int kLastColour = 15;
 constexpr int kLowestTextBackground = -16;

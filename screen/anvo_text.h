@@ -24,6 +24,10 @@ inline constexpr std::int16_t kPixelPosition = -10;  // -10 and below
 // Cell size on graphics screens.
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 14;
+// A pixel position names the centre of its cell: the cell's top-left pixel
+// is kPixelCentreX left of and kPixelCentreY above it.
+inline constexpr int kPixelCentreX = 3;
+inline constexpr int kPixelCentreY = 7;
 
 // Writes `text` at (row, column), counted from 1 (pixel position: row is x
 // and column is y of the centre of the first cell), in `foreground` (0..15)
