@@ -93,7 +93,7 @@ void SplitPath(Platform& platform, const std::string& path, std::string& dir, st
   std::size_t name_start = last_backslash == std::string::npos ? 0 : last_backslash + 1;
   std::size_t dir_start = 0;
   if (path.size() >= 2 && path[1] == ':') {
-    const auto first = static_cast<std::uint8_t>(AsciiUpper(path.substr(0, 1))[0]);
+    const auto first = static_cast<std::uint8_t>(AsciiUpper(path[0]));
     drive = static_cast<std::int16_t>(first - 64);
     dir_start = 2;
     if (last_backslash == std::string::npos) name_start = 2;
@@ -141,7 +141,7 @@ std::int16_t CheckFileName(std::int16_t start, const std::string& name) {
   if (first >= name.size()) return 0;
   std::size_t place = 0;
   for (std::size_t i = first; i < name.size(); ++i) {
-    place = allowed.find(AsciiUpper(name.substr(i, 1))[0]);
+    place = allowed.find(AsciiUpper(name[i]));
     if (place == std::string_view::npos) return 0;
   }
   return static_cast<std::int16_t>(place + 1);

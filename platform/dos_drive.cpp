@@ -119,7 +119,7 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
 
 // The drive letter a DOS name designates, upper-cased; C for none.
 char DriveLetterOf(const std::string& name) {
-  if (name.size() >= 2 && name[1] == ':') return AsciiUpper(name.substr(0, 1))[0];
+  if (name.size() >= 2 && name[1] == ':') return AsciiUpper(name[0]);
   return 'C';
 }
 

@@ -62,7 +62,7 @@ std::string AliasChars(std::string_view part) {
   std::string out;
   for (char ch : part) {
     if (ch == ' ' || ch == '.') continue;
-    const char upper = static_cast<char>(AsciiUpper(std::string_view(&ch, 1))[0]);
+    const char upper = AsciiUpper(ch);
     out += IsDosNameChar(static_cast<std::uint8_t>(upper)) ? upper : '_';
   }
   return out;
@@ -110,9 +110,7 @@ bool FieldMatches(const std::string& mask_field, std::string_view name_part, std
 
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  for (char& ch : out) ch = AsciiUpper(ch);
   return out;
 }
 

@@ -17,6 +17,7 @@
 namespace pagima {
 
 // Upper- or lower-cases the ASCII letters only.
+constexpr char AsciiUpper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 std::string AsciiUpper(std::string_view text);
 std::string AsciiLower(std::string_view text);
 
