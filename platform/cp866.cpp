@@ -104,4 +104,22 @@ std::optional<std::string> Utf8ToCp866(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8ToCp866Substituting(std::string_view utf8, char substitute) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t start = pos;
+    const auto cp = DecodeUtf8(utf8, pos);
+    const auto byte = cp ? CodePointToCp866(*cp) : std::nullopt;
+    if (byte) {
+      out += static_cast<char>(*byte);
+      continue;
+    }
+    out += substitute;
+    pos = start + 1;
+    while (pos < utf8.size() && (static_cast<std::uint8_t>(utf8[pos]) & 0xC0) == 0x80) ++pos;
+  }
+  return out;
+}
+
 }  // namespace pagima

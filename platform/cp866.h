@@ -23,4 +23,9 @@ std::string Cp866ToUtf8(std::string_view cp866);
 // a character that CP866 lacks.
 std::optional<std::string> Utf8ToCp866(std::string_view utf8);
 
+// The whole string as CP866 as far as it goes: a character that CP866 lacks,
+// or a byte that begins no valid UTF-8 character, becomes one `substitute`
+// together with the continuation bytes that follow it.
+std::string Utf8ToCp866Substituting(std::string_view utf8, char substitute);
+
 }  // namespace pagima

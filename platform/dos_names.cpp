@@ -24,38 +24,6 @@ char FoldChar(char ch) {
   return ch;
 }
 
-// Length of the UTF-8 sequence that `lead` begins, 1 for a byte that
-// begins none.
-std::size_t SequenceLength(std::uint8_t lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-// The host name as CP866 characters for an alias: every character CP866
-// has stays, every other one (or an invalid byte) becomes one "_".
-std::string Cp866Approximation(std::string_view host_name) {
-  if (auto whole = Utf8ToCp866(host_name)) return *whole;
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < host_name.size()) {
-    const auto lead = static_cast<std::uint8_t>(host_name[pos]);
-    const std::size_t length = lead < 0x80 ? 1 : SequenceLength(lead);
-    const auto one = Utf8ToCp866(host_name.substr(pos, length));
-    if (one && one->size() == 1) {
-      out += *one;
-      pos += length;
-    } else {
-      out += '_';
-      ++pos;
-      // Skip the continuation bytes of the refused character.
-      while (pos < host_name.size() && (static_cast<std::uint8_t>(host_name[pos]) & 0xC0) == 0x80) ++pos;
-    }
-  }
-  return out;
-}
-
 // Alias characters of one part of a name: blanks and dots dropped, ASCII
 // upper-cased, refused characters as "_".
 std::string AliasChars(std::string_view part) {
@@ -163,7 +131,8 @@ std::optional<std::string> NaturalDosName(std::string_view host_name) {
 std::string ShortAlias(std::string_view host_name, int n) {
   std::string_view name = host_name;
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-  const std::string chars = Cp866Approximation(name);
+  // Every character CP866 has stays; every other one becomes one "_".
+  const std::string chars = Utf8ToCp866Substituting(name, '_');
   const std::size_t dot = chars.rfind('.');
   std::string base = AliasChars(std::string_view(chars).substr(0, dot));
   std::string extension =

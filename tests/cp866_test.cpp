@@ -29,5 +29,23 @@ TEST(Cp866, RefusesInvalidOrForeignUtf8) {
   EXPECT_EQ(Utf8ToCp866(""), std::string());
 }
 
+TEST(Cp866, SubstitutesWhatItCannotConvert) {
+  struct Case {
+    std::string_view utf8;
+    std::string cp866;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Файл.txt", "\x94\xA0\xA9\xAB.txt"},
+      {"a€b", "a_b"},               // one substitute for the three bytes of the euro sign
+      {"\xF0\x9F\x98\x80!", "_!"},  // a character outside the basic plane
+      {"\xFF\xFEx", "__x"},         // two bytes that begin nothing
+      {"\xD0", "_"},                // a sequence cut short at the end
+      {"\xC0\xAF/", "_/"},          // overlong form with its continuation byte
+      {"\xC3\xB6\x80\x80z", "_z"},  // stray continuation bytes go with the character before
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp866Substituting(c.utf8, '_'), c.cp866) << c.utf8;
+}
+
 }  // namespace
 }  // namespace pagima
