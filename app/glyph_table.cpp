@@ -1,78 +1,46 @@
 #include "app/glyph_table.h"
 
 #include <bit>
-#include <stdexcept>
-#include <string_view>
 
 #include "data/kGlyphsDos866Text.inc"
 #include "data/kGlyphsSharedText.inc"
+#include "platform/font_text.h"
 
 namespace pagima {
 namespace {
 
 constexpr int kBlockBytes = kGlyphsPerBlock * kGlyphRows;  // 1536
-constexpr int kGlyphWidth = 8;
 constexpr int kFirstUpperCode = 128;
+constexpr int kCodes = kFirstUpperCode + kGlyphsPerBlock;  // 256
 
 using GlyphBytes = std::array<std::uint8_t, kBlockBytes>;
 
-// Reached only while the compiler evaluates a parser below: a malformed
-// glyph file then stops the build with this message in the diagnostic.
-constexpr void RequireGlyphFile(bool ok, const char* what) {
-  if (!ok) throw std::logic_error(what);
-}
+// The glyphs are drawn in data/ as font text; both files are read while
+// the program is compiled, so a malformed one stops the build.
+constexpr auto kSharedFont = ParseFontText<kGlyphsPerBlock, kGlyphRows>(kGlyphsSharedText);
+static_assert(kSharedFont.Complete(), "glyphs_shared.txt must draw codes 0..127, twelve rows each");
 
-constexpr int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  RequireGlyphFile(false, "glyph header: bad hexadecimal digit");
-  return 0;
-}
+// The DOS-866 file names its glyphs by their own codes 128..255.
+using UpperFont = ParsedFont<kCodes, kGlyphRows>;
+constexpr UpperFont kDos866Font = ParseFontText<kCodes, kGlyphRows>(kGlyphsDos866Text);
 
-// Reads a glyph file: blank lines and lines starting with "#" outside a
-// glyph are comments; a glyph is a header line "== 0xNN name" followed by
-// twelve rows of eight '#' (ink) or '.' (paper) characters, top row first.
-// Every code of the block first_code..first_code+127 must appear once.
-constexpr GlyphBytes ParseGlyphBlock(std::string_view text, int first_code) {
-  GlyphBytes bytes{};
-  std::array<bool, kGlyphsPerBlock> seen{};
-  std::size_t pos = 0;
-  auto next_line = [&]() {
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != '\n') ++end;
-    const std::string_view line = text.substr(pos, end - pos);
-    pos = end < text.size() ? end + 1 : end;
-    return line;
-  };
-  while (pos < text.size()) {
-    const std::string_view line = next_line();
-    if (line.empty() || line.front() == '#') continue;
-    RequireGlyphFile(line.starts_with("== 0x") && line.size() >= 7 && (line.size() == 7 || line[7] == ' '),
-                     "glyph header must read \"== 0xNN name\"");
-    const int code = HexDigit(line[5]) * 16 + HexDigit(line[6]);
-    RequireGlyphFile(code >= first_code && code < first_code + kGlyphsPerBlock, "glyph code outside its block");
-    const int slot = code - first_code;
-    RequireGlyphFile(!seen[slot], "glyph code given twice");
-    seen[slot] = true;
-    for (int row = 0; row < kGlyphRows; ++row) {
-      RequireGlyphFile(pos < text.size(), "glyph file ends inside a glyph");
-      const std::string_view pixels = next_line();
-      RequireGlyphFile(pixels.size() == kGlyphWidth, "glyph row must have eight pixels");
-      int byte = 0;
-      for (const char c : pixels) {
-        RequireGlyphFile(c == '#' || c == '.', "glyph pixel must be '#' or '.'");
-        byte = byte << 1 | (c == '#' ? 1 : 0);
-      }
-      bytes[slot * kGlyphRows + row] = static_cast<std::uint8_t>(byte);
-    }
+constexpr bool DrawsUpperCodesOnly(const UpperFont& font) {
+  if (font.error) return false;
+  for (int code = 0; code < kCodes; ++code) {
+    if (font.rows[static_cast<std::size_t>(code)] != (code < kFirstUpperCode ? 0 : kGlyphRows)) return false;
   }
-  for (const bool present : seen) RequireGlyphFile(present, "glyph missing from its block");
+  return true;
+}
+static_assert(DrawsUpperCodesOnly(kDos866Font), "glyphs_dos866.txt must draw codes 128..255, twelve rows each");
+
+constexpr GlyphBytes UpperBlock(const UpperFont& font) {
+  GlyphBytes bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = font.bytes[kBlockBytes + i];
   return bytes;
 }
 
-constexpr GlyphBytes kSharedGlyphs = ParseGlyphBlock(kGlyphsSharedText, 0);
-constexpr GlyphBytes kDos866Glyphs = ParseGlyphBlock(kGlyphsDos866Text, kFirstUpperCode);
+constexpr GlyphBytes kSharedGlyphs = kSharedFont.bytes;
+constexpr GlyphBytes kDos866Glyphs = UpperBlock(kDos866Font);
 
 // The KOI-8 and WIN-1251 blocks draw each upper code with a DOS-866 glyph;
 // these tables give that glyph's DOS-866 code, or kBlank.
