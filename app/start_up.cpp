@@ -1,9 +1,12 @@
 #include "app/start_up.h"
 
+#include <algorithm>
+
 #include "app/conversions.h"
 #include "app/fatal_error.h"
 #include "app/glyph_table.h"
 #include "platform/console.h"
+#include "platform/dos_names.h"
 
 namespace pagima {
 
@@ -25,15 +28,9 @@ void ShowUsage(Platform& platform) {
 }  // namespace
 
 std::string MakeCommandLine(std::string_view tail) {
-  std::size_t start = 0;
-  while (start < tail.size() && tail[start] == ' ') ++start;
-  std::string line;
-  for (std::size_t i = start; i < tail.size(); ++i) {
-    const char c = tail[i];
-    if (c == '\r' || c == '\0') break;
-    line += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return line;
+  const std::size_t start = std::min(tail.find_first_not_of(' '), tail.size());
+  const std::string_view line = tail.substr(start);
+  return AsciiUpper(line.substr(0, line.find_first_of(std::string_view("\r\0", 2))));
 }
 
 void ParseCommandLine(ProgramState& state) {
@@ -42,8 +39,7 @@ void ParseCommandLine(ProgramState& state) {
     line.clear();
     return;
   }
-  char letter = line[1];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  const char letter = AsciiUpper(std::string_view(line).substr(1, 1))[0];
   state.SourceName = line.substr(3);
   switch (letter) {
     case 'D':
