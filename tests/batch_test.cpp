@@ -69,10 +69,7 @@ TEST_F(BatchTest, ConvertsEveryMatchBesideItsSource) {
   std::sort(out.begin(), out.end());
   EXPECT_EQ(out, (std::vector<std::string>{"C:\\WORK\\a.txt  100%", "C:\\WORK\\b.txt  100%"}));
 
-  GlyphTable glyphs = MakeGlyphTable();
-  std::int16_t height = 0;
-  LoadSharedGlyphs(glyphs);
-  LoadCodePageGlyphs(1, glyphs, height);
+  const GlyphTable glyphs = testing::LoadedGlyphTable(1);
   const testing::Picture a = PictureAt("work/a.pcx");
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.width, 48);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pcx_test_support.h"
 #include "platform/cp866.h"
 
 namespace pagima {
@@ -21,14 +22,7 @@ constexpr std::int16_t kDos866 = 1;
 constexpr std::int16_t kKoi8 = 2;
 constexpr std::int16_t kWin1251 = 3;
 
-// A glyph table as the converter fills it for one code page.
-GlyphTable LoadedTable(std::int16_t code_page) {
-  GlyphTable table = MakeGlyphTable();
-  std::int16_t height = 0;
-  LoadSharedGlyphs(table);
-  LoadCodePageGlyphs(code_page, table, height);
-  return table;
-}
+using testing::LoadedGlyphTable;
 
 Glyph GlyphOf(const GlyphTable& table, int code) {
   Glyph glyph{};
@@ -73,7 +67,8 @@ TEST(GlyphTable, TellingRowsComeOutExactly) {
       {kWin1251, 97, {0x00, 0x00, 0x00, 0xF8, 0x0C, 0x06, 0x7E, 0xC6, 0xC6, 0x7E, 0x00, 0x00}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GlyphOf(LoadedTable(c.code_page), c.code), c.bytes) << "code page " << c.code_page << ", code " << c.code;
+    EXPECT_EQ(GlyphOf(LoadedGlyphTable(c.code_page), c.code), c.bytes)
+        << "code page " << c.code_page << ", code " << c.code;
   }
 }
 
@@ -89,7 +84,7 @@ TEST(GlyphTable, LoadingCopiesTheRecordsInOrder) {
   };
   for (const Case c : {Case{kDos866, GlyphBlock::kDos866}, Case{kKoi8, GlyphBlock::kKoi8},
                        Case{kWin1251, GlyphBlock::kWin1251}}) {
-    const GlyphTable table = LoadedTable(c.code_page);
+    const GlyphTable table = LoadedGlyphTable(c.code_page);
     const auto& shared = BuiltInGlyphRecords(GlyphBlock::kShared);
     const auto& upper = BuiltInGlyphRecords(c.block);
     for (int word = 0; word < kGlyphBlockWords; ++word) {
@@ -113,7 +108,7 @@ std::vector<int> LetterAndDigitCodes() {
 }
 
 TEST(GlyphTable, LettersAndDigitsKeepToTheirRows) {
-  const GlyphTable table = LoadedTable(kDos866);
+  const GlyphTable table = LoadedGlyphTable(kDos866);
   std::set<int> descenders = {'p', 'q', 'y'};
   for (const std::uint8_t c : Cp866Codes("ДЦЩдрцщ")) descenders.insert(c);
   const int short_i = Cp866("Й");
@@ -140,7 +135,7 @@ TEST(GlyphTable, LettersAndDigitsKeepToTheirRows) {
 TEST(GlyphTable, EveryGlyphIsDrawnAndNoTwoAlike) {
   // Within each block every glyph but the blanks has ink and differs from
   // every other: a glyph pasted twice or left empty shows up here.
-  const GlyphTable table = LoadedTable(kDos866);
+  const GlyphTable table = LoadedGlyphTable(kDos866);
   const std::set<int> blanks = {0, 32, 255};
   std::set<Glyph> shared;
   std::set<Glyph> upper;
@@ -156,7 +151,7 @@ TEST(GlyphTable, EveryGlyphIsDrawnAndNoTwoAlike) {
 }
 
 TEST(GlyphTable, ShadesTileAndDarkenInOrder) {
-  const GlyphTable table = LoadedTable(kDos866);
+  const GlyphTable table = LoadedGlyphTable(kDos866);
   int previous_ink = 0;
   for (int code = 176; code <= 178; ++code) {
     const Glyph glyph = GlyphOf(table, code);
@@ -264,7 +259,7 @@ int StrokeCount(const Glyph& glyph) {
 }
 
 TEST(GlyphTable, BoxDrawingJoinsFromCellToCell) {
-  const GlyphTable table = LoadedTable(kDos866);
+  const GlyphTable table = LoadedGlyphTable(kDos866);
   const Glyph single_horizontal = GlyphOf(table, Cp866("─"));
   const Glyph double_horizontal = GlyphOf(table, Cp866("═"));
   const Glyph single_vertical = GlyphOf(table, Cp866("│"));
@@ -291,7 +286,7 @@ TEST(GlyphTable, BoxDrawingJoinsFromCellToCell) {
 TEST(GlyphTable, SingleLinesMeetInOneStroke) {
   // Where only single lines meet, the arms join at the centre: a corner or
   // junction whose arms stop short of each other falls apart in strokes.
-  const GlyphTable table = LoadedTable(kDos866);
+  const GlyphTable table = LoadedGlyphTable(kDos866);
   for (const BoxPiece& piece : kBoxPieces) {
     const int arms[] = {piece.up, piece.down, piece.left, piece.right};
     const bool any_double = std::find(std::begin(arms), std::end(arms), 2) != std::end(arms);
@@ -338,13 +333,13 @@ std::array<int, 128> Win1251Sources() {
 }
 
 TEST(GlyphTable, OtherCodePagesReorderTheDos866Glyphs) {
-  const GlyphTable dos866 = LoadedTable(kDos866);
+  const GlyphTable dos866 = LoadedGlyphTable(kDos866);
   struct Case {
     std::int16_t code_page;
     std::array<int, 128> sources;
   };
   for (const Case& c : {Case{kKoi8, Koi8Sources()}, Case{kWin1251, Win1251Sources()}}) {
-    const GlyphTable table = LoadedTable(c.code_page);
+    const GlyphTable table = LoadedGlyphTable(c.code_page);
     for (int code = 128; code < 256; ++code) {
       const int source = c.sources[code - 128];
       const Glyph expected = source < 0 ? Glyph{} : GlyphOf(dos866, source);
@@ -363,9 +358,9 @@ TEST(GlyphTable, SameByteDifferentGlyphPerCodePage) {
       {0xC1, Cp866("а"), Cp866("Б"), Cp866("┴")},
       {0xF0, Cp866("П"), Cp866("р"), 0xF0},  // 0xF0 of DOS-866 is the sum sign
   };
-  const GlyphTable dos866 = LoadedTable(kDos866);
-  const GlyphTable koi8 = LoadedTable(kKoi8);
-  const GlyphTable win1251 = LoadedTable(kWin1251);
+  const GlyphTable dos866 = LoadedGlyphTable(kDos866);
+  const GlyphTable koi8 = LoadedGlyphTable(kKoi8);
+  const GlyphTable win1251 = LoadedGlyphTable(kWin1251);
   for (const Case& c : cases) {
     EXPECT_EQ(GlyphOf(koi8, c.byte), GlyphOf(dos866, c.koi8)) << c.byte;
     EXPECT_EQ(GlyphOf(win1251, c.byte), GlyphOf(dos866, c.win1251)) << c.byte;
@@ -385,9 +380,9 @@ TEST(GlyphTable, SwitchingCodePagesReplacesOnlyTheUpperHalf) {
   EXPECT_EQ(height, 12);
   LoadCodePageGlyphs(kWin1251, table, height);
   EXPECT_EQ(height, 12);
-  const GlyphTable fresh = LoadedTable(kWin1251);
+  const GlyphTable fresh = LoadedGlyphTable(kWin1251);
   for (int word = 0; word <= kGlyphTableLastWord; ++word) ASSERT_EQ(table[word], fresh[word]) << word;
-  EXPECT_NE(GlyphOf(table, 0xC1), GlyphOf(LoadedTable(kDos866), 0xC1));
+  EXPECT_NE(GlyphOf(table, 0xC1), GlyphOf(LoadedGlyphTable(kDos866), 0xC1));
 }
 
 TEST(GlyphTable, UnknownCodePageChangesNothing) {

@@ -81,14 +81,6 @@ class ProgramRun : public ::testing::Test {
   std::string dir_;
 };
 
-GlyphTable GlyphsOf(std::int16_t code_page) {
-  GlyphTable table = MakeGlyphTable();
-  std::int16_t height = 0;
-  LoadSharedGlyphs(table);
-  LoadCodePageGlyphs(code_page, table, height);
-  return table;
-}
-
 TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
   const std::vector<std::string> a = {Utf8ToCp866("╔═╗ Привет!").value(), Utf8ToCp866("╚═╝ мир").value(), ""};
   Write("a.txt", a[0] + "\r\n" + a[1] + "\r\n\r\n");
@@ -99,10 +91,10 @@ TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
   const auto pixels = Decoded("a.pcx", width, height);
   EXPECT_EQ(width, 11 * 8);
   EXPECT_EQ(height, 3 * 12);
-  EXPECT_EQ(pixels, testing::ExpectedPixels(GlyphsOf(1), a));
+  EXPECT_EQ(pixels, testing::ExpectedPixels(testing::LoadedGlyphTable(1), a));
   const auto odd = Decoded("b.pcx", width, height);
   EXPECT_EQ(width, 24);
-  EXPECT_EQ(odd, testing::ExpectedPixels(GlyphsOf(1), {"odd"}));
+  EXPECT_EQ(odd, testing::ExpectedPixels(testing::LoadedGlyphTable(1), {"odd"}));
 
   // A log gets the finished figures only, in UTF-8.
   const std::string out = Read("../out.log");

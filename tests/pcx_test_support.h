@@ -86,6 +86,15 @@ inline std::vector<std::vector<bool>> ExpectedPixels(const GlyphTable& table, co
   return white;
 }
 
+// The glyph table as the converter fills it for one code page.
+inline GlyphTable LoadedGlyphTable(std::int16_t code_page) {
+  GlyphTable table = MakeGlyphTable();
+  std::int16_t height = 0;
+  LoadSharedGlyphs(table);
+  LoadCodePageGlyphs(code_page, table, height);
+  return table;
+}
+
 // A glyph table whose every byte differs by code and row, so that a wrong
 // glyph, row or bit order shows in the picture.
 inline GlyphTable PatternGlyphs() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/glyph_table.h"
+#include "pcx_test_support.h"
 
 namespace pagima {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 // whichever way the band is drawn: twelve rows take the vector path where
 // the processor has one, other heights the plain loop.
 TEST(TextBand, EveryRowIsTheInvertedGlyphByteOfItsCharacter) {
-  GlyphTable table = MakeGlyphTable();
-  LoadSharedGlyphs(table);
-  std::int16_t height = 0;
-  LoadCodePageGlyphs(1, table, height);
+  const GlyphTable table = testing::LoadedGlyphTable(1);
 
   for (const int rows : {12, 11, 8}) {
     for (const std::size_t width : {1u, 31u, 32u, 33u, 255u, 4095u}) {
