@@ -97,12 +97,13 @@ void MeasureText(Platform& platform, ProgramState& state) {
   state.LineCount = 0;
   state.MaxLineLength = 0;
   state.MessageText.clear();
-  constexpr std::size_t kKeep = kMaxLineLength + 1;
+  // Only the lengths count: nothing of a line is kept.
+  constexpr std::size_t kLongestMeasured = kMaxLineLength + 1;
   std::string line;
   std::size_t length = 0;
-  while (state.LineCount <= kLineCountCap && reader.ReadLine(line, kKeep, length)) {
+  while (state.LineCount <= kLineCountCap && reader.ReadLine(line, 0, length)) {
     ++state.LineCount;
-    const auto measured = static_cast<std::int16_t>(std::min(length, kKeep));
+    const auto measured = static_cast<std::int16_t>(std::min(length, kLongestMeasured));
     state.MaxLineLength = std::max(state.MaxLineLength, measured);
   }
   source.Close();

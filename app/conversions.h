@@ -28,7 +28,8 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
 
 // Counts the lines of `SourceName` into `LineCount` and the length of the
 // longest into `MaxLineLength` (stops counting above 32766 lines; a line
-// longer than the limit counts as limit + 1, so no line is held whole).
+// longer than the limit counts as limit + 1). Only lengths are kept, never
+// the text of a line.
 void MeasureText(Platform& platform, ProgramState& state);
 
 // Shows `MessageText` for the current file.
