@@ -13,8 +13,6 @@ namespace pagima {
 
 namespace {
 
-constexpr char kBlank = ' ';
-
 // Encoded scan lines are collected and written in large pieces.
 constexpr std::size_t kOutputBufferSize = 1024 * 1024;
 
@@ -87,7 +85,6 @@ void DrawPicture(Platform& platform, const ProgramState& state, int progress_col
   for (int e = 1; e <= state.LineCount; ++e) {
     std::size_t length = 0;
     reader.ReadLine(line, width, length);
-    line.resize(width, kBlank);
     band.Draw(line);
     for (int r = 0; r < rows; ++r) out.AppendEncoded(band.Row(r), width);
     ShowProgress(platform, state, progress_column, e);

@@ -1,5 +1,7 @@
 #include "app/text_band.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PAGIMA_BAND_AVX2 1
 #include <immintrin.h>
@@ -80,8 +82,10 @@ TextBand::TextBand(const GlyphTable& table, int rows, std::size_t width)
   }
 }
 
-void TextBand::Draw(const std::string& line) {
-  padded_.replace(0, width_, line, 0, width_);
+void TextBand::Draw(std::string_view line) {
+  const std::string_view kept = line.substr(0, width_);
+  std::copy(kept.begin(), kept.end(), padded_.data());
+  std::fill(padded_.data() + kept.size(), padded_.data() + width_, kBlank);
   const auto* text = reinterpret_cast<const std::uint8_t*>(padded_.data());
   const std::size_t drawn = (width_ + kStep - 1) / kStep * kStep;
 #if defined(PAGIMA_BAND_AVX2)
