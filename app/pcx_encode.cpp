@@ -45,17 +45,8 @@ std::size_t SinglesLength(std::uint64_t bytes, int singles) {
   return static_cast<std::size_t>(singles) + static_cast<std::size_t>((flags * kOnes) >> 56);
 }
 
-// A run of one: the byte itself, or a pair for values from 192 up. Two
-// bytes are always stored; the pointer moves by the bytes that count.
-std::uint8_t* PutSingle(std::uint8_t* out, std::uint8_t value) {
-  const bool pair = value >= kPairMark;
-  out[0] = pair ? static_cast<std::uint8_t>(kPairMark + 1) : value;
-  out[1] = value;
-  return out + (pair ? 2 : 1);
-}
-
-// Any run: one or two bare bytes below 192, else a pair. Two bytes are
-// always stored.
+// A run: one or two bare bytes below 192, else a pair. Two bytes are
+// always stored; the pointer moves by the bytes that count.
 std::uint8_t* PutRun(std::uint8_t* out, std::uint8_t value, std::size_t run) {
   const bool pair = run > 2 || value >= kPairMark;
   out[0] = pair ? static_cast<std::uint8_t>(kPairMark + run) : value;
@@ -96,7 +87,7 @@ std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std
       const int singles = FirstZeroByte(here ^ Load64(line + i + 1));
       std::uint8_t* at = out;
 #pragma GCC unroll 8
-      for (std::size_t j = 0; j < 8; ++j) at = PutSingle(at, line[i + j]);
+      for (std::size_t j = 0; j < 8; ++j) at = PutRun(at, line[i + j], 1);
       out += SinglesLength(here, singles);
       i += static_cast<std::size_t>(singles);
       const std::uint8_t value = line[i];
