@@ -39,7 +39,7 @@ void ParseCommandLine(ProgramState& state) {
     line.clear();
     return;
   }
-  const char letter = AsciiUpper(std::string_view(line).substr(1, 1))[0];
+  const char letter = AsciiUpper(line[1]);
   state.SourceName = line.substr(3);
   switch (letter) {
     case 'D':
