@@ -56,8 +56,9 @@ FailureNumber FailureOfDosError(DosError error);
 void CheckDos(DosError error);
 
 // The failure number of the exception being handled (inside a catch block):
-// FatalError gives its own number, memory exhaustion "out of memory",
-// anything else "illegal function call".
+// FatalError gives its own number, memory exhaustion "out of memory", a
+// string grown past its longest "string too long", anything else "illegal
+// function call".
 FailureNumber FailureOfCurrentException();
 
 // The one-line message of a failure number.

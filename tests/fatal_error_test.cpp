@@ -63,6 +63,7 @@ TEST(FatalError, HostExceptionsHaveNumbers) {
     return FailureNumber{-1};
   };
   EXPECT_EQ(number_of([] { throw std::bad_alloc(); }), failure::kOutOfMemory);
+  EXPECT_EQ(number_of([] { std::string().reserve(std::string().max_size() + 1); }), failure::kStringTooLong);
   EXPECT_EQ(number_of([] { throw FatalError(failure::kDiskFull); }), failure::kDiskFull);
   EXPECT_EQ(number_of([] { throw 42; }), failure::kIllegalFunctionCall);
 }
