@@ -527,12 +527,11 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   int fd = -1;
   if (const std::size_t i = IndexOfDosName(names->folded, parsed.name); i < names->dos.size()) {
     // An entry that cannot be examined (a dangling link) is not written through.
-    const std::string existing = Join(directory, names->host[i]);
-    struct stat info {};
-    if (!Examine(existing, info) || S_ISDIR(info.st_mode) || !OwnerWritable(info.st_mode)) {
+    Entry entry;
+    if (!EntryAt(directory, *names, i, entry) || IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) {
       return dos_error::kAccessDenied;
     }
-    fd = ::open(existing.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+    fd = ::open(Join(directory, entry.host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   } else {
     if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
     constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
