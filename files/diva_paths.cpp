@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
@@ -102,12 +103,12 @@ void SplitPath(Platform& platform, const std::string& path, std::string& dir, st
   const std::string typed_dir =
       AsciiUpper(name_start > dir_start ? path.substr(dir_start, name_start - dir_start) : std::string());
 
-  std::string current;
-  GetDriveDirectory(platform, drive, current, status);
-  std::string absolute = current;
+  // The drive directory comes upper-cased, like the typed one.
+  std::string absolute;
+  GetDriveDirectory(platform, drive, absolute, status);
   if (!typed_dir.empty() && typed_dir[0] == '\\') absolute.resize(std::min<std::size_t>(absolute.size(), 2));
   absolute.append(typed_dir);
-  dir = AsciiUpper(absolute);
+  dir = std::move(absolute);
 
   const std::size_t dot = name.find('.');
   if (dot == std::string::npos) {
