@@ -41,10 +41,7 @@ bool VirtualVga::SetMode(std::uint8_t mode) {
   width_ = found->width;
   height_ = found->height;
   pixels_.assign(static_cast<std::size_t>(width_ * height_), 0);
-  for (std::size_t i = 0; i < text_.size(); i += 2) {
-    text_[i] = kBlank;
-    text_[i + 1] = kDefaultAttribute;
-  }
+  FillCells(0, text_.size(), TextCell{kBlank, kDefaultAttribute});
   cursors_ = {};
   active_page_ = 0;
   cursor_start_ = 6;
@@ -65,6 +62,13 @@ bool VirtualVga::ValidCell(int page, int row, int column) {
 
 std::size_t VirtualVga::CellOffset(int page, int row, int column) {
   return static_cast<std::size_t>(page * kTextPageBytes + (row * kTextColumns + column) * 2);
+}
+
+void VirtualVga::FillCells(std::size_t begin, std::size_t end, TextCell value) {
+  for (std::size_t at = begin; at < end; at += 2) {
+    text_[at] = value.character;
+    text_[at + 1] = value.attribute;
+  }
 }
 
 TextCell VirtualVga::cell(int page, int row, int column) const {
@@ -162,13 +166,10 @@ void VirtualVga::WriteCharacter(int page, std::uint8_t character, std::uint8_t a
 
 void VirtualVga::ScrollUp() {
   if (text_mode()) {
-    const std::size_t page = static_cast<std::size_t>(active_page_ * kTextPageBytes);
-    const std::size_t line = kTextColumns * 2;
-    std::memmove(&text_[page], &text_[page + line], line * (kTextRows - 1));
-    for (std::size_t i = line * (kTextRows - 1); i < line * kTextRows; i += 2) {
-      text_[page + i] = kBlank;
-      text_[page + i + 1] = kDefaultAttribute;
-    }
+    const std::size_t page = CellOffset(active_page_, 0, 0);
+    const std::size_t last_line = CellOffset(active_page_, kTextRows - 1, 0);
+    std::memmove(&text_[page], &text_[CellOffset(active_page_, 1, 0)], last_line - page);
+    FillCells(last_line, CellOffset(active_page_, kTextRows, 0), TextCell{kBlank, kDefaultAttribute});
     return;
   }
   const std::size_t band = static_cast<std::size_t>(width_ * GraphicsCharHeight());
@@ -239,15 +240,10 @@ void VirtualVga::LoadAdapterFont(AdapterFont font) {
 void VirtualVga::ClearScreen(std::uint8_t foreground, std::uint8_t background) {
   if (text_mode()) {
     const std::uint8_t attribute = static_cast<std::uint8_t>((background & 15) << 4 | (foreground & 15));
-    for (int row = 0; row < kTextRows; ++row) {
-      for (int column = 0; column < kTextColumns; ++column) {
-        WriteCell(active_page_, row, column, TextCell{kBlank, attribute});
-      }
-    }
-    cursors_[static_cast<std::size_t>(active_page_)] = Cursor{};
-    return;
+    FillCells(CellOffset(active_page_, 0, 0), CellOffset(active_page_, kTextRows, 0), TextCell{kBlank, attribute});
+  } else {
+    std::fill(pixels_.begin(), pixels_.end(), ModeColour(background));
   }
-  std::fill(pixels_.begin(), pixels_.end(), ModeColour(background));
   cursors_[static_cast<std::size_t>(active_page_)] = Cursor{};
 }
 

@@ -81,6 +81,8 @@ class VirtualVga final : public Video {
 
   static bool ValidCell(int page, int row, int column);
   static std::size_t CellOffset(int page, int row, int column);
+  // Puts `value` into every cell of the text memory from byte `begin` up to `end`.
+  void FillCells(std::size_t begin, std::size_t end, TextCell value);
   std::uint8_t ModeColour(std::uint8_t colour) const;
   // Graphics character cells: size and the font that draws them.
   int GraphicsCharHeight() const;

@@ -96,9 +96,18 @@ TEST(VirtualVga, TwoColourModeKeepsOnlyTheLowBit) {
 
 TEST(VirtualVga, ClearScreenUsesTheColours) {
   VirtualVga vga;
+  vga.WriteCell(0, 0, 0, TextCell{'A', 0x1F});
+  vga.WriteCell(0, 24, 79, TextCell{'Z', 0x1F});
+  vga.WriteCell(1, 0, 0, TextCell{'B', 0x1F});
+  vga.SetCursorPosition(0, 5, 6);
   vga.ClearScreen(7, 8);
+  EXPECT_EQ(vga.ReadCell(0, 0, 0), (TextCell{' ', 0x87}));
   EXPECT_EQ(vga.ReadCell(0, 12, 40), (TextCell{' ', 0x87}));
-  EXPECT_EQ(vga.ReadCell(1, 12, 40), (TextCell{' ', 0x07}));  // other pages stay
+  EXPECT_EQ(vga.ReadCell(0, 24, 79), (TextCell{' ', 0x87}));
+  EXPECT_EQ(vga.ReadCell(1, 0, 0), (TextCell{'B', 0x1F}));  // other pages stay
+  EXPECT_EQ(vga.ReadCell(1, 12, 40), (TextCell{' ', 0x07}));
+  EXPECT_EQ(vga.cursor_row(0), 0);
+  EXPECT_EQ(vga.cursor_column(0), 0);
   vga.SetMode(video_mode::kGraphics640x480);
   vga.ClearScreen(7, 8);
   EXPECT_EQ(CountPixels(vga, 8), 640 * 480);
@@ -117,11 +126,20 @@ TEST(VirtualVga, WriteCharacterLeavesTheCursor) {
 TEST(VirtualVga, TeletypeInTextModeWrapsAndScrolls) {
   VirtualVga vga;
   vga.WriteCell(0, 0, 0, TextCell{'T', 0x1F});
+  vga.WriteCell(0, 1, 5, TextCell{'S', 0x2A});
+  vga.WriteCell(0, 24, 0, TextCell{'L', 0x3B});
+  vga.WriteCell(1, 0, 0, TextCell{'P', 0x4C});
   vga.SetCursorPosition(0, 24, 79);
   vga.WriteTeletype('x', 0);
-  // The last cell is written, then the page moves up a line.
+  // The last cell is written, then the page moves up a line and a blank
+  // line comes in at the bottom; the other pages stay.
   EXPECT_EQ(vga.ReadCell(0, 23, 79).character, 'x');
   EXPECT_EQ(vga.ReadCell(0, 24, 79).character, ' ');
+  EXPECT_EQ(vga.ReadCell(0, 0, 0), (TextCell{' ', 0x07}));
+  EXPECT_EQ(vga.ReadCell(0, 0, 5), (TextCell{'S', 0x2A}));
+  EXPECT_EQ(vga.ReadCell(0, 23, 0), (TextCell{'L', 0x3B}));
+  EXPECT_EQ(vga.ReadCell(0, 24, 0), (TextCell{' ', 0x07}));
+  EXPECT_EQ(vga.ReadCell(1, 0, 0), (TextCell{'P', 0x4C}));
   EXPECT_EQ(vga.cursor_row(0), 24);
   EXPECT_EQ(vga.cursor_column(0), 0);
   vga.WriteTeletype('a', 0);
