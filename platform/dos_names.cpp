@@ -36,6 +36,38 @@ std::string AliasChars(std::string_view part) {
   return out;
 }
 
+// The characters an alias takes from a host name, before the number goes in.
+struct AliasParts {
+  std::string base;
+  std::string extension;  // at most three characters
+};
+
+AliasParts AliasPartsOf(std::string_view host_name) {
+  std::string_view name = host_name;
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  // Every character CP866 has stays; every other one becomes one "_".
+  const std::string chars = Utf8ToCp866Substituting(name, '_');
+  const std::size_t dot = chars.rfind('.');
+  AliasParts parts;
+  parts.base = AliasChars(std::string_view(chars).substr(0, dot));
+  if (dot != std::string::npos) parts.extension = AliasChars(std::string_view(chars).substr(dot + 1));
+  if (parts.extension.size() > kExtensionWidth) parts.extension.resize(kExtensionWidth);
+  return parts;
+}
+
+std::string NumberedAlias(const AliasParts& parts, int n) {
+  std::string tail(1, '~');
+  tail += std::to_string(n);
+  const std::size_t keep = tail.size() < kNameWidth ? kNameWidth - tail.size() : 0;
+  std::string alias = parts.base.empty() && keep > 0 ? std::string(1, '_') : parts.base.substr(0, keep);
+  alias += tail;
+  if (!parts.extension.empty()) {
+    alias += '.';
+    alias += parts.extension;
+  }
+  return alias;
+}
+
 // Splits an 8.3 name at its first dot; "." and ".." are all name.
 void SplitName(std::string_view name, std::string_view& base, std::string_view& extension) {
   const std::size_t dot = name.find('.');
@@ -128,29 +160,7 @@ std::optional<std::string> NaturalDosName(std::string_view host_name) {
   return name;
 }
 
-std::string ShortAlias(std::string_view host_name, int n) {
-  std::string_view name = host_name;
-  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-  // Every character CP866 has stays; every other one becomes one "_".
-  const std::string chars = Utf8ToCp866Substituting(name, '_');
-  const std::size_t dot = chars.rfind('.');
-  std::string base = AliasChars(std::string_view(chars).substr(0, dot));
-  std::string extension =
-      dot == std::string::npos ? std::string() : AliasChars(std::string_view(chars).substr(dot + 1));
-  if (extension.size() > kExtensionWidth) extension.resize(kExtensionWidth);
-
-  std::string tail(1, '~');
-  tail += std::to_string(n);
-  const std::size_t keep = tail.size() < kNameWidth ? kNameWidth - tail.size() : 0;
-  if (base.empty() && keep > 0) base.assign(1, '_');
-  if (base.size() > keep) base.resize(keep);
-  std::string alias = base + tail;
-  if (!extension.empty()) {
-    alias += '.';
-    alias += extension;
-  }
-  return alias;
-}
+std::string ShortAlias(std::string_view host_name, int n) { return NumberedAlias(AliasPartsOf(host_name), n); }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
   std::vector<std::string> names(host_names.size());
@@ -168,10 +178,11 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   std::map<std::string, int> next_number;
   for (std::size_t i = 0; i < host_names.size(); ++i) {
     if (!needs_alias[i]) continue;
-    int& n = next_number[FoldDosName(ShortAlias(host_names[i], 1))];
+    const AliasParts parts = AliasPartsOf(host_names[i]);
+    int& n = next_number[FoldDosName(NumberedAlias(parts, 1))];
     if (n == 0) n = 1;
     for (;; ++n) {
-      std::string alias = ShortAlias(host_names[i], n);
+      std::string alias = NumberedAlias(parts, n);
       if (taken.insert(FoldDosName(alias)).second) {
         names[i] = std::move(alias);
         ++n;
