@@ -115,13 +115,14 @@ bool NameRefused(const std::string& name) { return name.empty() || name.size() >
 void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::int16_t& count, std::int16_t level,
                    std::uint16_t flags, const std::string& mask, std::int16_t& status) {
   const std::int16_t capacity = count;
+  // Nothing is listed unless the listing completes.
+  count = 0;
   status = status::kMemoryShort;
   const std::int64_t string_needed =
       2 * static_cast<std::int64_t>(capacity) * (13 * static_cast<std::int64_t>(level) + 1) + kStringMemoryBase;
   // A negative capacity or level asks for no string memory; it is refused below.
   if (!HasFreeMemory(platform.memory, kGeneralMemoryNeeded,
                      static_cast<std::uint64_t>(std::max<std::int64_t>(string_needed, 0)))) {
-    count = 0;
     return;
   }
 
@@ -135,17 +136,14 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
   // over the caller's memory.
   if (capacity <= 0 || result.Lower() > 1 || result.Upper() < capacity) {
     status = status::kBadCapacity;
-    count = 0;
     return;
   }
   if (attribute_mask > kHighestMask || (flags >= kFirstWideFlags && (rule < 1 || rule > 4))) {
     status = status::kBadFlags;
-    count = 0;
     return;
   }
   if (NameRefused(mask)) {
     status = status::kBadName;
-    count = 0;
     return;
   }
 
@@ -153,7 +151,6 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
   DosError error = platform.files->FindFirst(mask, search, area);
   if (error != dos_error::kNone) {
     status = StatusOfDosError(error);
-    count = 0;
     return;
   }
   // The lines are gathered first and handed over only when the listing is
@@ -165,7 +162,6 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
     if (name.empty()) {
       // An entry without a name: the search cannot be trusted any more.
       status = status::kMemoryShort;
-      count = 0;
       return;
     }
     const bool matches = MatchesRule(area.attribute, attribute_mask, rule);
@@ -176,7 +172,6 @@ void ListDirectory(Platform& platform, BoundedArray<std::string>& result, std::i
     if (error != dos_error::kNone) {
       // A search that breaks off is not a complete listing.
       status = StatusOfDosError(error);
-      count = 0;
       return;
     }
   }
