@@ -16,10 +16,10 @@ constexpr std::uint32_t kGeneralMemoryNeeded = 8192;
 constexpr std::uint32_t kStringMemoryNeeded = 1024;
 constexpr std::int16_t kHighestDrive = 255;  // the service takes a drive byte
 
-// The characters of names and directory paths, compared after upper-casing;
-// file names also take the two wildcards in front of them.
-constexpr std::string_view kAllowedNameChars = "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`{}~.\\";
+// The characters of file names, compared after upper-casing: the two
+// wildcards, then the characters that directory paths take as well.
 constexpr std::string_view kAllowedFileNameChars = "*?!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`{}~.\\";
+constexpr std::string_view kAllowedNameChars = kAllowedFileNameChars.substr(2);
 
 constexpr std::size_t kLongestBase = 8;
 constexpr std::size_t kLongestExtension = 3;  // characters after the dot
