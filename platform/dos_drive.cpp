@@ -693,14 +693,15 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   if (!IsValidShortName(target.name)) return dos_error::kPathNotFound;
   const bool same_directory = target.directory == source.directory;
   if (IsDirectoryMode(entry.mode) && !same_directory) return dos_error::kAccessDenied;
+  const std::string target_directory = HostPath(target.directory);
   std::shared_ptr<const Names> names;
-  error = NamesOf(HostPath(target.directory), names);
+  error = NamesOf(target_directory, names);
   if (error != dos_error::kNone) return error;
   if (const std::size_t i = IndexOfDosName(names->folded, target.name); i < names->dos.size()) {
     if (!same_directory || names->host[i] != entry.host_name) return dos_error::kAccessDenied;
   }
   const std::string old_path = HostPath(source_components);
-  const std::string new_path = Join(HostPath(target.directory), Cp866ToUtf8(target.name));
+  const std::string new_path = Join(target_directory, Cp866ToUtf8(target.name));
   if (old_path == new_path) return dos_error::kNone;
   if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
     const int failure = errno;
