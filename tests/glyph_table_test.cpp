@@ -350,13 +350,15 @@ TEST(GlyphTable, OtherCodePagesReorderTheDos866Glyphs) {
 }
 
 TEST(GlyphTable, SameByteDifferentGlyphPerCodePage) {
+  // Under DOS-866 the bytes are drawn as themselves (┴ and the sum sign);
+  // the other two code pages borrow the DOS-866 glyphs named here.
   struct Case {
     int byte;
-    int koi8, win1251, dos866;  // DOS-866 codes of the glyph drawn
+    int koi8, win1251;  // DOS-866 codes of the glyph drawn
   };
   const Case cases[] = {
-      {0xC1, Cp866("а"), Cp866("Б"), Cp866("┴")},
-      {0xF0, Cp866("П"), Cp866("р"), 0xF0},  // 0xF0 of DOS-866 is the sum sign
+      {0xC1, Cp866("а"), Cp866("Б")},
+      {0xF0, Cp866("П"), Cp866("р")},
   };
   const GlyphTable dos866 = LoadedGlyphTable(kDos866);
   const GlyphTable koi8 = LoadedGlyphTable(kKoi8);
@@ -364,7 +366,6 @@ TEST(GlyphTable, SameByteDifferentGlyphPerCodePage) {
   for (const Case& c : cases) {
     EXPECT_EQ(GlyphOf(koi8, c.byte), GlyphOf(dos866, c.koi8)) << c.byte;
     EXPECT_EQ(GlyphOf(win1251, c.byte), GlyphOf(dos866, c.win1251)) << c.byte;
-    EXPECT_EQ(GlyphOf(dos866, c.byte), GlyphOf(dos866, c.dos866)) << c.byte;
     const std::set<Glyph> three = {GlyphOf(koi8, c.byte), GlyphOf(win1251, c.byte), GlyphOf(dos866, c.byte)};
     EXPECT_EQ(three.size(), 3U) << c.byte;
   }
