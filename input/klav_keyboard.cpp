@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/dos_names.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
@@ -89,10 +90,8 @@ void FilterInputEvent(Platform& platform, const std::int16_t& oldButtons, const 
   if (key.size() == 1) {
     auto typed = static_cast<std::uint8_t>(key[0]);
     if (Bit(shiftState, shift_flag::kScrollLock)) typed = Translated(typed);
-    if (Bit(effectiveMode, input_mode::kUpperCase) && typed >= 'a' && typed <= 'z') {
-      typed = static_cast<std::uint8_t>(typed - 'a' + 'A');
-    }
     key[0] = static_cast<char>(typed);
+    if (Bit(effectiveMode, input_mode::kUpperCase)) key[0] = AsciiUpper(key[0]);
   }
 
   if ((callerMode & input_mode::kEventBits) == 0) return;
