@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -27,7 +28,18 @@ std::uint32_t AvailableHostBytes() {
 
 }  // namespace
 
-std::uint32_t HostMemory::FreeGeneral() { return AvailableHostBytes(); }
-std::uint32_t HostMemory::FreeString() { return AvailableHostBytes(); }
+std::uint32_t HostMemory::Available() {
+  constexpr auto kReadingLifetime = std::chrono::milliseconds(250);
+  const auto now = std::chrono::steady_clock::now();
+  if (!read_ || now - read_at_ >= kReadingLifetime) {
+    available_ = AvailableHostBytes();
+    read_at_ = now;
+    read_ = true;
+  }
+  return available_;
+}
+
+std::uint32_t HostMemory::FreeGeneral() { return Available(); }
+std::uint32_t HostMemory::FreeString() { return Available(); }
 
 }  // namespace pagima

@@ -3,6 +3,7 @@
 // own thresholds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace pagima {
@@ -22,11 +23,20 @@ inline bool HasFreeMemory(Memory* memory, std::uint64_t general, std::uint64_t s
 }
 
 // Answers from the host's available memory (both kinds share one pool),
-// capped at the largest value a 32-bit count can hold.
+// capped at the largest value a 32-bit count can hold. One reading serves
+// the calls of a quarter of a second, so routines that test memory on every
+// key or poll do not read the host's figures each time.
 class HostMemory final : public Memory {
  public:
   std::uint32_t FreeGeneral() override;
   std::uint32_t FreeString() override;
+
+ private:
+  std::uint32_t Available();
+
+  std::chrono::steady_clock::time_point read_at_{};
+  std::uint32_t available_ = 0;
+  bool read_ = false;
 };
 
 // Answers whatever a test has set.
