@@ -8,8 +8,8 @@
 #include "files/diva_paths.h"
 #include "files/fatr_listing.h"
 #include "input/klav_keyboard.h"
-#include "platform/console.h"
-#include "platform/sound.h"
+#include "platform/hosts/console.h"
+#include "platform/devices/sound.h"
 
 namespace pagima {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace pagima {
 

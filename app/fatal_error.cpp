@@ -5,8 +5,8 @@
 #include <string>
 
 #include "input/klav_keyboard.h"
-#include "platform/console.h"
-#include "platform/sound.h"
+#include "platform/hosts/console.h"
+#include "platform/devices/sound.h"
 
 namespace pagima {
 

@@ -10,7 +10,7 @@
 #include <exception>
 
 #include "platform/context.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace pagima {
 

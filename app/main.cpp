@@ -3,13 +3,13 @@
 #include <string>
 
 #include "app/start_up.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/devices/clock.h"
+#include "platform/hosts/console.h"
 #include "platform/context.h"
 #include "platform/cp866.h"
-#include "platform/dos_drive.h"
-#include "platform/memory.h"
-#include "platform/sound.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/sound.h"
 
 int main(int argc, char** argv) {
   std::string tail;

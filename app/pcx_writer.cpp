@@ -7,7 +7,7 @@
 #include "app/pcx_encode.h"
 #include "app/text_band.h"
 #include "app/text_lines.h"
-#include "platform/console.h"
+#include "platform/hosts/console.h"
 
 namespace pagima {
 

@@ -5,8 +5,8 @@
 #include "app/conversions.h"
 #include "app/fatal_error.h"
 #include "app/glyph_table.h"
-#include "platform/console.h"
-#include "platform/dos_names.h"
+#include "platform/hosts/console.h"
+#include "platform/dos/dos_names.h"
 
 namespace pagima {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "files/fatr_listing.h"
-#include "platform/dos_drive.h"
-#include "platform/memory.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/dos/memory.h"
 
 namespace pagima {
 namespace {

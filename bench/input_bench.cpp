@@ -17,13 +17,13 @@
 
 #include "input/poin_editor.h"
 #include "input/sery_menu.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/mouse_virtual.h"
-#include "platform/sound.h"
-#include "platform/vga_virtual.h"
-#include "platform/video.h"
+#include "platform/devices/clock.h"
+#include "platform/devices/keyboard.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/mouse_virtual.h"
+#include "platform/devices/sound.h"
+#include "platform/devices/vga_virtual.h"
+#include "platform/devices/video.h"
 #include "screen/font_screen.h"
 
 namespace pagima {

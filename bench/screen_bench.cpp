@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/headless_display.h"
-#include "platform/memory.h"
+#include "platform/hosts/headless_display.h"
+#include "platform/dos/memory.h"
 #include "screen/anvo_text.h"
 #include "screen/font_screen.h"
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/memory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/memory.h"
 
 namespace pagima {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/dos_names.h"
-#include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
+#include "platform/devices/clock.h"
+#include "platform/dos/dos_names.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse_driver.h"
 
 namespace pagima {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "input/klav_keyboard.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/mouse_driver.h"
-#include "platform/video.h"
+#include "platform/devices/clock.h"
+#include "platform/devices/keyboard.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/mouse_driver.h"
+#include "platform/devices/video.h"
 #include "screen/anvo_text.h"
 
 namespace pagima {

@@ -7,8 +7,8 @@
 
 #include "input/klav_keyboard.h"
 #include "input/kurs_events.h"
-#include "platform/keyboard.h"
-#include "platform/sound.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/sound.h"
 #include "screen/anvo_text.h"
 
 namespace pagima {

@@ -7,11 +7,11 @@
 
 #include "input/klav_keyboard.h"
 #include "input/kurs_events.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/mouse_driver.h"
-#include "platform/sound.h"
-#include "platform/video.h"
+#include "platform/devices/keyboard.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/mouse_driver.h"
+#include "platform/devices/sound.h"
+#include "platform/devices/video.h"
 #include "screen/anvo_text.h"
 #include "screen/mous_mouse.h"
 

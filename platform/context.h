@@ -5,14 +5,14 @@
 
 namespace pagima {
 
-class DosFiles;     // platform/dos_files.h
-class Memory;       // platform/memory.h
-class Console;      // platform/console.h: DOS console output and key input
-class Video;        // platform/video.h: BIOS video, text memory, graphics
-class MouseDriver;  // platform/mouse_driver.h
-class Keyboard;     // platform/keyboard.h: BIOS keyboard buffer and shift state
-class Clock;        // platform/clock.h: time of day, yielding waits
-class Sound;        // platform/sound.h: beep and tones
+class DosFiles;     // platform/dos/dos_files.h
+class Memory;       // platform/dos/memory.h
+class Console;      // platform/hosts/console.h: DOS console output and key input
+class Video;        // platform/devices/video.h: BIOS video, text memory, graphics
+class MouseDriver;  // platform/devices/mouse_driver.h
+class Keyboard;     // platform/devices/keyboard.h: BIOS keyboard buffer and shift state
+class Clock;        // platform/devices/clock.h: time of day, yielding waits
+class Sound;        // platform/devices/sound.h: beep and tones
 
 struct Platform {
   DosFiles* files = nullptr;

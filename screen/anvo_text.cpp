@@ -1,7 +1,7 @@
 #include "screen/anvo_text.h"
 
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/video.h"
 
 namespace pagima {
 namespace {

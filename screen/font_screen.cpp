@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "platform/font_text.h"
-#include "platform/memory.h"
-#include "platform/video.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/video.h"
 
 #include "data/kScreenFontText.inc"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/memory.h"
-#include "platform/mouse_driver.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/mouse_driver.h"
 #include "screen/anvo_text.h"
 
 namespace pagima {

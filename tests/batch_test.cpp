@@ -11,10 +11,10 @@
 #include "app/start_up.h"
 #include "drive_fixture.h"
 #include "pcx_test_support.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/devices/clock.h"
+#include "platform/hosts/console.h"
 #include "platform/cp866.h"
-#include "platform/sound.h"
+#include "platform/devices/sound.h"
 
 namespace pagima {
 namespace {

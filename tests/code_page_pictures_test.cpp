@@ -11,7 +11,7 @@
 #include "app/glyph_table.h"
 #include "app/pcx_writer.h"
 #include "memory_files.h"
-#include "platform/console.h"
+#include "platform/hosts/console.h"
 
 namespace pagima {
 namespace {

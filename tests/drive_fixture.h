@@ -17,9 +17,9 @@
 #include <string>
 
 #include "platform/context.h"
-#include "platform/dos_drive.h"
-#include "platform/fault_files.h"
-#include "platform/memory.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/dos/fault_files.h"
+#include "platform/dos/memory.h"
 
 namespace pagima {
 

@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/sound.h"
+#include "platform/devices/clock.h"
+#include "platform/hosts/console.h"
+#include "platform/devices/sound.h"
 
 namespace pagima {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fault_files.h"
+#include "platform/dos/fault_files.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/vga_fonts.h"
+#include "platform/devices/vga_fonts.h"
 #include "screen_rig.h"
 
 namespace pagima {

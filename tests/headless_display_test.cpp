@@ -1,6 +1,6 @@
-#include "platform/headless_display.h"
+#include "platform/hosts/headless_display.h"
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "screen/mous_mouse.h"
 
 #include <gtest/gtest.h>

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/devices/clock.h"
 #include "platform/context.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/mouse_driver.h"
-#include "platform/sound.h"
-#include "platform/video.h"
+#include "platform/devices/keyboard.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/mouse_driver.h"
+#include "platform/devices/sound.h"
+#include "platform/devices/video.h"
 
 namespace pagima::testing {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/devices/clock.h"
+#include "platform/devices/keyboard.h"
 
 namespace pagima {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/conversions.h"
 #include "memory_files.h"
-#include "platform/console.h"
+#include "platform/hosts/console.h"
 
 namespace pagima {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/mouse_virtual.h"
+#include "platform/devices/mouse_virtual.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/vga_virtual.h"
+#include "platform/devices/vga_virtual.h"
 
 namespace pagima {
 namespace {

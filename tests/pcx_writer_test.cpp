@@ -7,7 +7,7 @@
 #include "app/fatal_error.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"
-#include "platform/console.h"
+#include "platform/hosts/console.h"
 
 namespace pagima {
 namespace {

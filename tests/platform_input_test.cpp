@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/sound.h"
+#include "platform/devices/clock.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/sound.h"
 
 namespace pagima {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "input_doubles.h"
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
 #include "screen/font_screen.h"
 
 namespace pagima {

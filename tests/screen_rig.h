@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/context.h"
-#include "platform/memory.h"
-#include "platform/mouse_virtual.h"
-#include "platform/vga_virtual.h"
+#include "platform/dos/memory.h"
+#include "platform/devices/mouse_virtual.h"
+#include "platform/devices/vga_virtual.h"
 #include "screen/font_screen.h"
 
 #include "memory_files.h"

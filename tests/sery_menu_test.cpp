@@ -10,7 +10,7 @@
 
 #include "input/klav_keyboard.h"
 #include "input_doubles.h"
-#include "platform/keyboard.h"
+#include "platform/devices/keyboard.h"
 #include "screen/font_screen.h"
 
 namespace pagima {

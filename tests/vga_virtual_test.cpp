@@ -1,8 +1,8 @@
-#include "platform/vga_virtual.h"
+#include "platform/devices/vga_virtual.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/vga_fonts.h"
+#include "platform/devices/vga_fonts.h"
 
 namespace pagima {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/vga_fonts.h"
+#include "platform/devices/vga_fonts.h"
 
 #include "platform/font_text.h"
 

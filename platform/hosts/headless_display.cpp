@@ -1,4 +1,4 @@
-#include "platform/headless_display.h"
+#include "platform/hosts/headless_display.h"
 
 #include <algorithm>
 #include <array>

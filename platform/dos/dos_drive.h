@@ -3,7 +3,7 @@
 // Drive C: is the host directory given to the constructor and is the
 // current drive; every other drive letter is an invalid drive. The current
 // directory of C: is a host directory below the root, shown in DOS names.
-// Host names appear as DOS names or short aliases (platform/dos_names.h);
+// Host names appear as DOS names or short aliases (platform/dos/dos_names.h);
 // every operation accepts either, in any case. Entries that cannot be
 // examined (dangling links, no permission) and entries that are neither
 // files nor directories are not listed and cannot be opened, though they
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace pagima {
 

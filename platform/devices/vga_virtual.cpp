@@ -1,9 +1,9 @@
-#include "platform/vga_virtual.h"
+#include "platform/devices/vga_virtual.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/vga_fonts.h"
+#include "platform/devices/vga_fonts.h"
 
 namespace pagima {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/devices/clock.h"
 
 #include <chrono>
 #include <cmath>

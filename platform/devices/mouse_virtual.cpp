@@ -1,4 +1,4 @@
-#include "platform/mouse_virtual.h"
+#include "platform/devices/mouse_virtual.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/hosts/console.h"
 
 #include <poll.h>
 #include <termios.h>

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/mouse_driver.h"
-#include "platform/video.h"
+#include "platform/devices/mouse_driver.h"
+#include "platform/devices/video.h"
 
 namespace pagima {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/mouse_virtual.h"
-#include "platform/vga_virtual.h"
-#include "platform/video.h"
+#include "platform/devices/mouse_virtual.h"
+#include "platform/devices/vga_virtual.h"
+#include "platform/devices/video.h"
 
 namespace pagima {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_drive.h"
+#include "platform/dos/dos_drive.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/cp866.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace pagima {
 

@@ -1,4 +1,4 @@
-#include "platform/sound.h"
+#include "platform/devices/sound.h"
 
 #include <unistd.h>
 

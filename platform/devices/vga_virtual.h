@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/devices/video.h"
 
 namespace pagima {
 
