@@ -3,6 +3,9 @@
 // fake devices. A routine touches the machine only through these.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace pagima {
 
 class DosFiles;     // platform/dos/dos_files.h
@@ -23,6 +26,13 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
   Sound* sound = nullptr;
+
+  // Opens the devices of the dialogue (video, mouse, keyboard, sound) on a
+  // display, filling them in above. Called once, when a command line asks
+  // for the dialogue and video is still empty; batch runs never call it.
+  // Empty when the program has no display to offer. Gives false and the
+  // reason when none can be opened.
+  std::function<bool(Platform&, std::string& why)> open_display;
 };
 
 }  // namespace pagima
