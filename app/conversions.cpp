@@ -9,20 +9,19 @@
 #include "files/fatr_listing.h"
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
+#include "platform/cp866_literal.h"
 #include "platform/devices/sound.h"
 
 namespace pagima {
 
 namespace {
 
-// Messages of the driver (CP866).
-constexpr const char* kTooManyLines = "\x91\xAB\xA8\xE8\xAA\xAE\xAC \xAC\xAD\xAE\xA3\xAE \xE1\xE2\xE0\xAE\xAA!";
-constexpr const char* kLineTooLong =
-    "\x91\xA8\xAC\xA2\xAE\xAB\xAE\xA2 \xA2 \xE1\xE2\xE0\xAE\xAA\xA5 \xA1\xAE\xAB\xEC\xE8\xA5 4095!";
-constexpr const char* kFilePrefix = "\x94\xA0\xA9\xAB `";                // "Файл `"
-constexpr const char* kEmptySuffix = "` \xAF\xE3\xE1\xE2\xAE\xA9!";      // "` пустой!"
-constexpr const char* kAlreadyPictureSuffix =                            // "` уже является картинкой PCX!"
-    "` \xE3\xA6\xA5 \xEF\xA2\xAB\xEF\xA5\xE2\xE1\xEF \xAA\xA0\xE0\xE2\xA8\xAD\xAA\xAE\xA9 PCX!";
+// Messages of the driver, CP866 in the program.
+constexpr std::string_view kTooManyLines = "Слишком много строк!"_cp866;
+constexpr std::string_view kLineTooLong = "Символов в строке больше 4095!"_cp866;
+constexpr std::string_view kFilePrefix = "Файл `"_cp866;
+constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
+constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
 constexpr const char* kNothingFound = "File not found or access error!";
 
 constexpr const char* kPictureExtension = ".pcx";
@@ -49,6 +48,11 @@ void FillPerFileHeaderFields(ProgramState& state) {
   header.bytes_per_line = static_cast<std::uint16_t>(state.MaxLineLength);
 }
 
+// "Файл `name` ..." with the given ending.
+std::string FileMessage(const std::string& name, std::string_view suffix) {
+  return std::string(kFilePrefix).append(name).append(suffix);
+}
+
 void Refuse(Platform& platform, ProgramState& state, std::string message) {
   state.MessageText = std::move(message);
   ReportMessage(platform, state);
@@ -69,7 +73,7 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
 
   // A picture as a source would be destroyed by its own output.
   if (ext == kPictureExtension) {
-    Refuse(platform, state, kFilePrefix + state.SourceName + kAlreadyPictureSuffix);
+    Refuse(platform, state, FileMessage(state.SourceName, kAlreadyPictureSuffix));
     return;
   }
 
@@ -77,12 +81,12 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   MeasureText(platform, state);
 
   if (state.LineCount > kMaxLines) {
-    Refuse(platform, state, kTooManyLines);
+    Refuse(platform, state, std::string(kTooManyLines));
   } else if (state.MaxLineLength > kMaxLineLength) {
-    Refuse(platform, state, kLineTooLong);
+    Refuse(platform, state, std::string(kLineTooLong));
   } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
     // Lines that are all empty would make a picture without width.
-    Refuse(platform, state, kFilePrefix + state.SourceName + kEmptySuffix);
+    Refuse(platform, state, FileMessage(state.SourceName, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
     ConvertToPcx(platform, state);

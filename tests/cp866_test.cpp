@@ -1,4 +1,5 @@
 #include "platform/cp866.h"
+#include "platform/cp866_literal.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,15 @@ TEST(Cp866, SubstitutesWhatItCannotConvert) {
       {"\xC3\xB6\x80\x80z", "_z"},  // stray continuation bytes go with the character before
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp866Substituting(c.utf8, '_'), c.cp866) << c.utf8;
+}
+
+// Literals converted while compiling agree with the conversion at run time,
+// letters, box pieces and signs of the upper half alike.
+TEST(Cp866, LiteralsAreConvertedWhileCompiling) {
+  static_assert("Файл `"_cp866 == std::string_view("\x94\xA0\xA9\xAB `"));
+  constexpr std::string_view kMixed = "ёЁ ╔═╗│№√ ошибка"_cp866;
+  EXPECT_EQ(std::string(kMixed), Utf8ToCp866("ёЁ ╔═╗│№√ ошибка").value());
+  EXPECT_EQ(""_cp866.size(), 0u);
 }
 
 }  // namespace
