@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string_view>
+
 #include <vector>
 
 #include "screen_rig.h"
@@ -125,7 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"pixel 80 characters from x 11", false, k80.c_str(), 11, 7, 7, 0, -10, 3},
         Refusal{"graphics background 16", false, "x", 1, 1, 7, 16, -1, 4},
         Refusal{"graphics foreground 16", false, "x", 1, 1, 16, -40, -1, 4}),
-    [](const ::testing::TestParamInfo<Refusal>& param) { return "case" + std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<Refusal>& param) {
+      // The case's description as a test name: letters and digits kept, the rest joined by '_'.
+      std::string name;
+      for (const char c : std::string_view(param.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 TEST_F(WriteTextTest, ShortMemoryOrWrongFontBoundsRefuse) {
   rig.memory.general = 4095;
