@@ -2,15 +2,19 @@
 
 #include <algorithm>
 
+#include "app/dialogue_screens.h"
 #include "app/dos_file.h"
 #include "app/pcx_writer.h"
 #include "app/text_lines.h"
 #include "files/diva_paths.h"
 #include "files/fatr_listing.h"
+#include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/sound.h"
+#include "platform/devices/video.h"
+#include "screen/anvo_text.h"
 
 namespace pagima {
 
@@ -23,6 +27,10 @@ constexpr std::string_view kFilePrefix = "Файл `"_cp866;
 constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
 constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
 constexpr const char* kNothingFound = "File not found or access error!";
+constexpr std::string_view kAskForSource = "Укажите исходный файл или маску для выбора:"_cp866;
+constexpr std::string_view kHowToLeave = "(Для выхода из программы очистите строку и нажмите <Enter>)"_cp866;
+constexpr std::string_view kNoSuchFile = "Указанный файл не существует!"_cp866;
+constexpr const char* kInitialMask = "*.txt";
 
 constexpr const char* kPictureExtension = ".pcx";
 constexpr double kMessageSeconds = 2.0;
@@ -93,6 +101,76 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   }
 }
 
+// --- The dialogue ---
+
+constexpr std::int16_t kPromptForeground = 15;     // white
+constexpr std::int16_t kChosenForeground = 8;      // dark grey, as the query line
+constexpr std::int16_t kChosenBackground = 11;     // light cyan
+constexpr std::size_t kQueryLineWidth = 63;
+constexpr std::int16_t kBlankTheBox = -2;
+
+void WriteCells(Platform& platform, ProgramState& state, std::string_view text, std::int16_t row,
+                std::int16_t column, std::int16_t foreground, std::int16_t background) {
+  std::int16_t status = 0;
+  WriteText(platform, state.Font, std::string(text), row, column, foreground, background, text_mode::kCellGrid,
+            status);
+}
+
+// The working screen: help panel and the two prompt lines.
+void DrawPromptScreen(Platform& platform, ProgramState& state) {
+  platform.video->SetMode(video_mode::kGraphics640x480);
+  ShowHelpPanel(platform, state);
+  WriteCells(platform, state, kAskForSource, 1, 1, kPromptForeground, state.BackgroundColour);
+  WriteCells(platform, state, kHowToLeave, 2, 1, kPromptForeground, state.BackgroundColour);
+}
+
+// One pass of the dialogue: the source, its code page, the conversion and
+// the viewer. False when the user has emptied the query line.
+bool RunDialogueOnce(Platform& platform, ProgramState& state) {
+  DrawPromptScreen(platform, state);
+
+  state.SourceName = kInitialMask;
+  ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse};
+  std::int16_t backup = 0;
+  std::int16_t not_found = 0;
+  ChooseFile(platform, screen, 1, state.SourceName, state.ChooserOptions, backup, not_found, state.ChooserStatus);
+  ShowChooserError(platform, state);
+  if (state.SourceName.empty() || state.ChooserStatus == chooser_status::kLineEmptied) return false;
+  if (!state.MessageText.empty()) return true;
+  if (not_found != 0) {
+    state.MessageText = std::string(kNoSuchFile);
+    ReportMessage(platform, state);
+    return true;
+  }
+
+  // The chosen name in the query line's colours; a name longer than the
+  // line shows its end, as the chooser shows it.
+  const std::string& chosen = state.SourceName;
+  const std::string shown = chosen.size() > kQueryLineWidth ? chosen.substr(chosen.size() - kQueryLineWidth) : chosen;
+  WriteCells(platform, state, shown, state.QueryRow, state.QueryColumn, kChosenForeground, kChosenBackground);
+
+  ShowMenu(platform, state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, state.CodePageNames,
+           kCodePageCount, kCodePageCount, static_cast<std::int16_t>(state.QueryRow + 1),
+           static_cast<std::int16_t>(state.QueryColumn + 10), kBlankTheBox, kBlankTheBox, 0, 0, 1,
+           text_mode::kCellGrid, "", state.CodePage);
+  if (state.CodePage <= 0) return true;
+
+  LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+  std::string dir;
+  std::string name;
+  std::string ext;
+  std::int16_t status = 0;
+  SplitPath(platform, state.SourceName, dir, name, ext, status);
+  state.FileList[1] = name + ext;
+  ConvertListedFiles(platform, state, dir, 1);
+
+  if (state.MessageText.empty()) {
+    // VIEWER: a picture was written to state.OutputName; the viewer offers
+    // it here (ViewPicture) and comes back to the prompt.
+  }
+  return true;
+}
+
 }  // namespace
 
 void MeasureText(Platform& platform, ProgramState& state) {
@@ -115,7 +193,7 @@ void MeasureText(Platform& platform, ProgramState& state) {
 
 void ReportMessage(Platform& platform, ProgramState& state) {
   if (state.CommandLine.empty()) {
-    // The interactive screen shows its messages with the dialogue.
+    ShowDialogueMessage(platform, state);
     return;
   }
   Console& console = *platform.console;
@@ -133,7 +211,8 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
 
 void RunConversions(Platform& platform, ProgramState& state) {
   if (state.CommandLine.empty()) {
-    // The dialogue is not part of this build.
+    while (RunDialogueOnce(platform, state)) {
+    }
     return;
   }
   std::int16_t count = kMaxBatchFiles;

@@ -7,6 +7,7 @@
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
 #include "platform/devices/sound.h"
+#include "platform/devices/video.h"
 
 namespace pagima {
 
@@ -67,6 +68,25 @@ constexpr int kMessageForeground = 14;  // yellow
 constexpr int kMessageBackground = 4;   // red
 constexpr double kMessageSeconds = 2.0;
 
+constexpr std::uint8_t kTextScreenColours = 0x07;  // light grey on black
+
+// The message on the 80 x 25 text screen: an empty line, then the text in
+// yellow on red.
+void ShowOnTextScreen(Platform& platform, const char* message) {
+  Video& video = *platform.video;
+  video.SetMode(video_mode::kText80x25);
+  constexpr auto attribute = static_cast<std::uint8_t>(16 * kMessageBackground + kMessageForeground);
+  constexpr int kMessageRow = 1;
+  int column = 0;
+  for (const char* c = message; *c != '\0' && column < kTextColumns; ++c, ++column) {
+    video.WriteCell(video.ActivePage(), kMessageRow, column, {static_cast<std::uint8_t>(*c), attribute});
+  }
+  video.SetCursorPosition(video.ActivePage(), kMessageRow, column);
+  platform.sound->Beep();
+  PauseSeconds(platform, kMessageSeconds);
+  video.ClearScreen(kTextScreenColours & 0x0F, kTextScreenColours >> 4);
+}
+
 }  // namespace
 
 FailureNumber FailureOfDosError(DosError error) {
@@ -101,8 +121,17 @@ const char* FatalMessage(FailureNumber number) {
   return kUndefinedError;
 }
 
-void ReportFatalError(Platform& platform, FailureNumber number) {
+void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen) {
   Console& console = *platform.console;
+  if (on_screen && platform.video != nullptr) {
+    ShowOnTextScreen(platform, FatalMessage(number));
+    console.WriteError("\n");
+    console.SetErrorColours(kMessageForeground, kMessageBackground);
+    console.WriteError(FatalMessage(number));
+    console.RestoreErrorColours();
+    console.WriteError("\n");
+    return;
+  }
   // The user's terminal is not cleared: the record of the files already
   // converted stays above the message.
   console.WriteError("\n");

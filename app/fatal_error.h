@@ -67,7 +67,11 @@ const char* FatalMessage(FailureNumber number);
 // Shows the message of `number` on the error stream: an empty line, the
 // message in yellow on red, the beep, a 2-second pause (when the stream is
 // a terminal), the colours back.
+// With `on_screen` (the dialogue's display is open) the message first
+// stands on the 80 x 25 text screen for the pause, which is then cleared;
+// the error stream gets it as well, so that it can still be read after the
+// window has gone.
 // The caller then ends the program with a failure status.
-void ReportFatalError(Platform& platform, FailureNumber number);
+void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen = false);
 
 }  // namespace pagima

@@ -8,6 +8,7 @@
 #include "app/text_band.h"
 #include "app/text_lines.h"
 #include "platform/hosts/console.h"
+#include "screen/anvo_text.h"
 
 namespace pagima {
 
@@ -15,6 +16,11 @@ namespace {
 
 // Encoded scan lines are collected and written in large pieces.
 constexpr std::size_t kOutputBufferSize = 1024 * 1024;
+
+// Where the dialogue shows the percentage: white on black on row 9.
+constexpr std::int16_t kProgressRow = 9;
+constexpr std::int16_t kProgressForeground = 15;
+constexpr std::int16_t kProgressBackground = 0;
 
 class BufferedOutput {
  public:
@@ -56,7 +62,9 @@ int StartBatchProgress(Console& console, const std::string& source_name) {
 
 void ShowProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
   if (state.CommandLine.empty()) {
-    // The interactive screen shows its progress with the dialogue.
+    std::int16_t status = 0;
+    WriteText(platform, state.Font, ProgressText(ProgressPercent(line, state.LineCount)), kProgressRow, 1,
+              kProgressForeground, kProgressBackground, text_mode::kCellGrid, status);
     return;
   }
   Console& console = *platform.console;

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/glyph_table.h"
+#include "input/sery_menu.h"
 #include "platform/bounded_array.h"
+#include "screen/font_screen.h"
 
 namespace pagima {
 
@@ -51,12 +53,13 @@ static_assert(offsetof(PcxHeader, screen_height) == 72);
 static_assert(offsetof(PcxHeader, filler) == 74);
 
 inline constexpr std::size_t kChooserOptionsLength = 23;
+inline constexpr std::int16_t kCodePageCount = 3;  // DOS-866, KOI-8, WIN-1251
 
 // Exit statuses of the process.
 inline constexpr int kExitConverted = 0;          // every file converted
 inline constexpr int kExitFatal = 1;              // a run-time failure ended the run
 inline constexpr int kExitSkippedOrNotFound = 2;  // batch found nothing or skipped a file
-inline constexpr int kExitNoDialogue = 3;         // the line asked for the dialogue, not in this build
+inline constexpr int kExitNoDisplay = 4;          // the line asked for the dialogue and no display could be opened
 
 struct ProgramState {
   std::string CommandLine;  // empty: interactive; after ParseCommandLine non-empty: batch
@@ -80,15 +83,14 @@ struct ProgramState {
   pagima::GlyphTable GlyphTable = MakeGlyphTable();
 
   // Work areas of the menu, the screen font and the mouse.
-  BoundedArray<std::int16_t> MenuTextSave{0, 40};
-  BoundedArray<std::int16_t> MenuGraphicsSave{0, 3200};
-  BoundedArray<std::int16_t> MenuTextSaved{0, 9};
-  BoundedArray<std::int16_t> MenuGraphicsSaved{0, 9};
-  BoundedArray<std::int16_t> MenuTextBase{0, 9};
-  BoundedArray<std::int16_t> MenuGraphicsBase{0, 9};
-  BoundedArray<std::uint16_t> ScreenFont{0, 2047};
+  MenuSaveTables MenuSaves;
+  MenuMouseState MenuMouse;
+  ScreenFontState Font;
   BoundedArray<std::int32_t> MouseSettings{1, 5};
   BoundedArray<std::uint16_t> PointerShape{0, 31};
+
+  // The dialogue's display is open (the interactive run has begun).
+  bool DialogueOpen = false;
 
   // How the run ends for the host (kExit... above).
   int ExitStatus = kExitConverted;

@@ -1,20 +1,65 @@
 #include "app/start_up.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/conversions.h"
+#include "app/dialogue_screens.h"
 #include "app/fatal_error.h"
 #include "app/glyph_table.h"
 #include "platform/hosts/console.h"
+#include "platform/cp866.h"
+#include "platform/devices/video.h"
 #include "platform/dos/dos_names.h"
+#include "screen/mous_mouse.h"
 
 namespace pagima {
 
 namespace {
 
-constexpr const char* kNoDialogue =
-    "The interactive dialogue is not available in this build; convert with "
-    "pagima /D, /K or /W and a file name or mask (see pagima /?).";
+constexpr const char* kNoDisplay = "pagima: the dialogue needs a graphical display";
+constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W; see pagima /?)\n";
+
+constexpr std::int16_t kMouseReset = 0;
+constexpr std::int16_t kMouseSettingsCount = 5;
+constexpr std::int16_t kPointerShapeCount = 31;
+constexpr const char* kCodePageNames[] = {"DOS-866", "KOI-8", "WIN-1251"};
+
+// Opens the dialogue's display unless the host has already given one.
+// False, after a line on the error stream, when there is none.
+bool OpenDisplay(Platform& platform) {
+  if (platform.video != nullptr) return true;
+  std::string why = "no display was offered";
+  if (platform.open_display && platform.open_display(platform, why) && platform.video != nullptr) return true;
+  Console& console = *platform.console;
+  console.WriteError(kNoDisplay);
+  if (!why.empty()) {
+    console.WriteError(" (");
+    // The host's reason is UTF-8; the error stream takes CP866.
+    console.WriteError(Utf8ToCp866(why).value_or(why));
+    console.WriteError(")");
+  }
+  console.WriteError(kBatchInstead);
+  return false;
+}
+
+// The interactive start: the mouse, the title, the menu's names and the
+// help text.
+void StartDialogue(Platform& platform, ProgramState& state) {
+  SetupMouse(platform, state.Font, state.MousePresent, state.MouseSettings, kMouseSettingsCount, state.PointerShape,
+             kPointerShapeCount, kMouseReset, 0, state.MousePresent);
+  ShowTitleScreen(platform, state);
+  for (int i = 1; i <= kCodePageCount; ++i) state.CodePageNames[i] = kCodePageNames[i - 1];
+  for (int i = kCodePageCount + 1; i <= kEmblemRows; ++i) state.CodePageNames[i].clear();
+  ReadHelpLines(state);
+}
+
+// Back to the 80 x 25 text screen in light grey on black.
+void EndDialogue(Platform& platform) {
+  Video& video = *platform.video;
+  video.SetMode(video_mode::kText80x25);
+  video.ClearScreen(colour::kLightGrey, colour::kBlack);
+}
 
 void ShowUsage(Platform& platform) {
   Console& console = *platform.console;
@@ -70,23 +115,31 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
   }
   ParseCommandLine(state);
   if (state.CommandLine.empty()) {
-    platform.console->Write(kNoDialogue);
-    platform.console->Write("\n");
-    state.ExitStatus = kExitNoDialogue;
-    return;
+    if (!OpenDisplay(platform)) {
+      state.ExitStatus = kExitNoDisplay;
+      return;
+    }
+    state.DialogueOpen = true;
+    StartDialogue(platform, state);
   }
   LoadSharedGlyphs(state.GlyphTable);
   RunConversions(platform, state);
 }
 
 int RunProgram(Platform& platform, std::string_view tail) {
+  std::unique_ptr<ProgramState> state;
   try {
-    ProgramState state;
-    state.CommandLine = MakeCommandLine(tail);
-    InitialiseProgram(platform, state);
-    return state.ExitStatus;
+    state = std::make_unique<ProgramState>();
+    state->CommandLine = MakeCommandLine(tail);
+    InitialiseProgram(platform, *state);
+    if (state->DialogueOpen) {
+      EndDialogue(platform);
+      // Leaving the dialogue is a normal end, whatever files it refused.
+      state->ExitStatus = kExitConverted;
+    }
+    return state->ExitStatus;
   } catch (...) {
-    ReportFatalError(platform, FailureOfCurrentException());
+    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen);
     return kExitFatal;
   }
 }

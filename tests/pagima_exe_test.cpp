@@ -114,7 +114,8 @@ TEST_F(ProgramRun, ExitStatuses) {
   EXPECT_EQ(Pagima("'/?'"), 0);
   EXPECT_EQ(Read("../out.log").rfind("`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n", 0), 0u);
 
-  EXPECT_EQ(Pagima(""), 3);  // the dialogue is not in this build
+  EXPECT_EQ(Pagima(""), 4);  // the dialogue needs a display, and this run has none
+  EXPECT_NE(Read("../err.log").find("pagima /D letter.txt"), std::string::npos);
 
   Write("c.txt", "abc");
   Write("c.pcx", "old");

@@ -85,8 +85,10 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
     FakeConsole console;
     Platform platform;
     platform.console = &console;
-    EXPECT_EQ(RunProgram(platform, tail), kExitNoDialogue) << tail;
-    EXPECT_NE(console.Text().find("interactive dialogue is not available"), std::string::npos);
+    EXPECT_EQ(RunProgram(platform, tail), kExitNoDisplay) << tail;
+    EXPECT_NE(console.errors.find("the dialogue needs a graphical display"), std::string::npos);
+    EXPECT_NE(console.errors.find("pagima /D letter.txt"), std::string::npos);
+    EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(console.key_waits, 0);
   }
 }
@@ -106,11 +108,11 @@ TEST(StartUp, InitialisesTheSharedState) {
   EXPECT_EQ(state.PcxHeader.screen_height, 480);
   EXPECT_TRUE(state.FileList.HasBounds(0, 256));
   EXPECT_TRUE(state.GlyphTable.HasBounds(0, 3071));
-  EXPECT_TRUE(state.MenuGraphicsSave.HasBounds(0, 3200));
-  EXPECT_TRUE(state.ScreenFont.HasBounds(0, 2047));
+  EXPECT_TRUE(state.MenuSaves.MenuGraphicsSave.HasBounds(0, 3200));
+  EXPECT_TRUE(state.Font.ScreenFont.HasBounds(0, 2047));
   EXPECT_TRUE(state.MouseSettings.HasBounds(1, 5));
   EXPECT_TRUE(state.PointerShape.HasBounds(0, 31));
-  EXPECT_TRUE(state.MenuTextBase.HasBounds(0, 9));
+  EXPECT_TRUE(state.MenuSaves.MenuTextBase.HasBounds(0, 9));
   EXPECT_TRUE(state.HelpLines.HasBounds(0, 24));
   EXPECT_TRUE(state.CodePageNames.HasBounds(0, 9));
 }
