@@ -4,6 +4,7 @@
 
 #include "app/dialogue_screens.h"
 #include "app/dos_file.h"
+#include "app/fatal_error.h"
 #include "app/pcx_writer.h"
 #include "app/text_lines.h"
 #include "files/diva_paths.h"
@@ -15,6 +16,7 @@
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
 #include "screen/anvo_text.h"
+#include "platform/dos/dos_names.h"
 
 namespace pagima {
 
@@ -26,13 +28,20 @@ constexpr std::string_view kLineTooLong = "Символов в строке бо
 constexpr std::string_view kFilePrefix = "Файл `"_cp866;
 constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
 constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
+constexpr std::string_view kChangedSuffix = "` изменился во время преобразования!"_cp866;
+constexpr std::string_view kPictureTakenSuffix = "` не преобразован: картинка с этим именем уже создана!"_cp866;
 constexpr const char* kNothingFound = "File not found or access error!";
 constexpr std::string_view kAskForSource = "Укажите исходный файл или маску для выбора:"_cp866;
 constexpr std::string_view kHowToLeave = "(Для выхода из программы очистите строку и нажмите <Enter>)"_cp866;
 constexpr std::string_view kNoSuchFile = "Указанный файл не существует!"_cp866;
 constexpr const char* kInitialMask = "*.txt";
+constexpr const char* kLeftOutEnding = " more matching files were left out: one run converts at most 127.";
 
 constexpr const char* kPictureExtension = ".pcx";
+// Statuses of the path and listing routines met here.
+constexpr std::int16_t kSplitPathNotFound = 1;
+constexpr std::int16_t kListingFull = -2;
+constexpr std::int16_t kListingMemoryShort = 0;
 constexpr double kMessageSeconds = 2.0;
 
 // The listing pads names to 12 characters; those blanks are not part of
@@ -43,10 +52,33 @@ std::string WithoutTrailingBlanks(std::string text) {
 }
 
 // Creates the output as an empty file and removes it again: proves that it
-// can be written before any work is done, and removes an older picture.
+// can be written before any work is done, and removes an older picture (a
+// link there loses its name only, see DosFiles::Create). A file that
+// another run removed in between is gone all the same.
 void ProveOutputCanBeCreated(Platform& platform, const std::string& name) {
   DosFile::Create(*platform.files, name).Close();
-  DeleteFile(*platform.files, name);
+  const DosError error = platform.files->Delete(name);
+  if (error != dos_error::kFileNotFound) CheckDos(error, name);
+}
+
+bool IsPictureName(const std::string& name_and_extension) {
+  const std::string_view extension = kPictureExtension;
+  return name_and_extension.size() >= extension.size() &&
+         AsciiLower(name_and_extension.substr(name_and_extension.size() - extension.size())) == extension;
+}
+
+bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+// The matches of a mask among the ordinary files, pictures aside (the
+// listing's own search).
+int CountTextMatches(Platform& platform, const std::string& mask) {
+  FindData area;
+  int count = 0;
+  for (DosError error = platform.files->FindFirst(mask, 0, area); error == dos_error::kNone;
+       error = platform.files->FindNext(area)) {
+    if (!IsPictureName(area.name)) ++count;
+  }
+  return count;
 }
 
 void FillPerFileHeaderFields(ProgramState& state) {
@@ -84,6 +116,15 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     Refuse(platform, state, FileMessage(state.SourceName, kAlreadyPictureSuffix));
     return;
   }
+  // The first text of a batch run keeps a picture name; a later one
+  // ("a.doc" after "a.txt") would overwrite its picture. (The dialogue
+  // converts one chosen file at a time and may convert it again.)
+  const bool batch = !state.CommandLine.empty();
+  const std::string picture = AsciiUpper(state.OutputName);
+  if (batch && state.PicturesWritten.count(picture) != 0) {
+    Refuse(platform, state, FileMessage(state.SourceName, kPictureTakenSuffix));
+    return;
+  }
 
   ProveOutputCanBeCreated(platform, state.OutputName);
   MeasureText(platform, state);
@@ -97,7 +138,11 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     Refuse(platform, state, FileMessage(state.SourceName, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
-    ConvertToPcx(platform, state);
+    if (ConvertToPcx(platform, state)) {
+      if (batch) state.PicturesWritten.insert(picture);
+    } else {
+      Refuse(platform, state, FileMessage(state.SourceName, kChangedSuffix));
+    }
   }
 }
 
@@ -175,6 +220,8 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
 
 void MeasureText(Platform& platform, ProgramState& state) {
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  state.SourceLength = source.Length();
+  source.Stamp(state.SourceDate, state.SourceTime);
   TextLineReader reader(source);
   state.LineCount = 0;
   state.MaxLineLength = 0;
@@ -215,9 +262,26 @@ void RunConversions(Platform& platform, ProgramState& state) {
     }
     return;
   }
-  std::int16_t count = kMaxBatchFiles;
+  std::string dir;
+  std::string name;
+  std::string ext;
   std::int16_t status = 0;
+  SplitPath(platform, state.SourceName, dir, name, ext, status);
+  // A relative name whose current directory cannot be reached.
+  if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
+
+  std::int16_t count = kMaxBatchFiles;
   ListDirectory(platform, state.FileList, count, 1, 0, state.SourceName, status);
+  if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+  const bool listing_full = status == kListingFull;
+  if (HasWildcards(state.SourceName)) {
+    // Pictures matched by a mask are passed over without a word.
+    std::int16_t kept = 0;
+    for (int i = 1; i <= count; ++i) {
+      if (!IsPictureName(WithoutTrailingBlanks(state.FileList[i]))) state.FileList[++kept] = state.FileList[i];
+    }
+    count = kept;
+  }
   if (count <= 0) {
     Console& console = *platform.console;
     console.Write(kNothingFound);
@@ -228,11 +292,17 @@ void RunConversions(Platform& platform, ProgramState& state) {
     return;
   }
   LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
-  std::string dir;
-  std::string name;
-  std::string ext;
-  SplitPath(platform, state.SourceName, dir, name, ext, status);
   ConvertListedFiles(platform, state, dir, count);
+  if (listing_full) {
+    const int left_out = CountTextMatches(platform, state.SourceName) - count;
+    if (left_out > 0) {
+      Console& console = *platform.console;
+      console.Write("\n");
+      console.Write(std::to_string(left_out) + kLeftOutEnding);
+      console.Write("\n");
+      state.ExitStatus = kExitSkippedOrNotFound;
+    }
+  }
 }
 
 }  // namespace pagima

@@ -6,17 +6,24 @@ namespace pagima {
 
 DosFile DosFile::OpenForReading(DosFiles& files, const std::string& name) {
   FileHandle handle = 0;
-  CheckDos(files.OpenForReading(name, handle));
-  return DosFile(files, handle);
+  CheckDos(files.OpenForReading(name, handle), name);
+  return DosFile(files, handle, name);
 }
 
 DosFile DosFile::Create(DosFiles& files, const std::string& name) {
   FileHandle handle = 0;
-  CheckDos(files.Create(name, handle));
-  return DosFile(files, handle);
+  CheckDos(files.Create(name, handle), name);
+  return DosFile(files, handle, name);
 }
 
-DosFile::DosFile(DosFile&& other) noexcept : files_(other.files_), handle_(other.handle_), open_(other.open_) {
+DosFile DosFile::CreateReplacement(DosFiles& files, const std::string& name) {
+  FileHandle handle = 0;
+  CheckDos(files.CreateReplacement(name, handle), name);
+  return DosFile(files, handle, name);
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : files_(other.files_), handle_(other.handle_), open_(other.open_), name_(std::move(other.name_)) {
   other.open_ = false;
 }
 
@@ -26,21 +33,36 @@ DosFile::~DosFile() {
 
 std::size_t DosFile::Read(void* buffer, std::size_t count) {
   std::size_t done = 0;
-  CheckDos(files_->Read(handle_, buffer, count, done));
+  CheckDos(files_->Read(handle_, buffer, count, done), name_);
   return done;
 }
 
 void DosFile::Write(const void* buffer, std::size_t count) {
   std::size_t done = 0;
-  CheckDos(files_->Write(handle_, buffer, count, done));
-  if (done != count) throw FatalError(failure::kDiskFull);
+  CheckDos(files_->Write(handle_, buffer, count, done), name_);
+  if (done != count) throw FatalError(failure::kDiskFull, name_);
+}
+
+std::uint32_t DosFile::Length() {
+  std::uint32_t length = 0;
+  CheckDos(files_->Length(handle_, length), name_);
+  return length;
+}
+
+void DosFile::Stamp(std::uint16_t& date, std::uint16_t& time) {
+  CheckDos(files_->GetFileTime(handle_, date, time), name_);
 }
 
 void DosFile::Close() {
   open_ = false;
-  CheckDos(files_->Close(handle_));
+  CheckDos(files_->Close(handle_), name_);
 }
 
-void DeleteFile(DosFiles& files, const std::string& name) { CheckDos(files.Delete(name)); }
+void DosFile::Commit() {
+  open_ = false;
+  CheckDos(files_->CommitReplacement(handle_), name_);
+}
+
+void DeleteFile(DosFiles& files, const std::string& name) { CheckDos(files.Delete(name), name); }
 
 }  // namespace pagima

@@ -1,9 +1,11 @@
-// One open DOS file for the converter. Every failure becomes a FatalError;
-// a file still open when the object goes away (a failure on the way) is
-// closed quietly.
+// One open DOS file for the converter. Every failure becomes a FatalError
+// that names the file; a file still open when the object goes away (a
+// failure on the way) is closed quietly, and a replacement not committed
+// is discarded with it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/dos/dos_files.h"
@@ -15,6 +17,8 @@ class DosFile {
   // Opens an existing file for reading / creates (truncates) one for writing.
   static DosFile OpenForReading(DosFiles& files, const std::string& name);
   static DosFile Create(DosFiles& files, const std::string& name);
+  // A file that takes the place of `name` only at Commit, complete.
+  static DosFile CreateReplacement(DosFiles& files, const std::string& name);
 
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&&) = delete;
@@ -28,14 +32,22 @@ class DosFile {
   // Writes all `count` bytes; a short write is a full disk.
   void Write(const void* buffer, std::size_t count);
 
+  // The length and the DOS date and time words of the open file.
+  std::uint32_t Length();
+  void Stamp(std::uint16_t& date, std::uint16_t& time);
+
   void Close();
+  // Closes a replacement and puts it in place of its name.
+  void Commit();
 
  private:
-  DosFile(DosFiles& files, FileHandle handle) : files_(&files), handle_(handle), open_(true) {}
+  DosFile(DosFiles& files, FileHandle handle, const std::string& name)
+      : files_(&files), handle_(handle), open_(true), name_(name) {}
 
   DosFiles* files_;
   FileHandle handle_;
   bool open_;
+  std::string name_;
 };
 
 // Deletes a file; a failure is fatal.

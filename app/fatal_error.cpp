@@ -96,8 +96,18 @@ FailureNumber FailureOfDosError(DosError error) {
   return failure::kIllegalFunctionCall;
 }
 
-void CheckDos(DosError error) {
-  if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error));
+void CheckDos(DosError error, const std::string& file) {
+  if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file);
+}
+
+std::string FileOfCurrentException() {
+  try {
+    throw;
+  } catch (const FatalError& e) {
+    return e.File();
+  } catch (...) {
+    return {};
+  }
 }
 
 FailureNumber FailureOfCurrentException() {
@@ -121,25 +131,25 @@ const char* FatalMessage(FailureNumber number) {
   return kUndefinedError;
 }
 
-void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen) {
+void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen, const std::string& file) {
   Console& console = *platform.console;
-  if (on_screen && platform.video != nullptr) {
-    ShowOnTextScreen(platform, FatalMessage(number));
-    console.WriteError("\n");
-    console.SetErrorColours(kMessageForeground, kMessageBackground);
-    console.WriteError(FatalMessage(number));
-    console.RestoreErrorColours();
-    console.WriteError("\n");
-    return;
-  }
+  const bool screen = on_screen && platform.video != nullptr;
+  // The text screen has its own beep and pause.
+  if (screen) ShowOnTextScreen(platform, FatalMessage(number));
   // The user's terminal is not cleared: the record of the files already
   // converted stays above the message.
   console.WriteError("\n");
+  if (!file.empty()) {
+    console.WriteError(file);
+    console.WriteError("\n");
+  }
   console.SetErrorColours(kMessageForeground, kMessageBackground);
   console.WriteError(FatalMessage(number));
-  platform.sound->Beep();
-  // The pause keeps the message readable; a log needs none.
-  if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
+  if (!screen) {
+    platform.sound->Beep();
+    // The pause keeps the message readable; a log needs none.
+    if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
+  }
   console.RestoreErrorColours();
   console.WriteError("\n");
 }

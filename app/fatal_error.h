@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "platform/context.h"
 #include "platform/dos/dos_files.h"
@@ -39,32 +41,39 @@ inline constexpr FailureNumber kPathFileAccessError = 75;
 inline constexpr FailureNumber kPathNotFound = 76;
 }  // namespace failure
 
+// A failure, and the DOS name of the file whose operation failed (empty
+// when no file is to blame).
 class FatalError : public std::exception {
  public:
-  explicit FatalError(FailureNumber number) : number_(number) {}
+  explicit FatalError(FailureNumber number, std::string file = {}) : number_(number), file_(std::move(file)) {}
   FailureNumber Number() const { return number_; }
+  const std::string& File() const { return file_; }
   const char* what() const noexcept override { return "fatal run-time failure"; }
 
  private:
   FailureNumber number_;
+  std::string file_;
 };
 
 // The failure number of a DOS error code (never 0 for a non-zero code).
 FailureNumber FailureOfDosError(DosError error);
 
-// Throws the failure of `error` unless it is 0.
-void CheckDos(DosError error);
+// Throws the failure of `error`, naming `file`, unless it is 0.
+void CheckDos(DosError error, const std::string& file = {});
 
 // The failure number of the exception being handled (inside a catch block):
 // FatalError gives its own number, memory exhaustion "out of memory", a
 // string grown past its longest "string too long", anything else "illegal
 // function call".
 FailureNumber FailureOfCurrentException();
+// The file the exception being handled names; empty for any but FatalError.
+std::string FileOfCurrentException();
 
 // The one-line message of a failure number.
 const char* FatalMessage(FailureNumber number);
 
 // Shows the message of `number` on the error stream: an empty line, the
+// file whose operation failed on a line of its own (when there is one), the
 // message in yellow on red, the beep, a 2-second pause (when the stream is
 // a terminal), the colours back.
 // With `on_screen` (the dialogue's display is open) the message first
@@ -72,6 +81,7 @@ const char* FatalMessage(FailureNumber number);
 // the error stream gets it as well, so that it can still be read after the
 // window has gone.
 // The caller then ends the program with a failure status.
-void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen = false);
+void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen = false,
+                      const std::string& file = {});
 
 }  // namespace pagima

@@ -5,6 +5,7 @@
 #include "app/start_up.h"
 #include "platform/devices/clock.h"
 #include "platform/hosts/console.h"
+#include "platform/hosts/signals.h"
 #include "platform/context.h"
 #include "platform/cp866.h"
 #include "platform/dos/dos_drive.h"
@@ -12,6 +13,10 @@
 #include "platform/devices/sound.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed standard stream would otherwise be
+  // taken by the first file, and the console would write into a picture.
+  pagima::OpenClosedStandardStreams();
+  pagima::InstallSignalHandlers();
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';

@@ -73,12 +73,15 @@ void ShowProgress(Platform& platform, const ProgramState& state, int progress_co
   console.WriteAtColumn(progress_column, ProgressText(ProgressPercent(line, state.LineCount)));
 }
 
-void DrawPicture(Platform& platform, const ProgramState& state, int progress_column, bool& created) {
+// Draws the picture into a replacement of `OutputName` and puts it in place
+// when it is complete. False, with nothing put in place, when the text no
+// longer agrees with its measurement: fewer or more lines, a longer one,
+// another length or time stamp.
+bool DrawPicture(Platform& platform, const ProgramState& state, int progress_column) {
   const auto width = static_cast<std::size_t>(state.MaxLineLength);
   const int rows = state.GlyphHeight;
 
-  DosFile output = DosFile::Create(*platform.files, state.OutputName);
-  created = true;
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
   std::uint8_t header[128];
   SerialisePcxHeader(state.PcxHeader, header);
   output.Write(header, sizeof header);
@@ -90,16 +93,26 @@ void DrawPicture(Platform& platform, const ProgramState& state, int progress_col
   TextBand band(state.GlyphTable, rows, width);
   std::string line;
   line.reserve(width);
+  std::size_t length = 0;
   for (int e = 1; e <= state.LineCount; ++e) {
-    std::size_t length = 0;
-    reader.ReadLine(line, width, length);
+    if (!reader.ReadLine(line, width, length) || length > width) return false;
     band.Draw(line);
     for (int r = 0; r < rows; ++r) out.AppendEncoded(band.Row(r), width);
-    ShowProgress(platform, state, progress_column, e);
+    // The last figure waits until the picture is in place.
+    if (e < state.LineCount) ShowProgress(platform, state, progress_column, e);
+  }
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  source.Stamp(date, time);
+  if (reader.ReadLine(line, 0, length) || source.Length() != state.SourceLength || date != state.SourceDate ||
+      time != state.SourceTime) {
+    return false;
   }
   out.Flush();
-  output.Close();
+  output.Commit();
   source.Close();
+  ShowProgress(platform, state, progress_column, state.LineCount);
+  return true;
 }
 
 }  // namespace
@@ -119,20 +132,14 @@ std::string ProgressText(int percent) {
   return text;
 }
 
-void ConvertToPcx(Platform& platform, ProgramState& state) {
+bool ConvertToPcx(Platform& platform, ProgramState& state) {
   const bool batch = !state.CommandLine.empty();
   int progress_column = 1;
   if (batch) progress_column = StartBatchProgress(*platform.console, state.SourceName);
-  bool created = false;
-  try {
-    DrawPicture(platform, state, progress_column, created);
-  } catch (...) {
-    // A picture cut short would claim a size it does not have.
-    if (created) platform.files->Delete(state.OutputName);
-    throw;
-  }
+  const bool drawn = DrawPicture(platform, state, progress_column);
   state.MessageText.clear();
   if (batch) platform.console->Write("\n");
+  return drawn;
 }
 
 }  // namespace pagima

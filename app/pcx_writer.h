@@ -21,8 +21,11 @@ std::string ProgressText(int percent);
 
 // Writes `OutputName` from `SourceName` with `LineCount`, `MaxLineLength`,
 // `GlyphHeight`, `GlyphTable` and `PcxHeader` (per-file fields already set),
-// and leaves `MessageText` empty. A failure on the way removes the partly
-// written picture before it is passed on.
-void ConvertToPcx(Platform& platform, ProgramState& state);
+// and leaves `MessageText` empty. The picture is drawn out of sight and
+// takes its name only when it is complete; on a failure on the way it is
+// discarded before the failure is passed on. False, with no picture
+// written, when the text no longer agrees with its measurement (`LineCount`,
+// `MaxLineLength`, `SourceLength`, `SourceDate`, `SourceTime`).
+bool ConvertToPcx(Platform& platform, ProgramState& state);
 
 }  // namespace pagima

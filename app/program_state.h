@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "app/glyph_table.h"
@@ -91,6 +92,14 @@ struct ProgramState {
 
   // The dialogue's display is open (the interactive run has begun).
   bool DialogueOpen = false;
+  // The measured text's length and DOS time stamp: a text that differs
+  // from them when it is drawn has changed in between.
+  std::uint32_t SourceLength = 0;
+  std::uint16_t SourceDate = 0;
+  std::uint16_t SourceTime = 0;
+  // The pictures this run has written (folded DOS names): a later text of
+  // the same run does not overwrite one.
+  std::set<std::string> PicturesWritten;
 
   // How the run ends for the host (kExit... above).
   int ExitStatus = kExitConverted;

@@ -139,7 +139,7 @@ int RunProgram(Platform& platform, std::string_view tail) {
     }
     return state->ExitStatus;
   } catch (...) {
-    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen);
+    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen, FileOfCurrentException());
     return kExitFatal;
   }
 }

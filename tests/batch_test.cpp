@@ -150,13 +150,19 @@ TEST_F(BatchTest, TheLargestTextGivesTheLargestPicture) {
 TEST_F(BatchTest, APictureIsNeverTakenAsItsOwnSource) {
   tree.MakeFile("work/a.txt", "abc\r\n");
   tree.MakeFile("work/old.pcx", "a picture that must survive");
-  EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
+  // Named on its own it is refused with a message...
+  EXPECT_EQ(Run("/D OLD.PCX"), kExitSkippedOrNotFound);
+  EXPECT_EQ(console.Text(),
+            "\nC:\\WORK\\old.pcx\n" + Cp866("Файл `C:\\WORK\\old.pcx` уже является картинкой PCX!") + "\n");
+  // ...matched by a mask, run after run, it is passed over without a word.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    console = FakeConsole();
+    EXPECT_EQ(Run("/D *.*"), kExitConverted);
+    EXPECT_EQ(Output(), std::vector<std::string>{"C:\\WORK\\a.txt  100%"});
+    EXPECT_TRUE(PictureAt("work/a.pcx").ok);
+  }
   EXPECT_EQ(tree.Content("work/old.pcx"), "a picture that must survive");
-  EXPECT_TRUE(PictureAt("work/a.pcx").ok);
-  const std::string text = console.Text();
-  EXPECT_NE(text.find("\nC:\\WORK\\old.pcx\n" + Cp866("Файл `C:\\WORK\\old.pcx` уже является картинкой PCX!") + "\n"),
-            std::string::npos)
-      << text;
 }
 
 TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
@@ -172,6 +178,7 @@ TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
 struct FatalCase {
   const char* what;
   void (*arrange)(TempTree&, FaultyFiles&);
+  const char* file;  // named on the line before the message
   const char* message;
 };
 
@@ -181,27 +188,30 @@ const FatalCase kFatalCases[] = {
        tree.MakeFile("work/a.pcx", "old");
        tree.Chmod("work/a.pcx", 0444);
      },
-     "File access error"},
+     "C:\\WORK\\a.pcx", "File access error"},
     {"disk full while writing",
-     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "Out of disk space"},
+     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "C:\\WORK\\a.pcx", "Out of disk space"},
     {"disk full reported as a short write",
-     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); },
+     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); }, "C:\\WORK\\a.pcx",
      "Out of disk space"},
     {"read fault in the second reading",
      [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 2, dos_error::kReadFault); },
-     "Device I/O error"},
+     "C:\\WORK\\a.txt", "Device I/O error"},
     {"too many open files",
      [](TempTree&, FaultyFiles& faults) {
-       faults.FailAfterCalls(FileOperation::kCreate, 1, dos_error::kTooManyOpenFiles);
+       faults.Fail(FileOperation::kCreateReplacement, dos_error::kTooManyOpenFiles);
      },
-     "Device I/O error"},
+     "C:\\WORK\\a.pcx", "Device I/O error"},
     {"source cannot be opened",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kOpenForReading, dos_error::kAccessDenied); },
-     "File access error"},
+     "C:\\WORK\\a.txt", "File access error"},
     {"delete refused", [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kDelete, dos_error::kAccessDenied); },
-     "File access error"},
+     "C:\\WORK\\a.pcx", "File access error"},
     {"out of memory", [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreate, dos_error::kInsufficientMemory); },
-     "Out of memory"},
+     "C:\\WORK\\a.pcx", "Out of memory"},
+    {"picture cannot be put in place",
+     [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCommitReplacement, dos_error::kWriteFault); },
+     "C:\\WORK\\a.pcx", "Device I/O error"},
 };
 
 TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
@@ -217,13 +227,17 @@ TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
     tree.MakeFile("work/a.txt", Lines(200, "The quick brown fox jumps over the lazy dog"));
     c.arrange(tree, faults);
     EXPECT_EQ(Run("/D A.TXT"), kExitFatal);
-    EXPECT_EQ(console.errors, std::string("\n<14,4>") + c.message + "<reset>\n");
+    EXPECT_EQ(console.errors, std::string("\n") + c.file + "\n<14,4>" + c.message + "<reset>\n");
     // Whatever was there before is untouched or gone; at most the empty
     // file of the creation test stays; never a picture cut short.
     if (tree.Exists("work/a.pcx")) {
       const std::string left = tree.Content("work/a.pcx");
       EXPECT_TRUE(left == "old" || left.empty()) << left.size() << " bytes left";
     }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("work")),
+                            std::filesystem::directory_iterator()),
+              tree.Exists("work/a.pcx") ? 2 : 1)
+        << "a file was left beside the text";
     EXPECT_EQ(tree.Content("work/a.txt"), Lines(200, "The quick brown fox jumps over the lazy dog"));
   }
 }

@@ -54,19 +54,51 @@ TEST_F(VirtualDriveTest, CurrentDriveAndDirectory) {
   EXPECT_EQ(path, "unchanged");
 }
 
-TEST(VirtualDriveSetup, CurrentDirectoryInDosNamesOrRootWhenOutside) {
+TEST(VirtualDriveSetup, CurrentDirectoryInDosNames) {
   TempTree tree;
   tree.MakeDir("Long Directory/sub");
   std::string path;
   VirtualDrive deep(tree.Root(), tree.Path("Long Directory/sub"));
   ASSERT_EQ(deep.CurrentDirectory(0, path), dos_error::kNone);
   EXPECT_EQ(path, "LONGDI~1\\SUB");
-  VirtualDrive outside(tree.Path("work"), tree.Root());
-  ASSERT_EQ(outside.CurrentDirectory(0, path), dos_error::kNone);
-  EXPECT_EQ(path, "");
   VirtualDrive at_root(tree.Root(), tree.Root());
   ASSERT_EQ(at_root.CurrentDirectory(0, path), dos_error::kNone);
   EXPECT_EQ(path, "");
+}
+
+// A working directory the drive cannot reach is never taken for the root:
+// relative names find nothing, names from the root still work.
+TEST(VirtualDriveSetup, AnUnreachableCurrentDirectoryIsNoneAtAll) {
+  TempTree tree;
+  tree.MakeFile("top.txt", "in the root");
+  tree.MakeDir("gone");
+  const std::string gone = tree.Path("gone");
+  std::filesystem::remove(gone);
+  struct Case {
+    const char* what;
+    std::string root;
+    std::string current;
+  };
+  const Case cases[] = {
+      {"removed", tree.Root(), gone},
+      {"outside the drive", tree.Path("work"), tree.Root()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualDrive drive(c.root, c.current);
+    std::string path = "unchanged";
+    EXPECT_EQ(drive.CurrentDirectory(0, path), dos_error::kPathNotFound);
+    FileHandle handle = 0;
+    EXPECT_EQ(drive.OpenForReading("TOP.TXT", handle), dos_error::kPathNotFound);
+    EXPECT_EQ(drive.Create("NEW.TXT", handle), dos_error::kPathNotFound);
+    FindData area;
+    EXPECT_EQ(drive.FindFirst("*.*", 0, area), dos_error::kPathNotFound);
+  }
+  VirtualDrive drive(tree.Root(), gone);
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.OpenForReading("C:\\TOP.TXT", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_FALSE(tree.Exists("NEW.TXT"));
 }
 
 TEST_F(VirtualDriveTest, ListsHostNamesAsDosNamesWithAttributes) {

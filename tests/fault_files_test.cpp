@@ -65,6 +65,11 @@ class StubFiles final : public DosFiles {
   DosError SetFileTime(FileHandle, std::uint16_t, std::uint16_t) override { return dos_error::kNone; }
   DosError Delete(const std::string&) override { return dos_error::kNone; }
   DosError Rename(const std::string&, const std::string&) override { return dos_error::kNone; }
+  DosError CreateReplacement(const std::string&, FileHandle& handle) override {
+    handle = 6;
+    return dos_error::kNone;
+  }
+  DosError CommitReplacement(FileHandle) override { return dos_error::kNone; }
 
   std::string written;
   std::vector<std::string> entries{"A.TXT", "B.TXT", "C.TXT"};

@@ -92,19 +92,45 @@ class MemoryFiles final : public DosFiles {
     return dos_error::kNone;
   }
   DosError Close(FileHandle handle) override {
-    return open_.erase(handle) == 1 ? dos_error::kNone : dos_error::kInvalidHandle;
+    auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    if (!it->second.target.empty()) files.erase(it->second.name);
+    open_.erase(it);
+    return dos_error::kNone;
   }
-  DosError GetFileTime(FileHandle, std::uint16_t&, std::uint16_t&) override { return dos_error::kGeneralFailure; }
+  DosError GetFileTime(FileHandle, std::uint16_t& date, std::uint16_t& time) override {
+    date = 0x21;  // 1980-01-01
+    time = 0;
+    return dos_error::kNone;
+  }
   DosError SetFileTime(FileHandle, std::uint16_t, std::uint16_t) override { return dos_error::kGeneralFailure; }
   DosError Delete(const std::string& name) override {
     return files.erase(name) == 1 ? dos_error::kNone : dos_error::kFileNotFound;
   }
   DosError Rename(const std::string&, const std::string&) override { return dos_error::kGeneralFailure; }
+  // A replacement is kept under a name of its own ending in "~" until it
+  // is committed; a close discards it.
+  DosError CreateReplacement(const std::string& name, FileHandle& handle) override {
+    handle = next_++;
+    const std::string hidden = name + "~" + std::to_string(handle);
+    files[hidden].clear();
+    open_[handle] = Open{hidden, 0, name};
+    return dos_error::kNone;
+  }
+  DosError CommitReplacement(FileHandle handle) override {
+    auto it = open_.find(handle);
+    if (it == open_.end() || it->second.target.empty()) return dos_error::kInvalidHandle;
+    files[it->second.target] = std::move(files[it->second.name]);
+    files.erase(it->second.name);
+    open_.erase(it);
+    return dos_error::kNone;
+  }
 
  private:
   struct Open {
     std::string name;
     std::size_t position;
+    std::string target = {};  // a replacement's name to be
   };
   std::map<FileHandle, Open> open_;
   FileHandle next_ = 5;

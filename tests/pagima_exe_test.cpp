@@ -121,7 +121,10 @@ TEST_F(ProgramRun, ExitStatuses) {
   Write("c.pcx", "old");
   ASSERT_EQ(::chmod((dir_ + "/c.pcx").c_str(), 0444), 0);
   EXPECT_EQ(Pagima("/W c.txt"), 1);
-  EXPECT_EQ(Read("../err.log"), "\nFile access error\n");  // no colours without a terminal
+  // The file on a line of its own, then the message; no colours without a terminal.
+  const std::string err = Read("../err.log");
+  EXPECT_EQ(err.rfind("\nC:\\"), 0u) << err;
+  EXPECT_TRUE(err.ends_with("\\WORK\\c.pcx\nFile access error\n")) << err;
   EXPECT_EQ(Read("c.pcx"), "old");
 }
 

@@ -66,6 +66,10 @@ class ConvertToPcxTest : public ::testing::Test {
     state_.PcxHeader.x_max = static_cast<std::uint16_t>(width * 8 - 1);
     state_.PcxHeader.y_max = static_cast<std::uint16_t>(12 * lines.size() - 1);
     state_.PcxHeader.bytes_per_line = static_cast<std::uint16_t>(width);
+    // The text as it stood when it was measured.
+    const auto source = files_.files.find(state_.SourceName);
+    state_.SourceLength = source == files_.files.end() ? 0 : static_cast<std::uint32_t>(source->second.size());
+    files_.GetFileTime(0, state_.SourceDate, state_.SourceTime);
   }
 
   testing::MemoryFiles files_;

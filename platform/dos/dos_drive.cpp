@@ -15,6 +15,7 @@
 
 #include "platform/cp866.h"
 #include "platform/dos/dos_names.h"
+#include "platform/hosts/signals.h"
 
 namespace pagima {
 
@@ -23,6 +24,10 @@ namespace {
 constexpr std::uint64_t kLargestDosSize = UINT32_MAX;
 constexpr int kFirstDosYear = 1980;
 constexpr int kLastDosYear = 2107;
+// Another process may create or remove the same name between a look and a
+// creation; this many fresh looks settle it.
+constexpr int kCreateAttempts = 8;
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
 }  // namespace
 
@@ -147,6 +152,37 @@ void FillArea(const VirtualDrive::Entry& entry, FindData& area) {
   area.name = entry.dos_name;
 }
 
+// Opens an existing regular file to be emptied without writing through it:
+// a symbolic link, or a file with other hard links, loses only this name
+// (and a new file takes it on the next look). -1 with errno EAGAIN asks for
+// that next look.
+int OpenForEmptying(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP && ::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    if (errno == ELOOP || errno == ENOENT) errno = EAGAIN;
+    return -1;
+  }
+  struct stat info {};
+  int failure = 0;
+  if (::fstat(fd, &info) != 0) {
+    failure = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = EACCES;
+  } else if (info.st_nlink > 1) {
+    failure = ::unlink(path.c_str()) == 0 || errno == ENOENT ? EAGAIN : errno;
+  } else if (::ftruncate(fd, 0) != 0) {
+    failure = errno;
+  }
+  if (failure == 0) return fd;
+  ::close(fd);
+  errno = failure;
+  return -1;
+}
+
+// The path through which an open unnamed file can be linked in.
+std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 std::string RealPath(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return path;
@@ -196,6 +232,8 @@ VirtualDrive::VirtualDrive(const std::string& host_root, const std::string& host
       std::free(cwd);
     }
   }
+  current_lost_ = true;
+  if (current.empty()) return;
   current = RealPath(current);
   std::string below;
   if (root_ == "/") {
@@ -213,14 +251,32 @@ VirtualDrive::VirtualDrive(const std::string& host_root, const std::string& host
       if (LookupHost(HostPath(components), part, entry) != dos_error::kNone || !IsDirectoryMode(entry.mode)) break;
       components.push_back(part);
     }
-    if (HostPath(components) == current) current_ = components;
+    if (HostPath(components) == current) {
+      current_ = components;
+      current_lost_ = false;
+    }
+  } else if (current == root_) {
+    current_lost_ = false;
   }
   std::string ignored;
   CurrentDirectory(0, ignored);
 }
 
 VirtualDrive::~VirtualDrive() {
-  for (const auto& [handle, file] : open_) ::close(file.fd);
+  for (auto& [handle, file] : open_) Discard(file);
+}
+
+// Closes a file; a replacement that was not committed goes with it (an
+// unnamed one by the close alone). The result of the close.
+int VirtualDrive::Discard(OpenFile& file) {
+  const int result = ::close(file.fd);
+  const int error = errno;
+  if (!file.temporary_path.empty()) ::unlink(file.temporary_path.c_str());
+  ForgetTemporary(file.temporary_slot);
+  file.temporary_path.clear();
+  file.temporary_slot = -1;
+  errno = error;
+  return result;
 }
 
 // The names of a directory's entries in host-name order, with the DOS
@@ -312,6 +368,9 @@ DosError VirtualDrive::Parse(const std::string& name, ParsedName& parsed) const 
   if (!rest.empty() && rest[0] == '\\') {
     parsed.directory.clear();
     rest.erase(0, 1);
+  } else if (current_lost_) {
+    // Relative to a directory that cannot be reached: never to the root.
+    return dos_error::kPathNotFound;
   }
   std::vector<std::string> parts = SplitOn(rest, '\\');
   parsed.last = parts.back();
@@ -366,15 +425,97 @@ DosError VirtualDrive::Locate(const std::string& name, Entry& entry, std::vector
 }
 
 DosError VirtualDrive::NewHandle(int fd, bool writable, FileHandle& handle) {
+  OpenFile file;
+  file.fd = fd;
+  file.writable = writable;
+  return NewHandle(std::move(file), handle);
+}
+
+DosError VirtualDrive::NewHandle(OpenFile file, FileHandle& handle) {
   for (FileHandle candidate = kFirstHandle; candidate < kFirstHandle + kMaxOpenFiles; ++candidate) {
     if (open_.count(candidate) == 0) {
-      open_[candidate] = OpenFile{fd, writable};
+      open_[candidate] = std::move(file);
       handle = candidate;
       return dos_error::kNone;
     }
   }
-  ::close(fd);
+  Discard(file);
   return dos_error::kTooManyOpenFiles;
+}
+
+// An existing entry matched case-insensitively (by name or alias) keeps its
+// host name; a new file gets the name exactly as given, which must be a
+// plain 8.3 name (3 otherwise). An entry that cannot be examined (a
+// dangling link) is refused (5); one that has just vanished counts as new.
+DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
+  if (error != dos_error::kNone) return error;
+  target = Target{};
+  target.directory = HostPath(parsed.directory);
+  std::shared_ptr<const Names> names;
+  error = NamesOf(target.directory, names);
+  if (error != dos_error::kNone) return error;
+  if (const std::size_t i = IndexOfDosName(names->folded, parsed.name); i < names->dos.size()) {
+    if (EntryAt(target.directory, *names, i, target.entry)) {
+      target.exists = true;
+      target.host_name = names->host[i];
+      return dos_error::kNone;
+    }
+    struct stat info {};
+    if (::lstat(Join(target.directory, names->host[i]).c_str(), &info) == 0 || errno != ENOENT) {
+      return dos_error::kAccessDenied;
+    }
+  }
+  if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
+  target.host_name = Cp866ToUtf8(parsed.name);
+  return dos_error::kNone;
+}
+
+std::string VirtualDrive::TemporaryPath(const std::string& directory) {
+  return Join(directory, ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp");
+}
+
+// Created and registered for removal with the signals held back, so that
+// no signal finds it on the disk and not in the table.
+DosError VirtualDrive::CreateNamedTemporary(const std::string& directory, OpenFile& file) {
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const std::string path = TemporaryPath(directory);
+    SignalHold hold;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return DosErrorOfErrno(errno);
+    }
+    const int slot = RegisterTemporary(path);
+    if (slot < 0) {
+      ::unlink(path.c_str());
+      ::close(fd);
+      return dos_error::kTooManyOpenFiles;
+    }
+    file.fd = fd;
+    file.temporary_path = path;
+    file.temporary_slot = slot;
+    return dos_error::kNone;
+  }
+  return dos_error::kAccessDenied;
+}
+
+// Linking in cannot replace an entry, and a file is closed before it takes
+// its place; so an unnamed file first gets a hidden name of its own.
+DosError VirtualDrive::NameUnnamed(OpenFile& file) {
+  const std::string directory = file.target_path.substr(0, file.target_path.rfind('/') + 1);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    const std::string path = TemporaryPath(directory);
+    if (::linkat(AT_FDCWD, ProcessFdPath(file.fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return DosErrorOfErrno(errno, dos_error::kWriteFault);
+    }
+    file.temporary_path = path;
+    file.temporary_slot = RegisterTemporary(path);
+    return dos_error::kNone;
+  }
+  return dos_error::kAccessDenied;
 }
 
 VirtualDrive::OpenFile* VirtualDrive::Find(FileHandle handle) {
@@ -391,6 +532,7 @@ std::uint8_t VirtualDrive::CurrentDrive() { return 2; }
 // known form stays.
 DosError VirtualDrive::CurrentDirectory(std::uint8_t drive, std::string& path) {
   if (drive != 0 && drive != 3) return dos_error::kInvalidDrive;
+  if (current_lost_) return dos_error::kPathNotFound;
   std::string dos;
   std::vector<std::string> walked;
   bool complete = true;
@@ -511,35 +653,30 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
 }
 
 // Function 3Ch: an existing file matched case-insensitively (by name or
-// alias) is truncated and reused, unless it is read-only or a directory
-// (5). A new file gets the name exactly as given, which must be a plain
-// 8.3 name (3 otherwise). The handle reads and writes. A full handle table
-// (4) is reported before anything is touched.
+// alias) is emptied and reused, unless it is read-only or a directory (5);
+// a symbolic link or a file with other hard links is not written through:
+// the name alone is removed and a new file takes it. A new file gets the
+// name exactly as given (see TargetOf). The handle reads and writes. A full
+// handle table (4) is reported before anything is touched.
 DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
-  ParsedName parsed;
-  DosError error = Parse(name, parsed);
-  if (error != dos_error::kNone) return error;
-  const std::string directory = HostPath(parsed.directory);
-  std::shared_ptr<const Names> names;
-  error = NamesOf(directory, names);
-  if (error != dos_error::kNone) return error;
-  int fd = -1;
-  if (const std::size_t i = IndexOfDosName(names->folded, parsed.name); i < names->dos.size()) {
-    // An entry that cannot be examined (a dangling link) is not written through.
-    Entry entry;
-    if (!EntryAt(directory, *names, i, entry) || IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) {
-      return dos_error::kAccessDenied;
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    Target target;
+    const DosError error = TargetOf(name, target);
+    if (error != dos_error::kNone) return error;
+    const std::string path = Join(target.directory, target.host_name);
+    int fd = -1;
+    if (target.exists) {
+      if (IsDirectoryMode(target.entry.mode) || !OwnerWritable(target.entry.mode)) return dos_error::kAccessDenied;
+      fd = OpenForEmptying(path);
+    } else {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+      if (fd < 0 && errno == EEXIST) errno = EAGAIN;
     }
-    fd = ::open(Join(directory, entry.host_name).c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-  } else {
-    if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
-    constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
-    fd = ::open(Join(directory, Cp866ToUtf8(parsed.name)).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                kNewFileMode);
+    if (fd >= 0) return NewHandle(fd, true, handle);
+    if (errno != EAGAIN) return DosErrorOfErrno(errno);
   }
-  if (fd < 0) return DosErrorOfErrno(errno);
-  return NewHandle(fd, true, handle);
+  return dos_error::kAccessDenied;
 }
 
 // Function 3Fh: reads up to `count` bytes; fewer only at the end of file.
@@ -624,11 +761,12 @@ DosError VirtualDrive::Length(FileHandle handle, std::uint32_t& length) {
 }
 
 // Function 3Eh: the handle is released even when the host reports a late
-// write error, which comes back as the DOS error.
+// write error, which comes back as the DOS error. A replacement closed
+// here is discarded.
 DosError VirtualDrive::Close(FileHandle handle) {
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
-  const int result = ::close(file->fd);
+  const int result = Discard(*file);
   const int error = errno;
   open_.erase(handle);
   if (result != 0 && error != EINTR) return DosErrorOfErrno(error, dos_error::kWriteFault);
@@ -712,6 +850,69 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
     if (::rename(old_path.c_str(), new_path.c_str()) != 0) return DosErrorOfErrno(errno);
   }
   return dos_error::kNone;
+}
+
+// The replacement lives in the target's directory, so the commit is a
+// rename within one file system. Unnamed (O_TMPFILE) where the file system
+// can, and where the process can link it in later through /proc.
+DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& handle) {
+  if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
+  Target target;
+  const DosError error = TargetOf(name, target);
+  if (error != dos_error::kNone) return error;
+  if (target.exists && (IsDirectoryMode(target.entry.mode) || !OwnerWritable(target.entry.mode))) {
+    return dos_error::kAccessDenied;
+  }
+  OpenFile file;
+  file.writable = true;
+  file.replacement = true;
+  file.target_path = Join(target.directory, target.host_name);
+  if (!named_temporaries_) {
+    file.fd = ::open(target.directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+    if (file.fd >= 0 && ::access(ProcessFdPath(file.fd).c_str(), F_OK) != 0) {
+      ::close(file.fd);
+      file.fd = -1;
+    }
+  }
+  if (file.fd < 0) {
+    const DosError named = CreateNamedTemporary(target.directory, file);
+    if (named != dos_error::kNone) return named;
+  }
+  return NewHandle(std::move(file), handle);
+}
+
+// The signals are held back from the first step to the last: a signal
+// then finds the picture either not yet in place or complete.
+DosError VirtualDrive::CommitReplacement(FileHandle handle) {
+  OpenFile* found = Find(handle);
+  if (!found || !found->replacement) return dos_error::kInvalidHandle;
+  OpenFile file = std::move(*found);
+  open_.erase(handle);
+  SignalHold hold;
+  DosError error = dos_error::kNone;
+  if (file.temporary_path.empty()) error = NameUnnamed(file);
+  if (error != dos_error::kNone) {
+    Discard(file);
+    return error;
+  }
+  // Closed first: a late write error must not put a picture in place.
+  const int closed = ::close(file.fd);
+  if (closed != 0 && errno != EINTR) {
+    error = DosErrorOfErrno(errno, dos_error::kWriteFault);
+  } else {
+    struct stat info {};
+    if (::stat(file.target_path.c_str(), &info) == 0 &&
+        (IsDirectoryMode(static_cast<unsigned>(info.st_mode)) || !OwnerWritable(static_cast<unsigned>(info.st_mode)))) {
+      error = dos_error::kAccessDenied;
+    } else if (::rename(file.temporary_path.c_str(), file.target_path.c_str()) != 0) {
+      error = DosErrorOfErrno(errno);
+    } else {
+      file.temporary_path.clear();
+    }
+  }
+  if (!file.temporary_path.empty()) ::unlink(file.temporary_path.c_str());
+  ForgetTemporary(file.temporary_slot);
+  return error;
 }
 
 }  // namespace pagima

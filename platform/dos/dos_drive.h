@@ -46,8 +46,11 @@ class VirtualDrive final : public DosFiles {
   static constexpr std::size_t kMaxOpenFiles = 15;
 
   // `host_root` is drive C:\; `host_current` (the process's working
-  // directory when empty) is its current directory, or the root when it
-  // does not lie below `host_root`.
+  // directory when empty) is its current directory. When that cannot be
+  // reached (it was removed, a directory above it cannot be searched, it
+  // does not lie below `host_root`) the drive has no current directory:
+  // relative names and the current-directory query give "path not found";
+  // names from the root still work.
   explicit VirtualDrive(const std::string& host_root, const std::string& host_current = {});
   ~VirtualDrive() override;
   VirtualDrive(const VirtualDrive&) = delete;
@@ -73,6 +76,14 @@ class VirtualDrive final : public DosFiles {
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
+  DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
+  DosError CommitReplacement(FileHandle handle) override;
+
+  // Replacements are unnamed host files (linked in at the commit) where the
+  // file system has them; with this set, or where it has not, they are
+  // hidden files named ".pagima-<process id>-<number>.tmp" beside the
+  // target, removed again on every way out but SIGKILL.
+  void UseNamedTemporaries(bool named) { named_temporaries_ = named; }
 
   // One examined entry of a host directory (public for the search state).
   struct Entry {
@@ -89,6 +100,19 @@ class VirtualDrive final : public DosFiles {
   struct OpenFile {
     int fd = -1;
     bool writable = false;
+    // A replacement: where it goes, and its hidden name while it has one
+    // (with its slot in the signal clean-up table).
+    bool replacement = false;
+    std::string target_path;
+    std::string temporary_path;
+    int temporary_slot = -1;
+  };
+  // Where a file created under a DOS name goes on the host.
+  struct Target {
+    std::string directory;
+    std::string host_name;
+    bool exists = false;
+    Entry entry;  // the entry there, when it exists
   };
   // A DOS name taken apart: the host directory it lies in (components
   // below the root), its last component as typed (a search mask) and as
@@ -125,12 +149,23 @@ class VirtualDrive final : public DosFiles {
   DosError Resolve(const ParsedName& parsed, Entry& entry, std::vector<std::string>& components) const;
   // Parse and Resolve of one name.
   DosError Locate(const std::string& name, Entry& entry, std::vector<std::string>& components) const;
+  DosError TargetOf(const std::string& name, Target& target) const;
   DosError NewHandle(int fd, bool writable, FileHandle& handle);
+  DosError NewHandle(OpenFile file, FileHandle& handle);
   OpenFile* Find(FileHandle handle);
+  static int Discard(OpenFile& file);
+  // A fresh hidden name beside the target, as a host path.
+  std::string TemporaryPath(const std::string& directory);
+  DosError CreateNamedTemporary(const std::string& directory, OpenFile& file);
+  // Gives an unnamed replacement its hidden name.
+  DosError NameUnnamed(OpenFile& file);
 
   std::string root_;
   std::vector<std::string> current_;
   std::string current_dos_;  // last known DOS form of current_
+  bool current_lost_ = false;  // no current directory (see the constructor)
+  bool named_temporaries_ = false;
+  unsigned temporaries_made_ = 0;
   std::map<FileHandle, OpenFile> open_;
   mutable std::map<std::string, std::shared_ptr<const Names>> names_cache_;
 };

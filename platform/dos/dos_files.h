@@ -100,6 +100,18 @@ class DosFiles {
   // Functions 41h and 56h.
   virtual DosError Delete(const std::string& name) = 0;
   virtual DosError Rename(const std::string& from, const std::string& to) = 0;
+
+  // A file written in safety, after the manner of function 5Ah (a fresh file
+  // of the service's choosing in a directory): it is created out of sight in
+  // the directory of `name` and takes that name only through
+  // CommitReplacement, complete, in one step. Closing its handle with Close
+  // discards it, and so does the end of the process: no one ever sees it
+  // half-written under `name`.
+  virtual DosError CreateReplacement(const std::string& name, FileHandle& handle) = 0;
+  // Closes a handle of CreateReplacement and puts its file in place of the
+  // name it was created for, replacing an entry of that name unless it is
+  // read-only or a directory (5). On any error the file is discarded.
+  virtual DosError CommitReplacement(FileHandle handle) = 0;
 };
 
 }  // namespace pagima

@@ -8,6 +8,11 @@ void FaultyFiles::FailAfterCalls(FileOperation operation, std::size_t calls, Dos
   faults_[Index(operation)] = Fault{true, calls, error};
 }
 
+void FaultyFiles::FailCallNumber(std::size_t number, DosError error) {
+  failing_call_ = all_calls_ + number;
+  failing_call_error_ = error;
+}
+
 void FaultyFiles::FailWriteAfterBytes(std::uint64_t bytes, DosError error) {
   write_budget_ = bytes;
   write_budget_error_ = error;
@@ -20,10 +25,15 @@ void FaultyFiles::Heal() {
   write_budget_.reset();
   names_left_.reset();
   current_drive_.reset();
+  failing_call_.reset();
 }
 
 bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
   ++calls_[Index(operation)];
+  if (++all_calls_ == failing_call_) {
+    error = failing_call_error_;
+    return true;
+  }
   Fault& fault = faults_[Index(operation)];
   if (!fault.armed) return false;
   if (fault.passes_left > 0) {
@@ -139,7 +149,11 @@ DosError FaultyFiles::Length(FileHandle handle, std::uint32_t& length) {
 
 DosError FaultyFiles::Close(FileHandle handle) {
   DosError error = dos_error::kNone;
-  if (Injected(FileOperation::kClose, error)) return error;
+  if (Injected(FileOperation::kClose, error)) {
+    // A close that fails still releases the handle, as the real one does.
+    inner_.Close(handle);
+    return error;
+  }
   return inner_.Close(handle);
 }
 
@@ -165,6 +179,22 @@ DosError FaultyFiles::Rename(const std::string& from, const std::string& to) {
   DosError error = dos_error::kNone;
   if (Injected(FileOperation::kRename, error)) return error;
   return inner_.Rename(from, to);
+}
+
+DosError FaultyFiles::CreateReplacement(const std::string& name, FileHandle& handle) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kCreateReplacement, error)) return error;
+  return inner_.CreateReplacement(name, handle);
+}
+
+DosError FaultyFiles::CommitReplacement(FileHandle handle) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kCommitReplacement, error)) {
+    // A commit that fails discards the file, as the real one does.
+    inner_.Close(handle);
+    return error;
+  }
+  return inner_.CommitReplacement(handle);
 }
 
 }  // namespace pagima

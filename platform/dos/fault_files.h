@@ -8,11 +8,13 @@
 //   files.Fail(FileOperation::kFindFirst, dos_error::kNotSameDevice);
 //   files.FailAfterCalls(FileOperation::kCreate, 2, dos_error::kAccessDenied);
 //   files.FailWriteAfterBytes(1000);  // the disk fills up after 1000 bytes
+//   files.FailCallNumber(7, dos_error::kWriteFault);  // the 7th call of any kind
 //   files.Heal();                     // back to plain pass-through
 //
 // A failing call does not reach the inner service and leaves its outputs
 // as they were, except Read and Write, whose `done` is set (0, or the part
-// that fitted for FailWriteAfterBytes). Faults stay until Heal.
+// that fitted for FailWriteAfterBytes), and Close and CommitReplacement,
+// which release the handle all the same. Faults stay until Heal.
 #pragma once
 
 #include <array>
@@ -42,8 +44,10 @@ enum class FileOperation : std::uint8_t {
   kSetFileTime,
   kDelete,
   kRename,
+  kCreateReplacement,
+  kCommitReplacement,
 };
-inline constexpr std::size_t kFileOperationCount = 16;
+inline constexpr std::size_t kFileOperationCount = 18;
 
 class FaultyFiles final : public DosFiles {
  public:
@@ -54,6 +58,10 @@ class FaultyFiles final : public DosFiles {
   // The first `calls` calls of `operation` from now pass through; every
   // later one fails with `error`.
   void FailAfterCalls(FileOperation operation, std::size_t calls, DosError error);
+  // Counting every call of every operation from now on (CurrentDrive,
+  // which cannot fail, aside), the `number`-th call (from 1) fails with
+  // `error`; the calls before and after it pass through.
+  void FailCallNumber(std::size_t number, DosError error);
   // Writes pass through until `bytes` bytes in total have been written from
   // now on. The write that would go past writes only the part that fits,
   // reports it in `done` and returns `error`; later writes write nothing.
@@ -88,6 +96,11 @@ class FaultyFiles final : public DosFiles {
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
+  DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
+  DosError CommitReplacement(FileHandle handle) override;
+
+  // Calls of every operation made through this decorator, failed ones included.
+  std::size_t AllCalls() const { return all_calls_; }
 
  private:
   struct Fault {
@@ -109,6 +122,9 @@ class FaultyFiles final : public DosFiles {
   DosError write_budget_error_ = dos_error::kNone;
   std::optional<std::size_t> names_left_;
   std::optional<std::uint8_t> current_drive_;
+  std::size_t all_calls_ = 0;
+  std::optional<std::size_t> failing_call_;  // in all_calls_ numbering
+  DosError failing_call_error_ = dos_error::kNone;
 };
 
 }  // namespace pagima

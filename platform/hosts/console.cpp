@@ -26,7 +26,10 @@ int BackgroundCode(int colour) {
   return (colour & 8) != 0 ? 100 + base : 40 + base;
 }
 
+// A stream that failed once (a closed pipe, a full log disk) is lost: the
+// console goes on without it, and the conversions with it.
 void PutAll(FILE* stream, std::string_view bytes) {
+  if (std::ferror(stream) != 0) return;
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
   std::fflush(stream);
 }

@@ -1,0 +1,107 @@
+#include "platform/hosts/signals.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pagima {
+
+namespace {
+
+constexpr int kCleanedUpSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+// The table the handler reads. It is changed only while the signals are
+// held back, so the handler never sees a slot half-written.
+struct TemporarySlot {
+  volatile sig_atomic_t used = 0;
+  char path[PATH_MAX] = {};
+};
+TemporarySlot g_temporaries[kTemporarySlots];
+
+void RemoveTemporariesAndDie(int signal_number) {
+  const int saved_errno = errno;
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used != 0) ::unlink(slot.path);
+  }
+  errno = saved_errno;
+  // Ends the process as the signal would have: the signal is blocked while
+  // its handler runs and strikes, with its default action, on return.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+sigset_t CleanedUpSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kCleanedUpSignals) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one: 0..fd-1 are open by now.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+void InstallSignalHandlers() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (const int s : kIgnoredSignals) ::sigaction(s, &ignore, nullptr);
+
+  struct sigaction clean {};
+  clean.sa_handler = RemoveTemporariesAndDie;
+  clean.sa_mask = CleanedUpSet();
+  for (const int s : kCleanedUpSignals) {
+    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &clean, nullptr);
+  }
+}
+
+SignalHold::SignalHold() {
+  const sigset_t set = CleanedUpSet();
+  ::sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+SignalHold::~SignalHold() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+int RegisterTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  SignalHold hold;
+  for (std::size_t i = 0; i < kTemporarySlots; ++i) {
+    TemporarySlot& slot = g_temporaries[i];
+    if (slot.used != 0) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used = 1;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void ForgetTemporary(int slot) {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= kTemporarySlots) return;
+  SignalHold hold;
+  g_temporaries[slot].used = 0;
+}
+
+std::size_t RegisteredTemporaries() {
+  std::size_t count = 0;
+  for (const TemporarySlot& slot : g_temporaries) count += slot.used != 0 ? 1 : 0;
+  return count;
+}
+
+}  // namespace pagima
