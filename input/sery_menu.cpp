@@ -329,7 +329,10 @@ class Menu {
         if (!SetMouse(command)) return -100;
         continue;
       }
-      if (key.empty()) {
+      if (pressed != 0) {
+        // A button comes before a key of the same sample: its release is
+        // waited for, so that it cannot read as a new click in the next
+        // menu, and the place of the press decides.
         key = KeyOfClick(pressed);
         if (key.empty()) continue;
       }

@@ -597,6 +597,15 @@ TEST_F(SeryMouseTest, AClickWaitsForTheButtonToBeReleased) {
   EXPECT_EQ(mouse_state.row, 4);
 }
 
+TEST_F(SeryMouseTest, AButtonPressedWithAKeyIsHandledFirst) {
+  // One sample holds the key "C" and the left button on item 2.
+  rig.mouse.Then(1, X(15), Y(4)).Then(0, X(15), Y(4));
+  rig.keyboard.Type("c");
+  EXPECT_EQ(Menu(Call(kThree)), 2);
+  EXPECT_EQ(rig.mouse.reads, 2);  // the release was waited for
+  EXPECT_TRUE(rig.sound.played.empty());
+}
+
 TEST_F(SeryMouseTest, PointerShowsTheArrowOverThePagingColumn) {
   // Several pages: moves are events. Into the paging column, back onto an
   // item, then Esc.
