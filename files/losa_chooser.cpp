@@ -395,7 +395,7 @@ void Chooser::Backup() {
   } else if (status != kListNothingMatched) {
     backup_ = 0;
   }
-  if (backup_ != 0 && not_found_ == 0 && platform_.files->Rename(query_, backup_name) != dos_error::kNone) {
+  if (backup_ != 0 && platform_.files->Rename(query_, backup_name) != dos_error::kNone) {
     backup_ = 0;
   }
 }
@@ -405,12 +405,13 @@ Chooser::Next Chooser::Return() {
   status_ = chooser_status::kChosen;
   if (mode_ < 0 && backup_ != 0) {
     if (not_found_ != 0) {
-      // A name that does not exist has nothing to back up.
-      chosen_dir_ = dir_;
-      chosen_name_ = mask_name_;
+      // A name that does not exist has nothing to back up, and an older
+      // backup under its name is left alone.
+      backup_ = 0;
+    } else {
+      Backup();
+      if (status_ == chooser_status::kMemoryShort) return Next::kEnd;
     }
-    Backup();
-    if (status_ == chooser_status::kMemoryShort) return Next::kEnd;
   }
   // The remembered positions go back as character codes; one above 127
   // reads back negative next time and makes that menu start at entry 1.

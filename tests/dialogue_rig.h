@@ -17,8 +17,7 @@
 #include "platform/devices/sound.h"
 #include "platform/hosts/console.h"
 #include "platform/hosts/headless_display.h"
-#include "screen/anvo_text.h"
-#include "screen/font_screen.h"
+#include "screen_cells.h"
 
 namespace pagima::testing {
 
@@ -37,31 +36,8 @@ class DialogueTest : public DriveTest {
 
   int Run() { return RunProgram(platform, ""); }
 
-  // Whether the cell at (row, column), counted from 1 on the 8 x 14 grid,
-  // shows `code` in `foreground` on `background`, pixel for pixel.
-  bool CellShows(int row, int column, std::uint8_t code, int foreground, int background) {
-    VirtualVga& vga = display.vga();
-    const int x0 = (column - 1) * kCellWidth;
-    const int y0 = (row - 1) * kCellHeight;
-    for (int r = 0; r < kCellHeight; ++r) {
-      const std::uint8_t bits = BuiltInScreenFont()[code * kFontFileGlyphRows + r];
-      for (int b = 0; b < kCellWidth; ++b) {
-        const int want = (bits & (0x80 >> b)) != 0 ? foreground : background;
-        if (vga.GetPixel(x0 + b, y0 + r) != want) return false;
-      }
-    }
-    return true;
-  }
-
-  // Whether `text` (CP866) stands from (row, column) on.
   bool TextShows(int row, int column, const std::string& text, int foreground, int background) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (!CellShows(row, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), foreground,
-                     background)) {
-        return false;
-      }
-    }
-    return true;
+    return testing::TextShows(display.vga(), row, column, text, foreground, background);
   }
 
   // Saves the frame as a PNG artefact of the test under
