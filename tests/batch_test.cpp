@@ -165,6 +165,28 @@ TEST_F(BatchTest, APictureIsNeverTakenAsItsOwnSource) {
   EXPECT_EQ(tree.Content("work/old.pcx"), "a picture that must survive");
 }
 
+// Texts with long names beside unrelated pictures whose names begin alike:
+// each text gets its own picture and no other file changes.
+TEST_F(BatchTest, LongNamedTextsNeverTouchTheirNeighbours) {
+  tree.MakeFile("work/Letter to dad.txt", "Dear dad\r\n");
+  tree.MakeFile("work/Letter to mom.txt", "Dear mom\r\n");
+  tree.MakeFile("work/Letterhead a.pcx", "bystander a");
+  tree.MakeFile("work/Letterhead b.pcx", "bystander b");
+  EXPECT_EQ(Run("/D *.txt"), kExitConverted);
+  EXPECT_EQ(tree.Content("work/Letterhead a.pcx"), "bystander a");
+  EXPECT_EQ(tree.Content("work/Letterhead b.pcx"), "bystander b");
+  EXPECT_EQ(tree.Content("work/Letter to dad.txt"), "Dear dad\r\n");
+  EXPECT_EQ(tree.Content("work/Letter to mom.txt"), "Dear mom\r\n");
+  const GlyphTable glyphs = testing::LoadedGlyphTable(1);
+  for (const auto& [picture, line] : {std::pair{"work/Letter to dad.pcx", "Dear dad"},
+                                      std::pair{"work/Letter to mom.pcx", "Dear mom"}}) {
+    const testing::Picture decoded = PictureAt(picture);
+    ASSERT_TRUE(decoded.ok) << picture << ": " << decoded.error;
+    EXPECT_EQ(decoded.white, testing::ExpectedPixels(glyphs, {line})) << picture;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("work")), {}), 6);
+}
+
 TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
   console.terminal = true;
   const double start = clock.Now();

@@ -219,6 +219,62 @@ TEST_F(VirtualDriveTest, CreateReusesAnExistingMatchOrUsesTheNameAsGiven) {
   EXPECT_EQ(FindAll(drive, "*.*", 0).size(), 4u);
 }
 
+TEST_F(VirtualDriveTest, ANewFileOfAKnownStemIsCreatedUnderTheStem) {
+  tree.MakeFile("work/Letter to mom.txt", "text");
+  tree.MakeFile("work/Letter to mom.PCX", "older picture");
+  tree.MakeFile("work/Notes.txt", "notes");
+  tree.MakeFile("work/Letterhead logo.pcx", "logo");
+  const std::pair<const char*, const char*> cases[] = {
+      {"LETTER~1.pcx", "work/Letter to mom.PCX"},  // the older picture of that text
+      {"notes.pcx", "work/Notes.pcx"},
+      {"C:\\WORK\\letter~1.bak", "work/Letter to mom.bak"},
+  };
+  for (const auto& [dos, host] : cases) {
+    FileHandle handle = 0;
+    ASSERT_EQ(drive.Create(dos, handle), dos_error::kNone) << dos;
+    std::size_t done = 0;
+    EXPECT_EQ(drive.Write(handle, "new", 3, done), dos_error::kNone);
+    EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+    EXPECT_EQ(tree.Content(host), "new") << dos;
+  }
+  EXPECT_EQ(tree.Content("work/Letterhead logo.pcx"), "logo");
+  EXPECT_EQ(tree.Content("work/Letter to mom.txt"), "text");
+  EXPECT_EQ(tree.Content("work/Notes.txt"), "notes");
+}
+
+// Once a DOS name has reached an entry it reaches that one or none for the
+// rest of the run, whatever happens beside it.
+TEST_F(VirtualDriveTest, ANameReachesItsOwnEntryOrNothing) {
+  tree.MakeFile("work/Letter to dad.txt", "dad");
+  tree.MakeFile("work/Letterhead a.pcx", "a");
+  tree.MakeFile("work/Letterhead b.pcx", "b");
+  std::uint8_t attributes = 0;
+  ASSERT_EQ(drive.GetAttributes("letter~2.pcx", attributes), dos_error::kNone);
+  ASSERT_EQ(drive.Delete("letter~1.txt"), dos_error::kNone);
+  EXPECT_FALSE(tree.Exists("work/Letter to dad.txt"));
+  // The alias of the deleted text is nobody's now, under every service.
+  FileHandle handle = 0;
+  EXPECT_EQ(drive.OpenForReading("letter~1.txt", handle), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.Delete("letter~1.txt"), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.Rename("letter~1.txt", "x.txt"), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.GetAttributes("letter~1.txt", attributes), dos_error::kFileNotFound);
+  EXPECT_EQ(drive.SetAttributes("letter~1.txt", dos_attr::kReadOnly), dos_error::kFileNotFound);
+  // The pictures keep their names, also after a new stem and a deletion.
+  tree.MakeFile("work/Letter to gran.txt", "gran");
+  // A stamp of its own, so that the drive sees the change on any kernel
+  // (file systems stamp in ticks of a few milliseconds).
+  tree.SetMtime("work", TempTree::Local(2001, 2, 3, 4, 5, 6));
+  ASSERT_EQ(drive.Delete("letter~2.pcx"), dos_error::kNone);
+  EXPECT_FALSE(tree.Exists("work/Letterhead a.pcx"));
+  ASSERT_EQ(drive.OpenForReading("letter~3.pcx", handle), dos_error::kNone);
+  char buffer[8] = {};
+  std::size_t done = 0;
+  EXPECT_EQ(drive.Read(handle, buffer, sizeof buffer, done), dos_error::kNone);
+  EXPECT_EQ(std::string(buffer, done), "b");
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(FindAll(drive, "*.*", 0), (std::vector<Found>{{"LETTER~4.TXT", 0x20, 4}, {"LETTER~3.PCX", 0x20, 1}}));
+}
+
 TEST_F(VirtualDriveTest, ReadOnlyRulesHoldEvenForRoot) {
   tree.MakeFile("work/locked.txt", "keep me");
   tree.Chmod("work/locked.txt", 0444);

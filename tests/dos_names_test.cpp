@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,131 @@ TEST(DosNames, ManySimilarNamesStayUnique) {
   EXPECT_EQ(std::adjacent_find(folded.begin(), folded.end()), folded.end());
   EXPECT_EQ(names[0], "CHAPTE~1.TXT");
   EXPECT_EQ(names[9], "CHAPT~10.TXT");
+}
+
+TEST(DosNames, StemIsTheNameWithoutItsLastExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Letter to mom.txt", "Letter to mom"}, {"a.tar.gz", "a.tar"}, {"Makefile", "Makefile"},
+      {".profile", ".profile"},               {".config.bak", ".config"}, {"noext.", "noext"},
+      {"...", "..."},
+  };
+  for (const auto& [host, stem] : cases) EXPECT_EQ(HostStem(host), stem) << host;
+}
+
+// The DOS name of every host name after a list of steps on one directory.
+struct NamingCase {
+  const char* what;
+  std::vector<std::string> listed;  // the directory as first read
+  void (*change)(DirectoryNames&);  // what happens next, or null
+  std::vector<std::pair<std::string, std::string>> expected;  // host -> DOS
+};
+
+const NamingCase kNamingCases[] = {
+    {"entries of one stem share the name part, other stems get their own",
+     {"Letter to mom.txt", "Letter to mom.pcx", "Letterhead logo.pcx"},
+     nullptr,
+     {{"Letter to mom.txt", "LETTER~1.TXT"}, {"Letter to mom.pcx", "LETTER~1.PCX"},
+      {"Letterhead logo.pcx", "LETTER~2.PCX"}}},
+    {"an 8.3 name keeps its name, the other entries of its stem share it",
+     {"Notes.txt", "Notes.markdown", "notes.md"},
+     nullptr,
+     {{"Notes.txt", "NOTES.TXT"}, {"Notes.markdown", "NOTES.MAR"}, {"notes.md", "NOTES~1.MD"}}},
+    {"aliases skip a name part that a real 8.3 entry holds, also one listed later",
+     {"letter a.txt", "letter~1.doc"},
+     nullptr,
+     {{"letter a.txt", "LETTER~2.TXT"}, {"letter~1.doc", "LETTER~1.DOC"}}},
+    {"a deleted entry's alias is not handed to another file",
+     {"Letter to dad.txt", "Letterhead a.pcx"},
+     [](DirectoryNames& names) {
+       names.Remove("Letter to dad.txt");
+       names.Add("Letter to gran.txt");
+     },
+     {{"Letterhead a.pcx", "LETTER~2.PCX"}, {"Letter to gran.txt", "LETTER~3.TXT"}}},
+    {"a stem keeps its alias when its entries come back",
+     {"Letter to dad.txt", "Letterhead a.pcx"},
+     [](DirectoryNames& names) {
+       names.Update({"Letterhead a.pcx"});
+       names.Update({"Letter to dad.pcx", "Letterhead a.pcx"});
+     },
+     {{"Letter to dad.pcx", "LETTER~1.PCX"}, {"Letterhead a.pcx", "LETTER~2.PCX"}}},
+    {"a new stem takes the lowest number free in the run",
+     {"Chapter one.txt", "Chapter three.txt", "chapte~4.txt"},
+     [](DirectoryNames& names) {
+       names.Add("Chapter two.txt");
+       names.Add("Chapter four.txt");
+     },
+     {{"Chapter one.txt", "CHAPTE~1.TXT"}, {"Chapter three.txt", "CHAPTE~2.TXT"}, {"chapte~4.txt", "CHAPTE~4.TXT"},
+      {"Chapter two.txt", "CHAPTE~3.TXT"}, {"Chapter four.txt", "CHAPTE~5.TXT"}}},
+    {"a real name taken by an alias earlier in the run gets an alias itself",
+     {"Letter to mom.txt"},
+     [](DirectoryNames& names) { names.Add("letter~1.doc"); },
+     {{"Letter to mom.txt", "LETTER~1.TXT"}, {"letter~1.doc", "LETTER~2.DOC"}}},
+    {"extensions that begin alike within one stem",
+     {"a b.text", "a b.texture"},
+     nullptr,
+     {{"a b.text", "AB~1.TEX"}, {"a b.texture", "AB~2.TEX"}}},
+    {"a case-only rename keeps the DOS name",
+     {"Moved.txt"},
+     [](DirectoryNames& names) { names.RenameKeepingDosName("Moved.txt", "MOVED.TXT"); },
+     {{"MOVED.TXT", "MOVED.TXT"}}},
+};
+
+class DirectoryNaming : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(DirectoryNaming, GivesEachEntryItsNameForTheRun) {
+  const NamingCase& c = GetParam();
+  DirectoryNames names;
+  names.Update(c.listed);
+  if (c.change) c.change(names);
+  std::vector<std::pair<std::string, std::string>> expected = c.expected;
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::pair<std::string, std::string>> actual(names.Entries().begin(), names.Entries().end());
+  EXPECT_EQ(actual, expected);
+  for (const auto& [host, dos] : expected) {
+    ASSERT_NE(names.HostOf(AsciiLower(dos)), nullptr) << dos;
+    EXPECT_EQ(*names.HostOf(AsciiLower(dos)), host);
+  }
+}
+
+std::string NamingCaseName(const ::testing::TestParamInfo<NamingCase>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DirectoryNaming, ::testing::ValuesIn(kNamingCases), NamingCaseName);
+
+TEST(DosNames, ANewFileOfAKnownStemCarriesTheStemsHostName) {
+  const std::string report = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 \xD0\xBC\xD0\xB0\xD0\xB9";
+  DirectoryNames names;
+  names.Update({"Letter to mom.txt", "Letterhead logo.pcx", "README.TXT", "Notes.txt", "a.b.c d", report + ".txt",
+                "x y.text", "x y.texture"});
+  const std::string report_part = names.DosOf(report + ".txt")->substr(0, 8);
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"letter~1.pcx", "Letter to mom.pcx"},
+      {"LETTER~2.pcx", "Letterhead logo.pcx"},
+      {"readme.pcx", "README.pcx"},
+      {"NOTES.pcx", "Notes.pcx"},
+      {report_part + ".pcx", report + ".pcx"},
+      {"letter~1", "Letter to mom"},
+      {"ab~1.pcx", "a.b.pcx"},
+      {"ab~1", std::nullopt},     // "a.b" cannot go without an extension
+      {"xy~2.pcx", std::nullopt},  // the part of "x y.texture" alone
+      {"letter~3.pcx", "letter~3.pcx"},  // no stem holds it
+      {"picture.pcx", "picture.pcx"},
+  };
+  for (const auto& [dos, host] : cases) {
+    EXPECT_EQ(names.HostNameForNew(dos), host) << dos;
+    if (!host) continue;
+    DirectoryNames after = names;
+    after.Add(*host);
+    const std::string* reached = after.HostOf(dos);
+    ASSERT_NE(reached, nullptr) << dos;
+    EXPECT_EQ(*reached, *host);
+  }
 }
 
 TEST(DosNames, FoldsAsciiAndCyrillicCase) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/cp866.h"
@@ -102,13 +103,6 @@ VirtualDrive::Entry EntryOf(const std::string& host_name, const struct stat& inf
 std::string Join(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == '/') return directory + name;
   return directory + "/" + name;
-}
-
-// Index of the entry with a DOS name, compared case-insensitively (with
-// the folded DOS names of the directory), or the number of entries.
-std::size_t IndexOfDosName(const std::vector<std::string>& folded_names, const std::string& name) {
-  const std::string folded = FoldDosName(name);
-  return static_cast<std::size_t>(std::find(folded_names.begin(), folded_names.end(), folded) - folded_names.begin());
 }
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
@@ -279,11 +273,47 @@ int VirtualDrive::Discard(OpenFile& file) {
   return result;
 }
 
-// The names of a directory's entries in host-name order, with the DOS
-// names given to them. Every entry takes part in the naming, examinable or
-// not, so the names depend on the list of host names alone and are kept
-// for as long as that list stays the same.
-DosError VirtualDrive::NamesOf(const std::string& directory, std::shared_ptr<const Names>& names) const {
+namespace {
+
+bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Host file systems stamp changes with a clock that moves in ticks of a few
+// milliseconds, so a directory read within a tick of its last change may
+// change again without a new stamp. Such a reading is not trusted for
+// longer than the next call.
+constexpr std::int64_t kStampTickNanoseconds = 50'000'000;
+
+bool WithinATickOf(const timespec& stamp, const timespec& now) {
+  const std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - stamp.tv_sec) * 1'000'000'000 +
+                           (now.tv_nsec - stamp.tv_nsec);
+  return age < kStampTickNanoseconds;
+}
+
+}  // namespace
+
+// The names of a directory's entries, with the DOS names given to them.
+// Every entry takes part in the naming, examinable or not, so a link that
+// dangles for a while does not shift the names of the others. The
+// directory is read again only when its stamps have moved; it is stat'ed
+// before it is read, so a change made while it is read is seen next time.
+// The drive's own changes are entered without reading it again; a change
+// someone else makes within the same tick of the stamp clock may then be
+// seen late, which can hide a new entry for a moment but never leads an
+// operation to another entry (new files are made exclusively).
+DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& names) const {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) {
+    const int error = errno;
+    return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
+  }
+  if (!S_ISDIR(info.st_mode)) return dos_error::kPathNotFound;
+  std::unique_ptr<DirectoryState>& state = directories_[directory];
+  if (!state) state = std::make_unique<DirectoryState>();
+  names = &state->names;
+  if (state->known && state->device == info.st_dev && state->inode == info.st_ino &&
+      SameStamp(state->modified, info.st_mtim) && SameStamp(state->changed, info.st_ctim)) {
+    return dos_error::kNone;
+  }
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
   if (!dir) {
     const int error = errno;
@@ -295,56 +325,85 @@ DosError VirtualDrive::NamesOf(const std::string& directory, std::shared_ptr<con
     if (name != "." && name != "..") host.push_back(name);
   }
   std::sort(host.begin(), host.end());
-  const auto cached = names_cache_.find(directory);
-  if (cached != names_cache_.end() && cached->second->host == host) {
-    names = cached->second;
-    return dos_error::kNone;
-  }
-  auto fresh = std::make_shared<Names>();
-  fresh->dos = AssignDosNames(host);
-  for (const std::string& dos : fresh->dos) fresh->folded.push_back(FoldDosName(dos));
-  fresh->host = std::move(host);
-  if (names_cache_.size() >= kCachedDirectories) names_cache_.clear();
-  names_cache_[directory] = fresh;
-  names = fresh;
+  state->names.Update(host);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  state->known = !WithinATickOf(info.st_mtim, now) && !WithinATickOf(info.st_ctim, now);
+  state->device = info.st_dev;
+  state->inode = info.st_ino;
+  state->modified = info.st_mtim;
+  state->changed = info.st_ctim;
   return dos_error::kNone;
 }
 
-bool VirtualDrive::EntryAt(const std::string& directory, const Names& names, std::size_t i, Entry& entry) {
+void VirtualDrive::NoteStamps(const std::string& directory) const {
+  const auto found = directories_.find(directory);
+  if (found == directories_.end()) return;
+  DirectoryState& state = *found->second;
   struct stat info {};
-  if (i >= names.host.size() || !Examine(Join(directory, names.host[i]), info)) return false;
-  entry = EntryOf(names.host[i], info);
-  entry.dos_name = names.dos[i];
+  if (!state.known || ::stat(directory.c_str(), &info) != 0) {
+    state.known = false;
+    return;
+  }
+  state.modified = info.st_mtim;
+  state.changed = info.st_ctim;
+}
+
+void VirtualDrive::NoteAdded(const std::string& directory, const std::string& host_name) {
+  const auto found = directories_.find(directory);
+  if (found == directories_.end()) return;
+  found->second->names.Add(host_name);
+  NoteStamps(directory);
+}
+
+void VirtualDrive::NoteRemoved(const std::string& directory, const std::string& host_name) {
+  const auto found = directories_.find(directory);
+  if (found == directories_.end()) return;
+  found->second->names.Remove(host_name);
+  NoteStamps(directory);
+}
+
+void VirtualDrive::Forget(const std::string& directory) const {
+  const auto found = directories_.find(directory);
+  if (found != directories_.end()) found->second->known = false;
+}
+
+bool VirtualDrive::EntryAt(const std::string& directory, const std::string& host_name, const std::string& dos_name,
+                           Entry& entry) {
+  struct stat info {};
+  if (!Examine(Join(directory, host_name), info)) return false;
+  entry = EntryOf(host_name, info);
+  entry.dos_name = dos_name;
   return true;
 }
 
 DosError VirtualDrive::ListEntries(const std::string& directory, std::vector<Entry>& entries) const {
   entries.clear();
-  std::shared_ptr<const Names> names;
+  DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
-  for (std::size_t i = 0; i < names->host.size(); ++i) {
+  for (const auto& [host, dos] : names->Entries()) {
     Entry entry;
-    if (EntryAt(directory, *names, i, entry)) entries.push_back(std::move(entry));
+    if (EntryAt(directory, host, dos, entry)) entries.push_back(std::move(entry));
   }
   return dos_error::kNone;
 }
 
+// Only the entry that holds the DOS name: a name no entry holds is no file.
 DosError VirtualDrive::Lookup(const std::string& directory, const std::string& dos_name, Entry& entry) const {
-  std::shared_ptr<const Names> names;
+  DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
-  const std::size_t i = IndexOfDosName(names->folded, dos_name);
-  return EntryAt(directory, *names, i, entry) ? dos_error::kNone : dos_error::kFileNotFound;
+  const std::string* host = names->HostOf(dos_name);
+  return host && EntryAt(directory, *host, *names->DosOf(*host), entry) ? dos_error::kNone : dos_error::kFileNotFound;
 }
 
 DosError VirtualDrive::LookupHost(const std::string& directory, const std::string& host_name, Entry& entry) const {
-  std::shared_ptr<const Names> names;
+  DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
-  const auto i = static_cast<std::size_t>(std::find(names->host.begin(), names->host.end(), host_name) -
-                                          names->host.begin());
-  return EntryAt(directory, *names, i, entry) ? dos_error::kNone : dos_error::kFileNotFound;
+  const std::string* dos = names->DosOf(host_name);
+  return dos && EntryAt(directory, host_name, *dos, entry) ? dos_error::kNone : dos_error::kFileNotFound;
 }
 
 std::string VirtualDrive::HostPath(const std::vector<std::string>& components) const {
@@ -443,32 +502,39 @@ DosError VirtualDrive::NewHandle(OpenFile file, FileHandle& handle) {
   return dos_error::kTooManyOpenFiles;
 }
 
-// An existing entry matched case-insensitively (by name or alias) keeps its
-// host name; a new file gets the name exactly as given, which must be a
-// plain 8.3 name (3 otherwise). An entry that cannot be examined (a
-// dangling link) is refused (5); one that has just vanished counts as new.
+// The entry that holds the name (by name or alias, in any case) keeps its
+// host name. A new file must have a plain 8.3 name (3 otherwise); when its
+// name part is that of a known stem it goes to "<stem>.<extension>", so a
+// picture made for "Letter to mom.txt" as LETTER~1.pcx is "Letter to
+// mom.pcx"; else it gets the name exactly as given (5 when no host name
+// would carry the DOS name). An entry that cannot be examined (a dangling
+// link) is refused (5); one that has just vanished counts as new.
 DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
   ParsedName parsed;
   DosError error = Parse(name, parsed);
   if (error != dos_error::kNone) return error;
   target = Target{};
   target.directory = HostPath(parsed.directory);
-  std::shared_ptr<const Names> names;
+  DirectoryNames* names = nullptr;
   error = NamesOf(target.directory, names);
   if (error != dos_error::kNone) return error;
-  if (const std::size_t i = IndexOfDosName(names->folded, parsed.name); i < names->dos.size()) {
-    if (EntryAt(target.directory, *names, i, target.entry)) {
+  if (const std::string* host = names->HostOf(parsed.name)) {
+    if (EntryAt(target.directory, *host, *names->DosOf(*host), target.entry)) {
       target.exists = true;
-      target.host_name = names->host[i];
+      target.host_name = *host;
       return dos_error::kNone;
     }
     struct stat info {};
-    if (::lstat(Join(target.directory, names->host[i]).c_str(), &info) == 0 || errno != ENOENT) {
+    if (::lstat(Join(target.directory, *host).c_str(), &info) == 0 || errno != ENOENT) {
       return dos_error::kAccessDenied;
     }
+    target.host_name = *host;
+    return dos_error::kNone;
   }
   if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
-  target.host_name = Cp866ToUtf8(parsed.name);
+  const std::optional<std::string> host_name = names->HostNameForNew(parsed.name);
+  if (!host_name) return dos_error::kAccessDenied;
+  target.host_name = *host_name;
   return dos_error::kNone;
 }
 
@@ -496,6 +562,8 @@ DosError VirtualDrive::CreateNamedTemporary(const std::string& directory, OpenFi
     file.fd = fd;
     file.temporary_path = path;
     file.temporary_slot = slot;
+    // The hidden name is no entry of the directory; only its stamps move.
+    NoteStamps(directory);
     return dos_error::kNone;
   }
   return dos_error::kAccessDenied;
@@ -504,7 +572,7 @@ DosError VirtualDrive::CreateNamedTemporary(const std::string& directory, OpenFi
 // Linking in cannot replace an entry, and a file is closed before it takes
 // its place; so an unnamed file first gets a hidden name of its own.
 DosError VirtualDrive::NameUnnamed(OpenFile& file) {
-  const std::string directory = file.target_path.substr(0, file.target_path.rfind('/') + 1);
+  const std::string& directory = file.target_directory;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     const std::string path = TemporaryPath(directory);
     if (::linkat(AT_FDCWD, ProcessFdPath(file.fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -513,6 +581,7 @@ DosError VirtualDrive::NameUnnamed(OpenFile& file) {
     }
     file.temporary_path = path;
     file.temporary_slot = RegisterTemporary(path);
+    NoteStamps(file.target_directory);
     return dos_error::kNone;
   }
   return dos_error::kAccessDenied;
@@ -655,8 +724,8 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
 // Function 3Ch: an existing file matched case-insensitively (by name or
 // alias) is emptied and reused, unless it is read-only or a directory (5);
 // a symbolic link or a file with other hard links is not written through:
-// the name alone is removed and a new file takes it. A new file gets the
-// name exactly as given (see TargetOf). The handle reads and writes. A full
+// the name alone is removed and a new file takes it. A new file is named
+// as TargetOf says. The handle reads and writes. A full
 // handle table (4) is reported before anything is touched.
 DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
@@ -671,10 +740,12 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
       fd = OpenForEmptying(path);
     } else {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+      if (fd >= 0) NoteAdded(target.directory, target.host_name);
       if (fd < 0 && errno == EEXIST) errno = EAGAIN;
     }
     if (fd >= 0) return NewHandle(fd, true, handle);
     if (errno != EAGAIN) return DosErrorOfErrno(errno);
+    Forget(target.directory);
   }
   return dos_error::kAccessDenied;
 }
@@ -804,14 +875,17 @@ DosError VirtualDrive::Delete(const std::string& name) {
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) return dos_error::kAccessDenied;
   if (::unlink(HostPath(components).c_str()) != 0) return DosErrorOfErrno(errno);
+  components.pop_back();
+  NoteRemoved(HostPath(components), entry.host_name);
   return dos_error::kNone;
 }
 
 // Function 56h: both names on the same drive (17 otherwise). A file may move
 // to another directory, a directory only be renamed in place. A read-only
-// source or an existing target is refused (5); the new name is taken
-// exactly as given and must be a plain 8.3 name (3 otherwise). Changing only
-// the case of a name renames the host entry.
+// source or an existing target is refused (5); the new name must be a plain
+// 8.3 name (3 otherwise) and gets its host name as a created file does.
+// Changing only the case of a name renames the host entry to exactly that
+// name, and the entry keeps its DOS name.
 DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   if (DriveLetterOf(from) != 'C') return dos_error::kInvalidDrive;
   if (DriveLetterOf(to) != 'C') return dos_error::kNotSameDevice;
@@ -832,14 +906,20 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   const bool same_directory = target.directory == source.directory;
   if (IsDirectoryMode(entry.mode) && !same_directory) return dos_error::kAccessDenied;
   const std::string target_directory = HostPath(target.directory);
-  std::shared_ptr<const Names> names;
+  DirectoryNames* names = nullptr;
   error = NamesOf(target_directory, names);
   if (error != dos_error::kNone) return error;
-  if (const std::size_t i = IndexOfDosName(names->folded, target.name); i < names->dos.size()) {
-    if (!same_directory || names->host[i] != entry.host_name) return dos_error::kAccessDenied;
-  }
+  const std::string* holder = names->HostOf(target.name);
+  if (holder && (!same_directory || *holder != entry.host_name)) return dos_error::kAccessDenied;
+  // A new name in another letter case only is taken exactly as given; any
+  // other follows the naming of new files.
+  const bool case_only = holder != nullptr;
+  const std::optional<std::string> new_name =
+      case_only ? Cp866ToUtf8(target.name) : names->HostNameForNew(target.name);
+  if (!new_name) return dos_error::kAccessDenied;
+  const std::string& host_name = *new_name;
   const std::string old_path = HostPath(source_components);
-  const std::string new_path = Join(target_directory, Cp866ToUtf8(target.name));
+  const std::string new_path = Join(target_directory, host_name);
   if (old_path == new_path) return dos_error::kNone;
   if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
     const int failure = errno;
@@ -848,6 +928,14 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
     struct stat info {};
     if (::lstat(new_path.c_str(), &info) == 0) return dos_error::kAccessDenied;
     if (::rename(old_path.c_str(), new_path.c_str()) != 0) return DosErrorOfErrno(errno);
+  }
+  const std::string source_directory = HostPath(source.directory);
+  if (case_only) {
+    names->RenameKeepingDosName(entry.host_name, host_name);
+    NoteStamps(target_directory);
+  } else {
+    NoteRemoved(source_directory, entry.host_name);
+    NoteAdded(target_directory, host_name);
   }
   return dos_error::kNone;
 }
@@ -867,6 +955,8 @@ DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& ha
   file.writable = true;
   file.replacement = true;
   file.target_path = Join(target.directory, target.host_name);
+  file.target_directory = target.directory;
+  file.target_name = target.host_name;
   if (!named_temporaries_) {
     file.fd = ::open(target.directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (file.fd >= 0 && ::access(ProcessFdPath(file.fd).c_str(), F_OK) != 0) {
@@ -907,6 +997,8 @@ DosError VirtualDrive::CommitReplacement(FileHandle handle) {
     } else if (::rename(file.temporary_path.c_str(), file.target_path.c_str()) != 0) {
       error = DosErrorOfErrno(errno);
     } else {
+      NoteRemoved(file.target_directory, file.temporary_path.substr(file.temporary_path.rfind('/') + 1));
+      NoteAdded(file.target_directory, file.target_name);
       file.temporary_path.clear();
     }
   }

@@ -24,7 +24,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
 
 namespace pagima {
 
@@ -104,6 +107,8 @@ class VirtualDrive final : public DosFiles {
     // (with its slot in the signal clean-up table).
     bool replacement = false;
     std::string target_path;
+    std::string target_directory;  // target_path in its two parts
+    std::string target_name;
     std::string temporary_path;
     int temporary_slot = -1;
   };
@@ -123,19 +128,33 @@ class VirtualDrive final : public DosFiles {
     std::string name;
   };
 
-  // The host names of a directory in host-name order and their DOS names.
-  struct Names {
-    std::vector<std::string> host;
-    std::vector<std::string> dos;
-    std::vector<std::string> folded;  // FoldDosName of each DOS name
+  // What the drive knows of one host directory for the run: the DOS names
+  // of its entries and the stamps of the directory when they were read.
+  // While the stamps stay the same the names are not read again; the
+  // drive's own changes are entered as it makes them.
+  struct DirectoryState {
+    DirectoryNames names;
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
   };
-  static constexpr std::size_t kCachedDirectories = 64;
 
   std::string HostPath(const std::vector<std::string>& components) const;
-  DosError NamesOf(const std::string& directory, std::shared_ptr<const Names>& names) const;
-  // The i-th entry of a directory's names, examined; false when there is
-  // no such entry or it cannot be examined.
-  static bool EntryAt(const std::string& directory, const Names& names, std::size_t i, Entry& entry);
+  // The names of a directory, read again when it has changed.
+  DosError NamesOf(const std::string& directory, DirectoryNames*& names) const;
+  // Enters a change the drive has just made into what it knows of a
+  // directory, and takes the directory's new stamps.
+  void NoteAdded(const std::string& directory, const std::string& host_name);
+  void NoteRemoved(const std::string& directory, const std::string& host_name);
+  void NoteStamps(const std::string& directory) const;
+  // Makes the next NamesOf read the directory again.
+  void Forget(const std::string& directory) const;
+  // An entry of a directory by host name, examined; false when it cannot
+  // be examined.
+  static bool EntryAt(const std::string& directory, const std::string& host_name, const std::string& dos_name,
+                      Entry& entry);
   // The examinable entries of a directory, in host-name order.
   DosError ListEntries(const std::string& directory, std::vector<Entry>& entries) const;
   // The entry with a DOS name (case-insensitively) or a host name in a
@@ -167,7 +186,7 @@ class VirtualDrive final : public DosFiles {
   bool named_temporaries_ = false;
   unsigned temporaries_made_ = 0;
   std::map<FileHandle, OpenFile> open_;
-  mutable std::map<std::string, std::shared_ptr<const Names>> names_cache_;
+  mutable std::map<std::string, std::unique_ptr<DirectoryState>> directories_;
 };
 
 }  // namespace pagima

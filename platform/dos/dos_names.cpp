@@ -1,5 +1,6 @@
 #include "platform/dos/dos_names.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 
@@ -162,35 +163,138 @@ std::optional<std::string> NaturalDosName(std::string_view host_name) {
 
 std::string ShortAlias(std::string_view host_name, int n) { return NumberedAlias(AliasPartsOf(host_name), n); }
 
+std::string_view HostStem(std::string_view host_name) {
+  const std::size_t leading = std::min(host_name.find_first_not_of('.'), host_name.size());
+  const std::size_t dot = host_name.rfind('.');
+  if (dot == std::string_view::npos || dot < leading) return host_name;
+  return host_name.substr(0, dot);
+}
+
+namespace {
+
+// Keys of name parts that belong to one entry rather than to a stem begin
+// with "/", which no host name holds.
+constexpr char kEntryKeyMark = '/';
+
+// The DOS name of an entry whose stem holds `part`.
+std::string DosNameOf(const std::string& part, const AliasParts& parts) {
+  return parts.extension.empty() ? part : part + "." + parts.extension;
+}
+
+}  // namespace
+
+void DirectoryNames::Hold(const std::string& key, std::string part) {
+  key_of_folded_part_[FoldDosName(part)] = key;
+  part_of_key_[key] = std::move(part);
+}
+
+const std::string& DirectoryNames::NamePartOf(const std::string& key, const std::string& host_name) {
+  if (const auto held = part_of_key_.find(key); held != part_of_key_.end()) return held->second;
+  // The lowest number free in this run; numbers below the counter are all
+  // held, and a part once held stays held.
+  const AliasParts parts = AliasPartsOf(host_name);
+  int& n = next_number_[FoldDosName(NumberedAlias({parts.base, {}}, 1))];
+  if (n == 0) n = 1;
+  std::string part = NumberedAlias({parts.base, {}}, n);
+  while (key_of_folded_part_.count(FoldDosName(part)) != 0) part = NumberedAlias({parts.base, {}}, ++n);
+  ++n;
+  Hold(key, std::move(part));
+  return part_of_key_[key];
+}
+
+void DirectoryNames::Name(const std::string& host_name) {
+  const AliasParts parts = AliasPartsOf(host_name);
+  std::string dos = DosNameOf(NamePartOf(std::string(HostStem(host_name)), host_name), parts);
+  if (host_of_folded_.count(FoldDosName(dos)) != 0) {
+    // Another entry of the stem has the same DOS name already.
+    dos = DosNameOf(NamePartOf(kEntryKeyMark + host_name, host_name), parts);
+  }
+  host_of_folded_[FoldDosName(dos)] = host_name;
+  dos_of_host_[host_name] = std::move(dos);
+}
+
+void DirectoryNames::Update(const std::vector<std::string>& host_names) {
+  const std::unordered_set<std::string> present(host_names.begin(), host_names.end());
+  std::vector<std::string> gone;
+  for (const auto& [host, dos] : dos_of_host_) {
+    if (present.count(host) == 0) gone.push_back(host);
+  }
+  for (const std::string& host : gone) Remove(host);
+  NameNew(host_names);
+}
+
+void DirectoryNames::NameNew(const std::vector<std::string>& host_names) {
+  std::vector<const std::string*> fresh;
+  for (const std::string& host : host_names) {
+    if (dos_of_host_.count(host) == 0) fresh.push_back(&host);
+  }
+  // Natural name parts first, so that an alias never takes the name of a
+  // real 8.3 entry that comes later in the list.
+  for (const std::string* host : fresh) {
+    const std::string key(HostStem(*host));
+    if (part_of_key_.count(key) != 0) continue;
+    const auto natural = NaturalDosName(*host);
+    if (!natural) continue;
+    std::string part = natural->substr(0, natural->find('.'));
+    if (key_of_folded_part_.count(FoldDosName(part)) == 0) Hold(key, std::move(part));
+  }
+  for (const std::string* host : fresh) {
+    if (dos_of_host_.count(*host) == 0) Name(*host);
+  }
+}
+
+void DirectoryNames::Add(const std::string& host_name) {
+  NameNew({host_name});
+}
+
+void DirectoryNames::Remove(const std::string& host_name) {
+  const auto found = dos_of_host_.find(host_name);
+  if (found == dos_of_host_.end()) return;
+  host_of_folded_.erase(FoldDosName(found->second));
+  dos_of_host_.erase(found);
+}
+
+void DirectoryNames::RenameKeepingDosName(const std::string& from, const std::string& to) {
+  const auto found = dos_of_host_.find(from);
+  if (found == dos_of_host_.end()) return Add(to);
+  const std::string dos = found->second;
+  Remove(from);
+  const std::string key(HostStem(to));
+  if (part_of_key_.count(key) == 0) Hold(key, dos.substr(0, dos.find('.')));
+  if (host_of_folded_.count(FoldDosName(dos)) != 0) return Add(to);
+  host_of_folded_[FoldDosName(dos)] = to;
+  dos_of_host_[to] = dos;
+}
+
+const std::string* DirectoryNames::HostOf(std::string_view dos_name) const {
+  const auto found = host_of_folded_.find(FoldDosName(dos_name));
+  return found == host_of_folded_.end() ? nullptr : &found->second;
+}
+
+const std::string* DirectoryNames::DosOf(const std::string& host_name) const {
+  const auto found = dos_of_host_.find(host_name);
+  return found == dos_of_host_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> DirectoryNames::HostNameForNew(std::string_view dos_name) const {
+  const std::size_t dot = dos_name.find('.');
+  const auto stem = key_of_folded_part_.find(FoldDosName(dos_name.substr(0, dot)));
+  if (stem == key_of_folded_part_.end()) return Cp866ToUtf8(dos_name);
+  if (stem->second.front() == kEntryKeyMark) return std::nullopt;
+  std::string host = stem->second;
+  if (dot != std::string_view::npos) host += Cp866ToUtf8(dos_name.substr(dot));
+  // A stem with a dot of its own cannot go without an extension.
+  if (HostStem(host) != stem->second) return std::nullopt;
+  return host;
+}
+
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
-  std::vector<std::string> names(host_names.size());
-  std::unordered_set<std::string> taken;
-  std::vector<bool> needs_alias(host_names.size(), true);
-  for (std::size_t i = 0; i < host_names.size(); ++i) {
-    auto natural = NaturalDosName(host_names[i]);
-    if (natural && taken.insert(FoldDosName(*natural)).second) {
-      names[i] = std::move(*natural);
-      needs_alias[i] = false;
-    }
-  }
-  // Aliases that begin alike share a counter, so a directory of many
-  // similar names does not try every number again for each of them.
-  std::map<std::string, int> next_number;
-  for (std::size_t i = 0; i < host_names.size(); ++i) {
-    if (!needs_alias[i]) continue;
-    const AliasParts parts = AliasPartsOf(host_names[i]);
-    int& n = next_number[FoldDosName(NumberedAlias(parts, 1))];
-    if (n == 0) n = 1;
-    for (;; ++n) {
-      std::string alias = NumberedAlias(parts, n);
-      if (taken.insert(FoldDosName(alias)).second) {
-        names[i] = std::move(alias);
-        ++n;
-        break;
-      }
-    }
-  }
-  return names;
+  DirectoryNames names;
+  names.Update(host_names);
+  std::vector<std::string> out;
+  out.reserve(host_names.size());
+  for (const std::string& host : host_names) out.push_back(*names.DosOf(host));
+  return out;
 }
 
 bool MatchesDosMask(std::string_view mask, std::string_view name) {

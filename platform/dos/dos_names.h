@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pagima {
@@ -48,10 +50,70 @@ std::optional<std::string> NaturalDosName(std::string_view host_name);
 // The whole alias has at most 8 + 1 + 3 characters.
 std::string ShortAlias(std::string_view host_name, int n);
 
-// The DOS names of the entries of one directory, in the order given. A host
-// name keeps its natural DOS name unless an earlier entry has already taken
-// that name (compared with FoldDosName); the others get the lowest alias
-// number that is still free. The same list always gives the same names.
+// The stem of a host name: the name without its last extension. Leading
+// dots belong to the stem (".profile" is all stem, "a.tar.gz" is "a.tar").
+std::string_view HostStem(std::string_view host_name);
+
+// The DOS names of one host directory's entries over a whole run.
+//
+// An entry's DOS name is the name part of its stem followed by "." and the
+// first three letters of its extension (as ShortAlias writes them). All
+// entries of one stem share the name part and different stems get
+// different ones, so "Letter to mom.txt" and "Letter to mom.pcx" are
+// LETTER~1.TXT and LETTER~1.PCX while "Letterhead.pcx" is LETTER~2.PCX.
+// A stem gets its name part the first time it is seen: its natural one
+// (the stem itself, upper-cased) when one of its entries is a valid 8.3
+// name and no other stem holds that part, else the alias PREFIX~N with the
+// lowest N that no stem holds. A stem keeps its name part for the run,
+// also after all its entries are gone, so a DOS name never moves on to
+// another entry. (Two entries of one stem whose extensions begin alike,
+// "a b.text" and "a b.texture", cannot share: the later one gets a name
+// part of its own.)
+class DirectoryNames {
+ public:
+  // Brings the names up to the directory's host names: names no longer
+  // present are dropped, new ones named in the order given (natural name
+  // parts first).
+  void Update(const std::vector<std::string>& host_names);
+  void Add(const std::string& host_name);
+  void Remove(const std::string& host_name);
+  // An entry renamed to a name that differs only in letter case keeps its
+  // DOS name.
+  void RenameKeepingDosName(const std::string& from, const std::string& to);
+
+  // The host name of the entry with a DOS name (compared with FoldDosName),
+  // or null when no entry holds it.
+  const std::string* HostOf(std::string_view dos_name) const;
+  // The DOS name of an entry, or null when there is no such entry.
+  const std::string* DosOf(const std::string& host_name) const;
+  // The host name (UTF-8) that a new entry created under a valid 8.3 DOS
+  // name that no entry holds gets: "<stem>.<extension>" when the name part
+  // is a known stem's, with the extension as given, else the DOS name
+  // itself. The new entry then has that DOS name. Nothing when no host
+  // name would have it (the name part belongs to one other entry, or the
+  // stem has a dot of its own and the name no extension).
+  std::optional<std::string> HostNameForNew(std::string_view dos_name) const;
+
+  // Host name -> DOS name of every entry, in host-name order.
+  const std::map<std::string, std::string>& Entries() const { return dos_of_host_; }
+
+ private:
+  // The name part a stem key holds, given it now if it has none.
+  const std::string& NamePartOf(const std::string& key, const std::string& host_name);
+  void Hold(const std::string& key, std::string part);
+  void Name(const std::string& host_name);
+  // Names the entries of the list that have no DOS name yet.
+  void NameNew(const std::vector<std::string>& host_names);
+
+  std::map<std::string, std::string> dos_of_host_;
+  std::unordered_map<std::string, std::string> host_of_folded_;
+  std::unordered_map<std::string, std::string> part_of_key_;         // stem key -> name part
+  std::unordered_map<std::string, std::string> key_of_folded_part_;  // folded name part -> stem key
+  std::unordered_map<std::string, int> next_number_;                 // folded first alias -> next N to try
+};
+
+// The DOS names of the entries of one directory, in the order given, as a
+// fresh DirectoryNames gives them. The same list always gives the same names.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
 
 // DOS wildcard matching of an 8.3 name (or "." / "..") against a mask. The
