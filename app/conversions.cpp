@@ -291,17 +291,16 @@ void RunConversions(Platform& platform, ProgramState& state) {
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }
+  // Counted before the pictures of this run join the directory.
+  const int left_out = listing_full ? CountTextMatches(platform, state.SourceName) - count : 0;
   LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
   ConvertListedFiles(platform, state, dir, count);
-  if (listing_full) {
-    const int left_out = CountTextMatches(platform, state.SourceName) - count;
-    if (left_out > 0) {
-      Console& console = *platform.console;
-      console.Write("\n");
-      console.Write(std::to_string(left_out) + kLeftOutEnding);
-      console.Write("\n");
-      state.ExitStatus = kExitSkippedOrNotFound;
-    }
+  if (left_out > 0) {
+    Console& console = *platform.console;
+    console.Write("\n");
+    console.Write(std::to_string(left_out) + kLeftOutEnding);
+    console.Write("\n");
+    state.ExitStatus = kExitSkippedOrNotFound;
   }
 }
 

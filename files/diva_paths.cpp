@@ -36,6 +36,11 @@ constexpr std::int16_t kBadName = 5;
 constexpr std::int16_t kOtherError = 6;
 }  // namespace status
 
+// The letter of a drive number; 0 is the current drive.
+char DriveLetter(Platform& platform, std::int16_t drive) {
+  return drive == 0 ? static_cast<char>('A' + platform.files->CurrentDrive()) : static_cast<char>('@' + drive);
+}
+
 std::int16_t StatusOfDosError(DosError error) {
   switch (error) {
     case dos_error::kPathNotFound:
@@ -75,8 +80,7 @@ void GetDriveDirectory(Platform& platform, std::int16_t drive, std::string& path
     status = StatusOfDosError(error);
     return;
   }
-  const char letter = drive == 0 ? static_cast<char>('A' + platform.files->CurrentDrive())
-                                 : static_cast<char>('@' + drive);
+  const char letter = DriveLetter(platform, drive);
   // The service's text ends at a zero byte, if it holds one.
   directory = directory.substr(0, directory.find('\0'));
   std::string result = std::string(1, letter) + ":\\" + directory;
@@ -106,7 +110,14 @@ void SplitPath(Platform& platform, const std::string& path, std::string& dir, st
   // The drive directory comes upper-cased, like the typed one.
   std::string absolute;
   GetDriveDirectory(platform, drive, absolute, status);
-  if (!typed_dir.empty() && typed_dir[0] == '\\') absolute.resize(std::min<std::size_t>(absolute.size(), 2));
+  const bool from_root = !typed_dir.empty() && typed_dir[0] == '\\';
+  if (from_root && status == status::kPathNotFound) {
+    // A current directory that cannot be reached matters to relative
+    // names only; this one needs just the drive letter.
+    absolute.assign(1, DriveLetter(platform, drive)).append(":");
+    status = status::kDone;
+  }
+  if (from_root) absolute.resize(std::min<std::size_t>(absolute.size(), 2));
   absolute.append(typed_dir);
   dir = std::move(absolute);
 

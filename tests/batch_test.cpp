@@ -8,54 +8,11 @@
 
 #include "app/glyph_table.h"
 #include "app/program_state.h"
-#include "app/start_up.h"
-#include "drive_fixture.h"
+#include "batch_fixture.h"
 #include "pcx_test_support.h"
-#include "platform/devices/clock.h"
-#include "platform/hosts/console.h"
-#include "platform/cp866.h"
-#include "platform/devices/sound.h"
 
 namespace pagima {
 namespace {
-
-std::string Cp866(const char* utf8) { return Utf8ToCp866(utf8).value(); }
-
-std::string Lines(int count, const std::string& line) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += line + "\r\n";
-  return text;
-}
-
-class BatchTest : public DriveTest {
- protected:
-  BatchTest() {
-    platform.console = &console;
-    platform.clock = &clock;
-    platform.sound = &sound;
-  }
-
-  int Run(const std::string& tail) { return RunProgram(platform, tail); }
-
-  // The picture beside a source, decoded.
-  testing::Picture PictureAt(const std::string& relative) {
-    const std::string content = tree.Content(relative);
-    return testing::DecodePcx(std::vector<unsigned char>(content.begin(), content.end()));
-  }
-
-  // The console's lines without the empty ones.
-  std::vector<std::string> Output() const {
-    std::vector<std::string> lines;
-    for (const auto& l : console.lines) {
-      if (!l.empty()) lines.push_back(l);
-    }
-    return lines;
-  }
-
-  FakeConsole console;
-  FakeClock clock;
-  FakeSound sound;
-};
 
 TEST_F(BatchTest, ConvertsEveryMatchBesideItsSource) {
   tree.MakeFile("work/a.txt", "Hello\r\nworld!\r\n");

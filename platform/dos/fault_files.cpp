@@ -1,6 +1,7 @@
 #include "platform/dos/fault_files.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pagima {
 
@@ -11,6 +12,10 @@ void FaultyFiles::FailAfterCalls(FileOperation operation, std::size_t calls, Dos
 void FaultyFiles::FailCallNumber(std::size_t number, DosError error) {
   failing_call_ = all_calls_ + number;
   failing_call_error_ = error;
+}
+
+void FaultyFiles::BeforeCall(FileOperation operation, std::size_t calls, std::function<void()> action) {
+  actions_.push_back(Action{operation, calls, std::move(action)});
 }
 
 void FaultyFiles::FailWriteAfterBytes(std::uint64_t bytes, DosError error) {
@@ -26,10 +31,22 @@ void FaultyFiles::Heal() {
   names_left_.reset();
   current_drive_.reset();
   failing_call_.reset();
+  actions_.clear();
 }
 
 bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
   ++calls_[Index(operation)];
+  std::vector<std::function<void()>> due;
+  for (auto it = actions_.begin(); it != actions_.end();) {
+    if (it->operation == operation && it->passes_left == 0) {
+      due.push_back(std::move(it->run));
+      it = actions_.erase(it);
+      continue;
+    }
+    if (it->operation == operation) --it->passes_left;
+    ++it;
+  }
+  for (const auto& run : due) run();
   if (++all_calls_ == failing_call_) {
     error = failing_call_error_;
     return true;

@@ -20,8 +20,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_files.h"
 
@@ -62,6 +64,10 @@ class FaultyFiles final : public DosFiles {
   // which cannot fail, aside), the `number`-th call (from 1) fails with
   // `error`; the calls before and after it pass through.
   void FailCallNumber(std::size_t number, DosError error);
+  // Runs `action` once, just before the call of `operation` that follows
+  // `calls` more calls of it (0: the next one), which then goes on as
+  // usual: a test changes the world between two steps of a routine.
+  void BeforeCall(FileOperation operation, std::size_t calls, std::function<void()> action);
   // Writes pass through until `bytes` bytes in total have been written from
   // now on. The write that would go past writes only the part that fits,
   // reports it in `done` and returns `error`; later writes write nothing.
@@ -122,6 +128,12 @@ class FaultyFiles final : public DosFiles {
   DosError write_budget_error_ = dos_error::kNone;
   std::optional<std::size_t> names_left_;
   std::optional<std::uint8_t> current_drive_;
+  struct Action {
+    FileOperation operation;
+    std::size_t passes_left;
+    std::function<void()> run;
+  };
+  std::vector<Action> actions_;
   std::size_t all_calls_ = 0;
   std::optional<std::size_t> failing_call_;  // in all_calls_ numbering
   DosError failing_call_error_ = dos_error::kNone;

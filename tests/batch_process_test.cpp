@@ -1,0 +1,217 @@
+// The program as a process among others: closed streams, a reader that goes
+// away, a file-size limit, signals at any moment, two runs on one file, a
+// working directory that has gone. Whatever happens, a picture is complete
+// or absent, and nothing else is left in the directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pcx_test_support.h"
+
+extern char** environ;
+
+namespace pagima {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pgXXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    dir_ = top_ + "/work";
+    fs::create_directory(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(top_, ignored);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  // A whole file in one read (pictures here run to 130 MB).
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
+  // The host names in the work directory, hidden ones included.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  // Runs a shell command in the work directory; its exit status.
+  int Shell(const std::string& command) const {
+    const int status = std::system(("cd '" + dir_ + "' && { " + command + "\n}").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string Exe() { return std::string("'") + PAGIMA_EXE + "'"; }
+
+  // Starts the program in the work directory with its output in logs.
+  pid_t Start(const std::vector<std::string>& arguments) const {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (top_ + "/out.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (top_ + "/err.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    std::vector<char*> argv;
+    std::string exe = PAGIMA_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, PAGIMA_EXE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+  }
+
+  std::string top_;
+  std::string dir_;
+};
+
+// The largest text allowed, with varied bytes so that the picture is large.
+std::string LargestText() {
+  std::string line;
+  unsigned seed = 7;
+  for (int i = 0; i < 4095; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    line += "abcdefghij XYZ.,"[(seed >> 16) % 16];
+  }
+  std::string text;
+  for (int i = 0; i < 2730; ++i) text += line + "\r\n";
+  return text;
+}
+
+testing::Picture Decoded(const std::string& bytes) {
+  return testing::DecodePcx(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+TEST_F(ProcessRun, ClosedStandardStreamsNeverTakeThePicturesPlace) {
+  Write("a.txt", "Hello\r\n");
+  ASSERT_EQ(Shell(Exe() + " /D a.txt >&- 2>&- <&-"), 0);
+  const testing::Picture picture = Decoded(Read("a.pcx"));
+  ASSERT_TRUE(picture.ok) << picture.error;
+  EXPECT_EQ(picture.width, 40);
+  EXPECT_EQ(picture.height, 12);
+  EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));
+}
+
+TEST_F(ProcessRun, AReaderThatGoesAwayDoesNotCutThePictureShort) {
+  Write("max.txt", LargestText());
+  ASSERT_EQ(Shell(Exe() + " /D max.txt"), 0);
+  const std::string whole = Read("max.pcx");
+  fs::remove(dir_ + "/max.pcx");
+  // The status of the program, not of head, is kept.
+  ASSERT_EQ(Shell("{ " + Exe() + " /D max.txt; echo $? >../status; } | head -c 10 >/dev/null"), 0);
+  std::ifstream status_file(top_ + "/status");
+  int status = -1;
+  status_file >> status;
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Read("max.pcx") == whole) << "the picture differs from a whole one";
+  EXPECT_EQ(Names(), (std::set<std::string>{"max.pcx", "max.txt"}));
+}
+
+TEST_F(ProcessRun, AFileSizeLimitIsAFullDiskAndLeavesNoPicture) {
+  Write("max.txt", LargestText());
+  Write("max.pcx", "an older picture");
+  // 1 MiB in blocks of 1024 bytes.
+  EXPECT_EQ(Shell("ulimit -f 1024 && " + Exe() + " /D max.txt >../out.log 2>../err.log"), 1);
+  EXPECT_TRUE(Read("../err.log").ends_with("\\max.pcx\nOut of disk space\n")) << Read("../err.log");
+  EXPECT_EQ(Names(), std::set<std::string>{"max.txt"});
+}
+
+TEST_F(ProcessRun, AWorkingDirectoryThatHasGoneIsNotTheRoot) {
+  fs::create_directory(dir_ + "/gone");
+  EXPECT_EQ(Shell("cd gone && rmdir ../gone && " + Exe() + " /D '*.txt' >'" + top_ + "/out.log' 2>'" + top_ +
+                  "/err.log'"),
+            1);
+  EXPECT_EQ(Read("../err.log"), "\n*.TXT\nFile access error\n");
+  EXPECT_EQ(Read("../out.log"), "");
+}
+
+// A signal at any moment: before the picture is begun, while it is written,
+// around the moment it is put in place. SIGKILL allows no clean-up at all.
+TEST_F(ProcessRun, ASignalLeavesTheWholePictureOrNone) {
+  Write("max.txt", LargestText());
+  ASSERT_EQ(Shell(Exe() + " /D max.txt >/dev/null"), 0);
+  const std::string whole = Read("max.pcx");
+  struct Signal {
+    const char* name;
+    int number;
+  };
+  const Signal signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+  const int delays_ms[] = {0, 1, 30, 100, 200, 400};
+  for (const Signal& s : signals) {
+    for (const int delay : delays_ms) {
+      SCOPED_TRACE(std::string(s.name) + " after " + std::to_string(delay) + " ms");
+      fs::remove(dir_ + "/max.pcx");
+      const pid_t pid = Start({"/D", "max.txt"});
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      ::kill(pid, s.number);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), s.number);
+      } else {
+        // The run was over before the signal came.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      }
+      const std::set<std::string> names = Names();
+      if (names.count("max.pcx") != 0) {
+        EXPECT_TRUE(Read("max.pcx") == whole) << "a picture cut short";
+      }
+      EXPECT_EQ(names.size(), names.count("max.pcx") != 0 ? 2u : 1u) << "a temporary file was left";
+    }
+  }
+}
+
+// Two runs on one text at once, each with its own code page: the picture
+// left is one of the two, whole, and neither run fails.
+TEST_F(ProcessRun, TwoRunsOnOneTextLeaveOneWholePicture) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "\xC0\xC1\xC2 \xE0\xE1 line " + std::to_string(i) + "\r\n";
+  Write("c.txt", text);
+  ASSERT_EQ(Shell(Exe() + " /D c.txt >/dev/null"), 0);
+  const std::string dos = Read("c.pcx");
+  ASSERT_EQ(Shell(Exe() + " /W c.txt >/dev/null"), 0);
+  const std::string win = Read("c.pcx");
+  ASSERT_NE(dos, win);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int status = Shell("( " + Exe() + " /D c.txt >../d.log 2>&1; echo $? >../d.status ) & ( " + Exe() +
+                             " /W c.txt >../w.log 2>&1; echo $? >../w.status ) & wait");
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Read("../d.status"), "0\n") << Read("../d.log");
+    EXPECT_EQ(Read("../w.status"), "0\n") << Read("../w.log");
+    const std::string left = Read("c.pcx");
+    EXPECT_TRUE(left == dos || left == win) << left.size() << " bytes, neither picture";
+    EXPECT_EQ(Names(), (std::set<std::string>{"c.pcx", "c.txt"}));
+  }
+}
+
+}  // namespace
+}  // namespace pagima

@@ -1,0 +1,205 @@
+// Batch runs that must lose nothing and report nothing false: links at the
+// picture's name, a lost working directory, two texts with one picture name,
+// a text that changes while it is drawn, too many matches, the moment the
+// finished figure appears, memory that runs out while listing, and the
+// replacement files themselves.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/program_state.h"
+#include "batch_fixture.h"
+#include "platform/hosts/signals.h"
+
+namespace pagima {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The host names in a directory of the tree, hidden ones included.
+std::set<std::string> NamesIn(const TempTree& tree, const std::string& relative) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(tree.Path(relative))) names.insert(entry.path().filename().string());
+  return names;
+}
+
+bool IsPlainFile(const TempTree& tree, const std::string& relative) {
+  struct stat info {};
+  return ::lstat(tree.Path(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+using BatchSafetyTest = BatchTest;
+
+TEST_F(BatchSafetyTest, ALinkAtThePictureNameLosesItsNameOnly) {
+  struct Case {
+    const char* what;
+    void (*arrange)(const TempTree&);
+    const char* pointed_at;  // must keep its content
+  };
+  const Case cases[] = {
+      {"symbolic link to an unrelated file",
+       [](const TempTree& t) { fs::create_symlink(t.Path("precious.dat"), t.Path("work/note.pcx")); }, "precious.dat"},
+      {"hard link to an unrelated file",
+       [](const TempTree& t) { fs::create_hard_link(t.Path("precious.dat"), t.Path("work/note.pcx")); }, "precious.dat"},
+      {"symbolic link to the text itself", [](const TempTree& t) { fs::create_symlink("note.txt", t.Path("work/note.pcx")); },
+       "work/note.txt"},
+      {"hard link to the text itself",
+       [](const TempTree& t) { fs::create_hard_link(t.Path("work/note.txt"), t.Path("work/note.pcx")); },
+       "work/note.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove(tree.Path("work/note.pcx"), ignored);
+    tree.MakeFile("precious.dat", "precious bytes");
+    tree.MakeFile("work/note.txt", "Note\r\n");
+    c.arrange(tree);
+    const std::string before = tree.Content(c.pointed_at);
+    EXPECT_EQ(Run("/D note.txt"), kExitConverted);
+    EXPECT_EQ(tree.Content(c.pointed_at), before);
+    EXPECT_TRUE(IsPlainFile(tree, "work/note.pcx"));
+    EXPECT_TRUE(PictureAt("work/note.pcx").ok);
+  }
+}
+
+TEST_F(BatchSafetyTest, AnUnreachableWorkingDirectoryIsNeverTheRoot) {
+  tree.MakeFile("top.txt", "in the root\r\n");
+  tree.MakeDir("gone");
+  fs::remove(tree.Path("gone"));
+  VirtualDrive lost(tree.Root(), tree.Path("gone"));
+  platform.files = &lost;
+  EXPECT_EQ(Run("/D *.txt"), kExitFatal);
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>File access error<reset>\n");
+  EXPECT_FALSE(tree.Exists("top.pcx"));
+  // Names from the root still work.
+  console = FakeConsole();
+  EXPECT_EQ(Run("/D C:\\TOP.TXT"), kExitConverted);
+  EXPECT_TRUE(PictureAt("top.pcx").ok);
+}
+
+TEST_F(BatchSafetyTest, TheFirstTextOfARunKeepsThePictureName) {
+  tree.MakeFile("work/a", "first\r\n");
+  tree.MakeFile("work/a.doc", "second\r\n");
+  tree.MakeFile("work/a.txt", "third\r\n");
+  EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
+  const std::string refused = Cp866("` не преобразован: картинка с этим именем уже создана!");
+  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a.  100%", "C:\\WORK\\a.doc",
+                                                Cp866("Файл `C:\\WORK\\a.doc") + refused, "C:\\WORK\\a.txt",
+                                                Cp866("Файл `C:\\WORK\\a.txt") + refused}));
+  const testing::Picture picture = PictureAt("work/a.pcx");
+  ASSERT_TRUE(picture.ok);
+  EXPECT_EQ(picture.white, testing::ExpectedPixels(testing::LoadedGlyphTable(1), {"first"}));
+}
+
+// The text is changed between its measurement and its drawing (the second
+// opening of it).
+TEST_F(BatchSafetyTest, ATextThatChangesWhileItIsDrawnIsRefused) {
+  struct Case {
+    const char* what;
+    std::string after;  // the text as the drawing finds it
+    bool restamp;       // given another time stamp
+  };
+  const std::string text = "one\r\ntwo\r\nthree\r\n";
+  const Case cases[] = {
+      {"a line more", text + "four\r\n", false},
+      {"a line less", "one\r\ntwo\r\n", false},
+      {"a longer line", "one\r\ntwo\r\nthree!\r\n", false},
+      {"as many lines, none longer, another length", "one\r\ntwo2\r\nthree\r\n", false},
+      {"the same length, another time stamp", "eno\r\nowt\r\neerht\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults.Heal();
+    console = FakeConsole();
+    tree.MakeFile("work/t.txt", text);
+    tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, 10));
+    faults.BeforeCall(FileOperation::kOpenForReading, 1, [&] {
+      tree.MakeFile("work/t.txt", c.after);
+      tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, c.restamp ? 40 : 10));
+    });
+    EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
+    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
+              std::string::npos)
+        << console.Text();
+    EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+  }
+}
+
+TEST_F(BatchSafetyTest, MatchesPast127AreCountedAndReported) {
+  for (int i = 0; i < 130; ++i) tree.MakeFile("work/f" + std::to_string(1000 + i) + ".txt", "x");
+  tree.MakeFile("work/old.pcx", "a picture, not a text");
+  EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
+  int pictures = 0;
+  for (const std::string& name : NamesIn(tree, "work")) pictures += name.ends_with(".pcx") && name != "old.pcx";
+  EXPECT_EQ(pictures, 127);
+  EXPECT_EQ(Output().back(), "3 more matching files were left out: one run converts at most 127.");
+}
+
+TEST_F(BatchSafetyTest, TheFinishedFigureAppearsOnlyOnceThePictureIsInPlace) {
+  console.terminal = true;
+  tree.MakeFile("work/a.txt", Lines(8, "abc"));
+  std::vector<std::string> figures_before;
+  bool picture_before = true;
+  faults.BeforeCall(FileOperation::kCommitReplacement, 0, [&] {
+    figures_before = console.in_place;
+    picture_before = tree.Exists("work/a.pcx");
+  });
+  EXPECT_EQ(Run("/D a.txt"), kExitConverted);
+  EXPECT_FALSE(picture_before);
+  EXPECT_EQ(figures_before, (std::vector<std::string>{" 12%", " 25%", " 38%", " 50%", " 62%", " 75%", " 88%"}));
+  EXPECT_EQ(console.in_place.back(), " 100%");
+}
+
+TEST_F(BatchSafetyTest, MemoryThatRunsOutWhileListingIsOutOfMemory) {
+  tree.MakeFile("work/a.txt", "abc");
+  memory.string = 2000;  // enough for the path routines, not for a listing of 127
+  EXPECT_EQ(Run("/D *.txt"), kExitFatal);
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\n");
+  EXPECT_EQ(console.Text(), "");
+}
+
+// A named replacement (where unnamed ones cannot be had) is a hidden file
+// that says whose it is; it is gone after a commit, a discard and a
+// signal, and nothing stands under the target's name before the commit.
+TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
+  drive.UseNamedTemporaries(true);
+  tree.MakeFile("work/a.txt", Lines(3, "abc"));
+  std::set<std::string> while_writing;
+  faults.BeforeCall(FileOperation::kWrite, 0, [&] { while_writing = NamesIn(tree, "work"); });
+  EXPECT_EQ(Run("/D a.txt"), kExitConverted);
+  const std::string hidden = ".pagima-" + std::to_string(::getpid()) + "-1.tmp";
+  EXPECT_EQ(while_writing, (std::set<std::string>{"a.txt", hidden}));
+  EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+  EXPECT_EQ(RegisteredTemporaries(), 0u);
+
+  faults.FailWriteAfterBytes(200);
+  EXPECT_EQ(Run("/D a.txt"), kExitFatal);
+  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(RegisteredTemporaries(), 0u);
+}
+
+TEST_F(BatchSafetyTest, ASignalRemovesANamedReplacement) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        drive.UseNamedTemporaries(true);
+        FileHandle handle = 0;
+        if (drive.CreateReplacement("A.PCX", handle) != dos_error::kNone) std::_Exit(3);
+        if (NamesIn(tree, "work").size() != 1) std::_Exit(4);
+        ::raise(SIGTERM);
+        std::_Exit(5);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(NamesIn(tree, "work").empty());
+}
+
+}  // namespace
+}  // namespace pagima
