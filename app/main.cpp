@@ -11,6 +11,7 @@
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/memory.h"
 #include "platform/devices/sound.h"
+#include "platform/imaging/pcx_kit.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed standard stream would otherwise be
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
   platform.console = &console;
   platform.clock = &clock;
   platform.sound = &sound;
+  pagima::PcxImagingKit imaging(platform);
+  platform.imaging = &imaging;
   return pagima::RunProgram(platform, tail);
 }

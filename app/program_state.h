@@ -10,48 +10,18 @@
 #include "app/glyph_table.h"
 #include "input/sery_menu.h"
 #include "platform/bounded_array.h"
+#include "platform/imaging/pcx_header.h"
 #include "screen/font_screen.h"
 
 namespace pagima {
 
-// The 128-byte header of every PCX picture written. Multi-byte fields are
-// little-endian 16-bit words in the file; SerialisePcxHeader lays them out.
-struct PcxHeader {
-  std::uint8_t manufacturer;       // 10
-  std::uint8_t version;            // 5
-  std::uint8_t encoding;           // 1 = run-length
-  std::uint8_t bits_per_pixel;     // 1
-  std::uint16_t x_min;             // 0
-  std::uint16_t y_min;             // 0
-  std::uint16_t x_max;             // per file
-  std::uint16_t y_max;             // per file
-  std::uint16_t horizontal_dpi;    // 120
-  std::uint16_t vertical_dpi;      // 144
-  std::uint8_t colour_map[48];     // entry 0 black, entry 1 white, the rest 0
-  std::uint8_t reserved;           // 0
-  std::uint8_t colour_planes;      // 1
-  std::uint16_t bytes_per_line;    // per file
-  std::uint16_t palette_info;      // 1
-  std::uint16_t screen_width;      // 640
-  std::uint16_t screen_height;     // 480
-  std::uint8_t filler[54];         // 0
-};
-
-static_assert(sizeof(PcxHeader) == 128);
-static_assert(offsetof(PcxHeader, x_min) == 4);
-static_assert(offsetof(PcxHeader, y_min) == 6);
-static_assert(offsetof(PcxHeader, x_max) == 8);
-static_assert(offsetof(PcxHeader, y_max) == 10);
-static_assert(offsetof(PcxHeader, horizontal_dpi) == 12);
-static_assert(offsetof(PcxHeader, vertical_dpi) == 14);
-static_assert(offsetof(PcxHeader, colour_map) == 16);
-static_assert(offsetof(PcxHeader, reserved) == 64);
-static_assert(offsetof(PcxHeader, colour_planes) == 65);
-static_assert(offsetof(PcxHeader, bytes_per_line) == 66);
-static_assert(offsetof(PcxHeader, palette_info) == 68);
-static_assert(offsetof(PcxHeader, screen_width) == 70);
-static_assert(offsetof(PcxHeader, screen_height) == 72);
-static_assert(offsetof(PcxHeader, filler) == 74);
+// The 128-byte header of every PCX picture written, in the record the
+// imaging kit reads headers into. The converter writes manufacturer 10,
+// version 5, run-length encoding, 1 bit per pixel and 1 plane, x and y min
+// 0, 120 x 144 dpi, a colour map of entry 0 black and entry 1 white (the
+// rest 0), palette info 1 and a 640 x 480 screen; x max, y max and bytes per
+// line are set per file. SerialisePcxHeader lays the fields out.
+using PcxHeader = PcxFileHeader;
 
 inline constexpr std::size_t kChooserOptionsLength = 23;
 inline constexpr std::int16_t kCodePageCount = 3;  // DOS-866, KOI-8, WIN-1251

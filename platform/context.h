@@ -16,6 +16,7 @@ class MouseDriver;  // platform/devices/mouse_driver.h
 class Keyboard;     // platform/devices/keyboard.h: BIOS keyboard buffer and shift state
 class Clock;        // platform/devices/clock.h: time of day, yielding waits
 class Sound;        // platform/devices/sound.h: beep and tones
+class ImagingKit;   // platform/imaging/imaging_kit.h: PCX pictures in buffers, viewed
 
 struct Platform {
   DosFiles* files = nullptr;
@@ -26,6 +27,7 @@ struct Platform {
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
   Sound* sound = nullptr;
+  ImagingKit* imaging = nullptr;
 
   // Opens the devices of the dialogue (video, mouse, keyboard, sound) on a
   // display, filling them in above. Called once, when a command line asks

@@ -281,4 +281,38 @@ std::uint8_t VirtualVga::GetPixel(int x, int y) {
   return pixels_[static_cast<std::size_t>(y * width_ + x)];
 }
 
+void VirtualVga::DrawBits(int x, int y, int width, int height, const std::uint8_t* bits, std::size_t stride,
+                          int first_bit, std::uint8_t ink, std::uint8_t paper) {
+  if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > width_ || y + height > height_) {
+    Video::DrawBits(x, y, width, height, bits, stride, first_bit, ink, paper);
+    return;
+  }
+  // Eight pixels of every byte value, so that a byte of the picture becomes
+  // eight pixels in one copy.
+  std::array<std::array<std::uint8_t, 8>, 256> spread;
+  const std::uint8_t on = ModeColour(ink);
+  const std::uint8_t off = ModeColour(paper);
+  for (int value = 0; value < 256; ++value) {
+    for (int bit = 0; bit < 8; ++bit) spread[static_cast<std::size_t>(value)][static_cast<std::size_t>(bit)] = (value >> (7 - bit)) & 1 ? on : off;
+  }
+  for (int r = 0; r < height; ++r) {
+    const std::uint8_t* row = bits + static_cast<std::size_t>(r) * stride;
+    std::uint8_t* out = pixels_.data() + static_cast<std::ptrdiff_t>(y + r) * width_ + x;
+    int i = 0;
+    // Eight pixels at a time: bit `first_bit + i` onward, which may start
+    // inside a byte and end in the next one.
+    for (; i + 8 <= width; i += 8) {
+      const int bit = first_bit + i;
+      const int shift = bit & 7;
+      unsigned value = row[bit >> 3];
+      if (shift != 0) value = ((value << shift) | (row[(bit >> 3) + 1] >> (8 - shift))) & 0xFFu;
+      std::memcpy(out + i, spread[value].data(), 8);
+    }
+    for (; i < width; ++i) {
+      const int bit = first_bit + i;
+      out[i] = (row[bit >> 3] >> (7 - (bit & 7))) & 1 ? on : off;
+    }
+  }
+}
+
 }  // namespace pagima

@@ -53,6 +53,8 @@ class VirtualVga final : public Video {
   void DrawRect(int x0, int y0, int x1, int y1, std::uint8_t colour) override;
   void SetPixel(int x, int y, std::uint8_t colour) override;
   std::uint8_t GetPixel(int x, int y) override;
+  void DrawBits(int x, int y, int width, int height, const std::uint8_t* bits, std::size_t stride, int first_bit,
+                std::uint8_t ink, std::uint8_t paper) override;
 
   // --- Views for hosts and tests ---
   std::uint8_t mode() const { return mode_; }

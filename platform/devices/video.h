@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pagima {
@@ -137,6 +138,13 @@ class Video {
   virtual void DrawRect(int x0, int y0, int x1, int y1, std::uint8_t colour) = 0;
   virtual void SetPixel(int x, int y, std::uint8_t colour) = 0;
   virtual std::uint8_t GetPixel(int x, int y) = 0;
+  // Draws a block of `width` x `height` pixels of a one-bit picture with its
+  // top-left corner at (x, y): a set bit in `ink`, a clear one in `paper`.
+  // Row r of the block starts at bits + r * stride, at bit `first_bit`
+  // (0..7, counted from bit 7) of that byte. Only the pixels that land on
+  // the screen are read. Pixel by pixel unless an adapter has a quicker way.
+  virtual void DrawBits(int x, int y, int width, int height, const std::uint8_t* bits, std::size_t stride,
+                        int first_bit, std::uint8_t ink, std::uint8_t paper);
 };
 
 // The colour a pixel value shows in a graphics mode.

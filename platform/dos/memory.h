@@ -13,6 +13,11 @@ class Memory {
   virtual ~Memory() = default;
   virtual std::uint32_t FreeGeneral() = 0;
   virtual std::uint32_t FreeString() = 0;
+  // Hands `bytes` of the program's own heap to the system, for the imaging
+  // kit to take a picture buffer from, and takes them back. The host's heap
+  // is the system's already, so by default neither does anything.
+  virtual void Lend(std::uint32_t bytes) { static_cast<void>(bytes); }
+  virtual void TakeBack(std::uint32_t bytes) { static_cast<void>(bytes); }
 };
 
 // The memory test every library routine makes first: at least `general`
@@ -39,16 +44,20 @@ class HostMemory final : public Memory {
   bool read_ = false;
 };
 
-// Answers whatever a test has set.
+// Answers whatever a test has set; `lent` is what is lent out and not yet
+// taken back.
 class FakeMemory final : public Memory {
  public:
   static constexpr std::uint32_t kPlenty = 16u * 1024u * 1024u;
 
   std::uint32_t FreeGeneral() override { return general; }
   std::uint32_t FreeString() override { return string; }
+  void Lend(std::uint32_t bytes) override { lent += bytes; }
+  void TakeBack(std::uint32_t bytes) override { lent -= bytes; }
 
   std::uint32_t general = kPlenty;
   std::uint32_t string = kPlenty;
+  std::uint32_t lent = 0;
 };
 
 }  // namespace pagima

@@ -1,0 +1,63 @@
+// The kit's PCX decoder. It reads run-length PCX files of 1 bit in 1 to 4
+// planes, 2, 4 and 8 bits in one plane (8 bits with the 256-colour palette
+// after the 0x0C marker at the end of the file) and 8 bits in 3 planes
+// (24-bit colour), versions 0 to 5, with runs that may cross the end of a
+// scan line. Every picture becomes a two-colour one: a pixel is light when
+// its colour is light, so that what is light in the file is light on the
+// screen.
+//
+// The decoded picture is packed: one bit per pixel, bit 7 of a byte the
+// leftmost, a set bit light; rows of MonoStride(width) bytes, top row first.
+// The bits after the last pixel of a row are 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/imaging/pcx_header.h"
+
+namespace pagima {
+
+inline std::size_t MonoStride(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
+
+// Where the decoder reads a file from.
+class PcxInput {
+ public:
+  virtual ~PcxInput() = default;
+  virtual std::uint64_t Length() = 0;
+  // Reads exactly `count` bytes at `offset`; false when that cannot be done.
+  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) = 0;
+};
+
+// A file held in memory.
+class MemoryPcxInput final : public PcxInput {
+ public:
+  explicit MemoryPcxInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  std::uint64_t Length() override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override;
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+};
+
+// What a header says about the scan lines, once judged sound.
+struct PcxFormat {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  int bits = 0;    // per pixel and plane
+  int planes = 0;
+  std::size_t bytes_per_line = 0;  // per plane
+};
+
+// Judges a header against the file it came from (`file_length` bytes):
+// 0 and `format` filled, or the error of the first field that is wrong.
+std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_length, PcxFormat& format);
+
+// Decodes the file into `picture`, which holds MonoStride(width) * height
+// bytes for a picture of exactly `width` x `height` (kSizeMismatch when the
+// file's is another). Compressed bytes are read through `work`.
+std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
+                       std::int32_t width, std::int32_t height);
+
+}  // namespace pagima
