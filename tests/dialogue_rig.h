@@ -7,31 +7,161 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/start_up.h"
 #include "drive_fixture.h"
 #include "platform/cp866.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/mouse_driver.h"
 #include "platform/devices/sound.h"
 #include "platform/hosts/console.h"
+#include "platform/dos/dos_files.h"
 #include "platform/hosts/headless_display.h"
 #include "screen_cells.h"
 
 namespace pagima::testing {
 
+// Passes every call on to the files below and lets a test look at the
+// screen when a picture is put in place.
+class WatchedFiles final : public DosFiles {
+ public:
+  explicit WatchedFiles(DosFiles& inner) : inner_(inner) {}
+  std::function<void()> on_commit;
+
+  std::uint8_t CurrentDrive() override { return inner_.CurrentDrive(); }
+  DosError CurrentDirectory(std::uint8_t drive, std::string& path) override {
+    return inner_.CurrentDirectory(drive, path);
+  }
+  DosError FindFirst(const std::string& mask, std::uint8_t attributes, FindData& area) override {
+    return inner_.FindFirst(mask, attributes, area);
+  }
+  DosError FindNext(FindData& area) override { return inner_.FindNext(area); }
+  DosError GetAttributes(const std::string& name, std::uint8_t& attributes) override {
+    return inner_.GetAttributes(name, attributes);
+  }
+  DosError SetAttributes(const std::string& name, std::uint8_t attributes) override {
+    return inner_.SetAttributes(name, attributes);
+  }
+  DosError OpenForReading(const std::string& name, FileHandle& handle) override {
+    return inner_.OpenForReading(name, handle);
+  }
+  DosError Create(const std::string& name, FileHandle& handle) override { return inner_.Create(name, handle); }
+  DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override {
+    return inner_.Read(handle, buffer, count, done);
+  }
+  DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
+    return inner_.Write(handle, buffer, count, done);
+  }
+  DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override {
+    return inner_.Seek(handle, offset, origin, position);
+  }
+  DosError Length(FileHandle handle, std::uint32_t& length) override { return inner_.Length(handle, length); }
+  DosError Close(FileHandle handle) override { return inner_.Close(handle); }
+  DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) override {
+    return inner_.GetFileTime(handle, date, time);
+  }
+  DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
+    return inner_.SetFileTime(handle, date, time);
+  }
+  DosError Delete(const std::string& name) override { return inner_.Delete(name); }
+  DosError Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  DosError CreateReplacement(const std::string& name, FileHandle& handle) override {
+    return inner_.CreateReplacement(name, handle);
+  }
+  DosError CommitReplacement(FileHandle handle) override {
+    if (on_commit) on_commit();
+    return inner_.CommitReplacement(handle);
+  }
+
+ private:
+  DosFiles& inner_;
+};
+
+// A fake clock that lets a test look at the screen at a reading (the title
+// and every message pause read it).
+class WatchedClock final : public Clock {
+ public:
+  std::function<void()> on_reading;
+  double TimeOfDay() override {
+    if (on_reading) on_reading();
+    return clock_.TimeOfDay();
+  }
+  void Yield() override { clock_.Yield(); }
+
+ private:
+  FakeClock clock_;
+};
+
+// Records beeps and tones like FakeSound and lets a test look at the
+// screen at each beep (every message beeps once it is shown).
+class WatchedSound final : public Sound {
+ public:
+  std::function<void()> on_beep;
+  int beeps = 0;
+  void Beep() override {
+    ++beeps;
+    if (on_beep) on_beep();
+  }
+  void Tone(int, double) override {}
+};
+
+// The headless host's mouse, with button changes that happen at the
+// driver's next reads: Press(row, column) puts the pointer on a cell of the
+// graphics screen; the next read sees the left button down and the read
+// after it sees it up again.
+class ClickingMouse final : public MouseDriver {
+ public:
+  explicit ClickingMouse(VirtualMouse& inner) : inner_(inner) {}
+
+  void Click(int row, int column) {
+    inner_.MoveTo((column - 1) * kCellWidth + kCellWidth / 2, (row - 1) * kCellHeight + kCellHeight / 2);
+    pending_ = {1, 0};
+  }
+
+  std::int16_t Reset() override { return inner_.Reset(); }
+  void ShowPointer() override { inner_.ShowPointer(); }
+  void HidePointer() override { inner_.HidePointer(); }
+  void GetState(std::uint16_t& buttons, std::int16_t& x, std::int16_t& y) override {
+    if (!pending_.empty()) {
+      inner_.SetButtons(pending_.front());
+      pending_.erase(pending_.begin());
+    }
+    inner_.GetState(buttons, x, y);
+  }
+  void SetPosition(std::int16_t x, std::int16_t y) override { inner_.SetPosition(x, y); }
+  void SetHorizontalLimits(std::int16_t low, std::int16_t high) override { inner_.SetHorizontalLimits(low, high); }
+  void SetVerticalLimits(std::int16_t low, std::int16_t high) override { inner_.SetVerticalLimits(low, high); }
+  void SetGraphicsPointer(std::int16_t hot_x, std::int16_t hot_y, const GraphicsPointerShape& shape) override {
+    inner_.SetGraphicsPointer(hot_x, hot_y, shape);
+  }
+  void SetTextPointer(std::uint16_t screen_mask, std::uint16_t pointer_mask) override {
+    inner_.SetTextPointer(screen_mask, pointer_mask);
+  }
+  void SetSensitivity(std::int16_t horizontal, std::int16_t vertical) override {
+    inner_.SetSensitivity(horizontal, vertical);
+  }
+
+ private:
+  VirtualMouse& inner_;
+  std::vector<std::uint16_t> pending_;
+};
+
 inline std::string Cp866(const char* utf8) { return Utf8ToCp866(utf8).value(); }
 
 class DialogueTest : public DriveTest {
  protected:
-  DialogueTest() : display(true) {
+  DialogueTest() : display(true), watched(faults), mouse(display.mouse()) {
+    platform.files = &watched;
     platform.console = &console;
     platform.clock = &clock;
     platform.sound = &sound;
     platform.keyboard = &keyboard;
     platform.video = &display.vga();
-    platform.mouse = &display.mouse();
+    platform.mouse = &mouse;
   }
 
   int Run() { return RunProgram(platform, ""); }
@@ -56,8 +186,10 @@ class DialogueTest : public DriveTest {
 
   HeadlessDisplay display;
   FakeConsole console;
-  FakeClock clock;
-  FakeSound sound;
+  WatchedFiles watched;
+  ClickingMouse mouse;
+  WatchedClock clock;
+  WatchedSound sound;
   FakeKeyboard keyboard;
 };
 

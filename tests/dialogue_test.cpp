@@ -1,34 +1,240 @@
-// The dialogue as a user meets it: start-up, the prompt screen, the
-// messages, the way out.
+// The dialogue as a user meets it on the headless host: start-up, the road
+// of one file from the query line to its picture, the messages, a failure
+// that ends the run, and the way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "dialogue_rig.h"
+#include "pcx_test_support.h"
 #include "platform/devices/video.h"
 
 namespace pagima::testing {
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kEnter = 13;
+const std::string kAskForSource = Cp866("Укажите исходный файл или маску для выбора:");
+const std::string kHowToLeave = Cp866("(Для выхода из программы очистите строку и нажмите <Enter>)");
+
+constexpr int kWhite = 15, kBlack = 0, kDarkGrey = 8, kLightCyan = 11, kYellow = 14, kRed = 4;
+
+// The chooser's menu entries: rows 1..9 from column 68.
+std::vector<std::string> MenuEntries(Video& video) {
+  std::vector<std::string> entries;
+  for (int row = 1; row <= 9; ++row) {
+    const std::string text = RowText(video, row, 68, 12);
+    if (text.empty()) break;
+    entries.push_back(text);
+  }
+  return entries;
+}
+
+std::vector<unsigned char> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RoadTest : public DialogueTest {
+ protected:
+  void PromptIsShown(const char* step) {
+    EXPECT_EQ(display.vga().GetMode(), video_mode::kGraphics640x480) << step;
+    EXPECT_TRUE(TextShows(1, 1, kAskForSource, kWhite, kBlack)) << step;
+    EXPECT_TRUE(TextShows(2, 1, kHowToLeave, kWhite, kBlack)) << step;
+    EXPECT_EQ(RowText(display.vga(), 4, 1, 80), "") << step;  // no message left
+  }
+  // A left click on a cell of the graphics screen; the next steps of the
+  // script wait a few looks, until the click has been taken.
+  void ClickAt(int row, int column) {
+    keyboard.Do([this, row, column] { mouse.Click(row, column); }).Quiet(kLooksForAClick);
+  }
+  static constexpr int kLooksForAClick = 5;
+  void Leave() { keyboard.Type("\x1b").Type("\r"); }
+};
+
+TEST_F(RoadTest, OneFileFromTheQueryLineToItsPicture) {
+  // C:\TEXTS holds a KOI-8 letter and the subdirectory OLD.
+  const std::vector<std::string> lines = {"Dear friend,", "\xF0\xD2\xC9\xD7\xC5\xD4!", "", "Yours, P."};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  tree.MakeDir("texts/old");
+  tree.MakeFile("texts/letter.txt", text);
+
+  std::vector<std::string> menu, old_menu, menu_after_up;
+  std::string old_line, chosen_line;
+  bool percentage_seen = false;
+
+  keyboard.Do([&] {
+    PromptIsShown("first prompt");
+    EXPECT_TRUE(TextShows(3, 1, "*.txt", kDarkGrey, kLightCyan));
+    Screenshot("road-1-prompt");
+  });
+  keyboard.Type("\x1b").Type("C:\\TEXTS\\*.txt").Type("\r");
+  keyboard.Do([&] {
+    menu = MenuEntries(display.vga());
+    EXPECT_TRUE(TextShows(3, 1, "C:\\TEXTS\\*.txt", kDarkGrey, kLightCyan));
+    Screenshot("road-2-listing");
+  });
+  keyboard.Type("C");  // OLD
+  keyboard.Do([&] {
+    old_menu = MenuEntries(display.vga());
+    old_line = RowText(display.vga(), 3, 1, 63);
+  });
+  keyboard.Type("B");  // ..
+  keyboard.Do([&] { menu_after_up = MenuEntries(display.vga()); });
+  ClickAt(4, 70);  // letter.txt
+  keyboard.Do([&] {
+    chosen_line = RowText(display.vga(), 3, 1, 63);
+    EXPECT_TRUE(TextShows(3, 1, "C:\\TEXTS\\letter.txt", kDarkGrey, kLightCyan));
+    // The code-page menu below and to the right of the query line.
+    EXPECT_EQ(RowText(display.vga(), 5, 15, 8), "DOS-866");
+    EXPECT_EQ(RowText(display.vga(), 6, 15, 8), "KOI-8");
+    EXPECT_EQ(RowText(display.vga(), 7, 15, 8), "WIN-1251");
+    Screenshot("road-3-code-page");
+  });
+  keyboard.Type("B");  // KOI-8
+  watched.on_commit = [&] {
+    // Three of four lines drawn: the percentage on row 9, white on black.
+    percentage_seen = TextShows(9, 1, " 75%", kWhite, kBlack);
+    Screenshot("road-4-converting");
+  };
+  keyboard.Do([&] {
+    PromptIsShown("after the conversion");
+    EXPECT_EQ(RowText(display.vga(), 9, 1, 10), "");
+  });
+  Leave();
+
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_TRUE(keyboard.ScriptDone());
+  EXPECT_EQ(menu, (std::vector<std::string>{".", "..", "OLD", "letter.txt"}));
+  EXPECT_EQ(old_menu, (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(old_line.substr(0, 18), "C:\\TEXTS\\OLD\\*.txt");
+  EXPECT_EQ(menu_after_up, menu);
+  EXPECT_EQ(chosen_line, "C:\\TEXTS\\letter.txt");
+  EXPECT_TRUE(percentage_seen);
+  EXPECT_EQ(sound.beeps, 0);  // no message on the way
+
+  const Picture picture = DecodePcx(Bytes(tree.Path("texts/letter.pcx")));
+  ASSERT_TRUE(picture.ok) << picture.error;
+  EXPECT_TRUE(picture.white == ExpectedPixels(LoadedGlyphTable(2), lines));  // drawn with KOI-8
+  EXPECT_EQ(display.vga().GetMode(), video_mode::kText80x25);
+  EXPECT_EQ(display.vga().ReadCell(0, 0, 0), (TextCell{' ', 0x07}));
+}
+
+TEST_F(RoadTest, MessagesLeadBackToThePromptWithoutAPicture) {
+  struct Case {
+    const char* what;
+    const char* file;        // in C:\MSGS
+    std::string content;
+    const char* query;
+    bool menus;              // the file is picked from the menu and given a code page
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an empty text", "empty.txt", "", "C:\\MSGS\\empty.txt", true, Cp866("Файл `C:\\MSGS\\empty.txt` пустой!")},
+      {"a text too wide", "wide.txt", std::string(4096, 'w') + "\r\n", "C:\\MSGS\\wide.txt", true,
+       Cp866("Символов в строке больше 4095!")},
+      {"a name that does not exist", "other.txt", "x", "C:\\MSGS\\gone.txt", false,
+       Cp866("Указанный файл не существует!")},
+  };
+  tree.MakeDir("msgs");
+  for (const Case& c : cases) tree.MakeFile(std::string("msgs/") + c.file, c.content);
+  for (const Case& c : cases) {
+    // One run of the program per case, on the same host.
+    bool message_seen = false;
+    const int beeps_before = sound.beeps;
+    sound.on_beep = [&] {
+      message_seen = TextShows(4, 2, c.message, kYellow, kRed);
+      Screenshot(std::string("message-") + c.file);
+    };
+    keyboard.Type("\x1b").Type(c.query).Type("\r");
+    if (c.menus) keyboard.Type("C").Type("A");  // the file, then DOS-866
+    keyboard.Do([&] { PromptIsShown(c.what); });
+    Leave();
+    EXPECT_EQ(Run(), kExitConverted) << c.what;
+    EXPECT_TRUE(message_seen) << c.what;
+    EXPECT_EQ(sound.beeps - beeps_before, 1) << c.what;
+    EXPECT_TRUE(keyboard.ScriptDone()) << c.what;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("msgs"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"empty.txt", "other.txt", "wide.txt"}));  // no picture
+}
+
+TEST_F(RoadTest, DiskFullEndsOnTheTextScreenWithoutAPicture) {
+  tree.MakeDir("texts");
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "a line of the letter that fills the disk\r\n";
+  tree.MakeFile("texts/letter.txt", text);
+  faults.FailWriteAfterBytes(1000);
+  std::vector<std::string> text_screen;
+  sound.on_beep = [&] {
+    EXPECT_EQ(display.vga().GetMode(), video_mode::kText80x25);
+    for (int column = 0; column < 17; ++column) {
+      const TextCell cell = display.vga().ReadCell(0, 1, column);
+      EXPECT_EQ(cell.attribute, 16 * kRed + kYellow) << column;
+      text_screen.resize(1);
+      text_screen[0] += static_cast<char>(cell.character);
+    }
+    Screenshot("fatal-disk-full");
+  };
+  keyboard.Type("\x1b").Type("C:\\TEXTS\\letter.txt").Type("\r").Type("C").Type("A");
+  EXPECT_EQ(Run(), kExitFatal);
+  EXPECT_EQ(text_screen, (std::vector<std::string>{"Out of disk space"}));
+  EXPECT_NE(console.errors.find("Out of disk space"), std::string::npos);  // still readable after the window
+  // The screen is cleared after the pause; nothing of the picture is left.
+  EXPECT_EQ(display.vga().ReadCell(0, 1, 0), (TextCell{' ', 0x07}));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("texts"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"letter.txt"}));
+}
 
 TEST_F(DialogueTest, EmptiedLineEndsOnTheTextScreenWithStatusZero) {
-  bool prompt_seen = false;
-  keyboard
-      .Do([&] {
-        prompt_seen = true;
-        EXPECT_EQ(display.vga().GetMode(), video_mode::kGraphics640x480);
-        EXPECT_TRUE(TextShows(1, 1, Cp866("Укажите исходный файл или маску для выбора:"), 15, 0));
-        EXPECT_TRUE(TextShows(2, 1, Cp866("(Для выхода из программы очистите строку и нажмите <Enter>)"), 15, 0));
-        EXPECT_TRUE(TextShows(3, 1, "*.txt", 8, 11));
-        Screenshot("dialogue-prompt");
-      })
-      .Type(std::string(1, static_cast<char>(kEsc)))
-      .Type(std::string(1, static_cast<char>(kEnter)));
+  keyboard.Type("\x1b").Type("\r");
   EXPECT_EQ(Run(), kExitConverted);
-  EXPECT_TRUE(prompt_seen);
+  EXPECT_TRUE(keyboard.ScriptDone());
   EXPECT_EQ(display.vga().GetMode(), video_mode::kText80x25);
   EXPECT_EQ(display.vga().ReadCell(0, 0, 0), (TextCell{' ', 0x07}));
   EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
+  // A host that opens its display when the dialogue starts.
+  platform.video = nullptr;
+  platform.mouse = nullptr;
+  int opened = 0;
+  platform.open_display = [&](Platform& p, std::string&) {
+    ++opened;
+    p.video = &display.vga();
+    p.mouse = &mouse;
+    return true;
+  };
+  keyboard.Type("\x1b").Type("\r");
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(console.errors, "");
+
+  // One that cannot: one line on the error stream with the reason.
+  Platform without = platform;
+  without.video = nullptr;
+  without.open_display = [](Platform&, std::string& why) {
+    why = "DISPLAY is not set";
+    return false;
+  };
+  FakeConsole errors;
+  without.console = &errors;
+  EXPECT_EQ(RunProgram(without, ""), kExitNoDisplay);
+  EXPECT_EQ(errors.errors,
+            "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "
+            "pagima /D letter.txt (or /K, /W; see pagima /?)\n");
 }
 
 }  // namespace
