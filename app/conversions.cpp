@@ -56,7 +56,14 @@ std::string WithoutTrailingBlanks(std::string text) {
 // link there loses its name only, see DosFiles::Create). A file that
 // another run removed in between is gone all the same.
 void ProveOutputCanBeCreated(Platform& platform, const std::string& name) {
-  DosFile::Create(*platform.files, name).Close();
+  DosFile created = DosFile::Create(*platform.files, name);
+  try {
+    created.Close();
+  } catch (const FatalError&) {
+    // The empty file goes all the same, if it can.
+    platform.files->Delete(name);
+    throw;
+  }
   const DosError error = platform.files->Delete(name);
   if (error != dos_error::kFileNotFound) CheckDos(error, name);
 }

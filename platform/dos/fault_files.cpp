@@ -49,6 +49,7 @@ bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
   for (const auto& run : due) run();
   if (++all_calls_ == failing_call_) {
     error = failing_call_error_;
+    failed_.push_back(operation);
     return true;
   }
   Fault& fault = faults_[Index(operation)];
@@ -58,6 +59,7 @@ bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
     return false;
   }
   error = fault.error;
+  failed_.push_back(operation);
   return true;
 }
 

@@ -107,6 +107,8 @@ class FaultyFiles final : public DosFiles {
 
   // Calls of every operation made through this decorator, failed ones included.
   std::size_t AllCalls() const { return all_calls_; }
+  // The operations made to fail so far, in order.
+  const std::vector<FileOperation>& Failed() const { return failed_; }
 
  private:
   struct Fault {
@@ -135,6 +137,7 @@ class FaultyFiles final : public DosFiles {
   };
   std::vector<Action> actions_;
   std::size_t all_calls_ = 0;
+  std::vector<FileOperation> failed_;
   std::optional<std::size_t> failing_call_;  // in all_calls_ numbering
   DosError failing_call_error_ = dos_error::kNone;
 };

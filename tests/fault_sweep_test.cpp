@@ -1,0 +1,194 @@
+// The fault sweep: a batch of three texts is converted again and again, and
+// in run k the k-th file operation fails, for every k and every DOS error.
+// After each run nothing may be lost or claimed falsely:
+//   - every text and every other file is byte-identical;
+//   - no temporary file is left;
+//   - each picture is absent, the older one as it was, or the new one whole;
+//   - a run that says it converted a file has its picture in place;
+//   - the status and the message are those of the failure's row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/fatal_error.h"
+#include "app/program_state.h"
+#include "app/start_up.h"
+#include "drive_fixture.h"
+#include "platform/devices/clock.h"
+#include "platform/devices/sound.h"
+#include "platform/hosts/console.h"
+
+namespace pagima {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::map<std::string, std::string> kTexts = {
+    {"a.txt", "alpha\r\n"},
+    {"b.txt", "bravo\r\nbravo, bravo\r\n"},
+    {"c.txt", "charlie\r\n\r\n  c\r\n"},
+};
+const char* const kOtherFile = "keep.dat";
+const char* const kOtherContent = "not a text of this run";
+
+struct DosErrorName {
+  DosError error;
+  const char* name;
+};
+const DosErrorName kErrors[] = {
+    {dos_error::kFileNotFound, "FileNotFound"},   {dos_error::kPathNotFound, "PathNotFound"},
+    {dos_error::kTooManyOpenFiles, "TooManyOpenFiles"}, {dos_error::kAccessDenied, "AccessDenied"},
+    {dos_error::kInvalidHandle, "InvalidHandle"}, {dos_error::kInsufficientMemory, "InsufficientMemory"},
+    {dos_error::kInvalidDrive, "InvalidDrive"},   {dos_error::kNotSameDevice, "NotSameDevice"},
+    {dos_error::kNoMoreFiles, "NoMoreFiles"},     {dos_error::kWriteProtected, "WriteProtected"},
+    {dos_error::kDriveNotReady, "DriveNotReady"}, {dos_error::kSeekError, "SeekError"},
+    {dos_error::kWriteFault, "WriteFault"},       {dos_error::kReadFault, "ReadFault"},
+    {dos_error::kGeneralFailure, "GeneralFailure"}, {dos_error::kDiskFull, "DiskFull"},
+};
+
+// One run of "/D *.txt" over its own drive, with its results.
+struct Outcome {
+  int status = 0;
+  std::string console;
+  std::string errors;
+  std::set<std::string> names_after;  // in C:\WORK, before the drive is gone
+  std::size_t calls = 0;
+  bool delete_failed = false;  // the failing call was a deletion
+  bool search_ended = false;   // ... a search, told "no more files": a short listing, no failure
+};
+
+class FaultSweep : public ::testing::TestWithParam<bool> {
+ protected:
+  // The directory as each run finds it: the texts, another file and an
+  // older picture of b.txt (a valid picture, of other text).
+  void Lay() {
+    std::error_code ignored;
+    fs::remove_all(tree_.Path("work"), ignored);
+    tree_.MakeDir("work");
+    for (const auto& [name, text] : kTexts) tree_.MakeFile("work/" + name, text);
+    tree_.MakeFile(std::string("work/") + kOtherFile, kOtherContent);
+    if (!older_picture_.empty()) tree_.MakeFile("work/b.pcx", older_picture_);
+  }
+
+  Outcome Run(std::size_t failing_call, DosError error) {
+    Lay();
+    VirtualDrive drive(tree_.Root(), tree_.Path("work"));
+    drive.UseNamedTemporaries(GetParam());
+    FaultyFiles faults(drive);
+    if (failing_call > 0) faults.FailCallNumber(failing_call, error);
+    FakeMemory memory;
+    FakeConsole console;
+    FakeClock clock;
+    FakeSound sound;
+    Platform platform;
+    platform.files = &faults;
+    platform.memory = &memory;
+    platform.console = &console;
+    platform.clock = &clock;
+    platform.sound = &sound;
+    Outcome outcome;
+    outcome.status = RunProgram(platform, "/D *.txt");
+    outcome.console = console.Text();
+    outcome.errors = console.errors;
+    for (const auto& entry : fs::directory_iterator(tree_.Path("work"))) {
+      outcome.names_after.insert(entry.path().filename().string());
+    }
+    outcome.calls = faults.AllCalls();
+    for (const FileOperation op : faults.Failed()) {
+      outcome.delete_failed |= op == FileOperation::kDelete;
+      outcome.search_ended |= error == dos_error::kNoMoreFiles &&
+                              (op == FileOperation::kFindFirst || op == FileOperation::kFindNext);
+    }
+    return outcome;
+  }
+
+  void SetUp() override {
+    // The pictures of a clean run; b.txt's older picture is c.txt's.
+    const Outcome clean = Run(0, dos_error::kNone);
+    ASSERT_EQ(clean.status, kExitConverted) << clean.console << clean.errors;
+    for (const auto& [name, text] : kTexts) {
+      const std::string picture = name.substr(0, 1) + ".pcx";
+      pictures_[picture] = tree_.Content("work/" + picture);
+    }
+    older_picture_ = pictures_["c.pcx"];
+    calls_ = Run(0, dos_error::kNone).calls;
+  }
+
+  void CheckInvariants(const Outcome& o, DosError error) {
+    for (const auto& [name, text] : kTexts) EXPECT_EQ(tree_.Content("work/" + name), text) << name;
+    EXPECT_EQ(tree_.Content(std::string("work/") + kOtherFile), kOtherContent);
+    std::set<std::string> allowed = {kOtherFile};
+    for (const auto& [name, text] : kTexts) allowed.insert(name);
+    for (const auto& [picture, bytes] : pictures_) {
+      allowed.insert(picture);
+      if (o.names_after.count(picture) == 0) continue;
+      const std::string left = tree_.Content("work/" + picture);
+      const bool older = picture == "b.pcx" && left == older_picture_;
+      // The empty file of the creation test stays only when it could not
+      // be deleted.
+      const bool undeletable = o.delete_failed && left.empty();
+      EXPECT_TRUE(left == bytes || older || undeletable) << picture << ": " << left.size() << " bytes, not a whole picture";
+    }
+    for (const std::string& name : o.names_after) EXPECT_EQ(allowed.count(name), 1u) << "left behind: " << name;
+    int reported = 0;
+    for (const auto& [name, text] : kTexts) {
+      if (o.console.find("\\" + name + "  100%") == std::string::npos) continue;
+      ++reported;
+      const std::string picture = name.substr(0, 1) + ".pcx";
+      EXPECT_TRUE(tree_.Content("work/" + picture) == pictures_[picture]) << name << " reported as converted";
+    }
+    switch (o.status) {
+      case kExitConverted:
+        EXPECT_EQ(o.errors, "");
+        // Every text, unless a search ended early (then the listing is shorter).
+        if (!o.search_ended) {
+          EXPECT_EQ(reported, 3) << o.console;
+        }
+        break;
+      case kExitSkippedOrNotFound:
+        EXPECT_EQ(o.errors, "");
+        EXPECT_NE(o.console.find("File not found or access error!"), std::string::npos) << o.console;
+        break;
+      case kExitFatal: {
+        const std::string message = std::string("<14,4>") + FatalMessage(FailureOfDosError(error)) + "<reset>\n";
+        EXPECT_TRUE(o.errors.starts_with("\n") && o.errors.ends_with(message)) << o.errors;
+        break;
+      }
+      default:
+        ADD_FAILURE() << "status " << o.status;
+    }
+  }
+
+  TempTree tree_;
+  std::map<std::string, std::string> pictures_;
+  std::string older_picture_;
+  std::size_t calls_ = 0;
+};
+
+TEST_P(FaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
+  ASSERT_GT(calls_, 10u);
+  for (const DosErrorName& e : kErrors) {
+    for (std::size_t k = 1; k <= calls_; ++k) {
+      SCOPED_TRACE(std::string(e.name) + " at call " + std::to_string(k));
+      const Outcome outcome = Run(k, e.error);
+      CheckInvariants(outcome, e.error);
+      if (HasFailure()) {
+        ADD_FAILURE() << "status " << outcome.status << "\n" << outcome.console << "\n" << outcome.errors;
+        return;  // one broken run says enough
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, FaultSweep, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "Named" : "Unnamed");
+                         });
+
+}  // namespace
+}  // namespace pagima
