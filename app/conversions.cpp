@@ -95,9 +95,15 @@ void FillPerFileHeaderFields(ProgramState& state) {
   header.bytes_per_line = static_cast<std::uint16_t>(state.MaxLineLength);
 }
 
-// "Файл `name` ..." with the given ending.
-std::string FileMessage(const std::string& name, std::string_view suffix) {
-  return std::string(kFilePrefix).append(name).append(suffix);
+// The source as the report names it: in batch mode by the names the user
+// knows (the long form), in the dialogue as the chooser gave it.
+std::string ShownSourceName(Platform& platform, const ProgramState& state) {
+  return state.CommandLine.empty() ? state.SourceName : platform.files->LongPathName(state.SourceName);
+}
+
+// "Файл `name` ..." with the given ending, for the current source.
+std::string FileMessage(Platform& platform, const ProgramState& state, std::string_view suffix) {
+  return std::string(kFilePrefix).append(ShownSourceName(platform, state)).append(suffix);
 }
 
 void Refuse(Platform& platform, ProgramState& state, std::string message) {
@@ -120,7 +126,7 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
 
   // A picture as a source would be destroyed by its own output.
   if (ext == kPictureExtension) {
-    Refuse(platform, state, FileMessage(state.SourceName, kAlreadyPictureSuffix));
+    Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
     return;
   }
   // The first text of a batch run keeps a picture name; a later one
@@ -129,7 +135,7 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   const bool batch = !state.CommandLine.empty();
   const std::string picture = AsciiUpper(state.OutputName);
   if (batch && state.PicturesWritten.count(picture) != 0) {
-    Refuse(platform, state, FileMessage(state.SourceName, kPictureTakenSuffix));
+    Refuse(platform, state, FileMessage(platform, state, kPictureTakenSuffix));
     return;
   }
 
@@ -142,13 +148,13 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     Refuse(platform, state, std::string(kLineTooLong));
   } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
     // Lines that are all empty would make a picture without width.
-    Refuse(platform, state, FileMessage(state.SourceName, kEmptySuffix));
+    Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
     if (ConvertToPcx(platform, state)) {
       if (batch) state.PicturesWritten.insert(picture);
     } else {
-      Refuse(platform, state, FileMessage(state.SourceName, kChangedSuffix));
+      Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
     }
   }
 }
@@ -252,7 +258,7 @@ void ReportMessage(Platform& platform, ProgramState& state) {
   }
   Console& console = *platform.console;
   console.Write("\n");
-  console.Write(state.SourceName);
+  console.Write(ShownSourceName(platform, state));
   console.Write("\n");
   console.Write(state.MessageText);
   console.Write("\n");

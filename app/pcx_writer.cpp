@@ -135,7 +135,8 @@ std::string ProgressText(int percent) {
 bool ConvertToPcx(Platform& platform, ProgramState& state) {
   const bool batch = !state.CommandLine.empty();
   int progress_column = 1;
-  if (batch) progress_column = StartBatchProgress(*platform.console, state.SourceName);
+  // The report names the source by the names the user knows.
+  if (batch) progress_column = StartBatchProgress(*platform.console, platform.files->LongPathName(state.SourceName));
   const bool drawn = DrawPicture(platform, state, progress_column);
   state.MessageText.clear();
   if (batch) platform.console->Write("\n");

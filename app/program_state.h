@@ -34,6 +34,7 @@ inline constexpr int kExitNoDisplay = 4;          // the line asked for the dial
 
 struct ProgramState {
   std::string CommandLine;  // empty: interactive; after ParseCommandLine non-empty: batch
+  std::string CommandTail;  // the tail as typed, letters in their own case (host paths need it)
   std::string SourceName;
   std::string OutputName;
   std::string MessageText;  // empty: no message

@@ -1,6 +1,7 @@
 #include "app/start_up.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "app/conversions.h"
@@ -10,12 +11,16 @@
 #include "platform/hosts/console.h"
 #include "platform/cp866.h"
 #include "platform/devices/video.h"
+#include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "screen/mous_mouse.h"
 
 namespace pagima {
 
 namespace {
+
+// Where the name or mask begins in a batch line ("/D name").
+constexpr std::size_t kBatchNameStart = 3;
 
 constexpr const char* kNoDisplay = "pagima: the dialogue needs a graphical display";
 constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W; see pagima /?)\n";
@@ -61,21 +66,52 @@ void EndDialogue(Platform& platform) {
   video.ClearScreen(colour::kLightGrey, colour::kBlack);
 }
 
-void ShowUsage(Platform& platform) {
-  Console& console = *platform.console;
+void WriteUsage(Console& console) {
   for (const char* line : kUsageLines) {
     console.Write(line);
     console.Write("\n");
   }
-  console.WaitForKey();
+}
+
+void ShowUsage(Platform& platform) {
+  WriteUsage(*platform.console);
+  platform.console->WaitForKey();
+}
+
+// The tail without its leading blanks, cut where the command line is cut.
+std::string_view TrimmedTail(std::string_view tail) {
+  tail.remove_prefix(std::min(tail.find_first_not_of(' '), tail.size()));
+  return tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
+}
+
+// Answers --help, -h and --version as a host program does: at once, without
+// waiting for a key. False for every other tail.
+bool AnswerHostOption(Platform& platform, std::string_view tail) {
+  const std::string_view line = TrimmedTail(tail);
+  if (std::find(std::begin(kHostHelpOptions), std::end(kHostHelpOptions), line) != std::end(kHostHelpOptions)) {
+    WriteUsage(*platform.console);
+    return true;
+  }
+  if (line == kHostVersionOption) {
+    platform.console->Write(kVersionLine);
+    platform.console->Write("\n");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::string MakeCommandLine(std::string_view tail) {
-  const std::size_t start = std::min(tail.find_first_not_of(' '), tail.size());
-  const std::string_view line = tail.substr(start);
-  return AsciiUpper(line.substr(0, line.find_first_of(std::string_view("\r\0", 2))));
+std::string MakeCommandLine(std::string_view tail) { return AsciiUpper(TrimmedTail(tail)); }
+
+void TranslateHostSource(Platform& platform, ProgramState& state) {
+  // The command line keeps the tail's positions: only its letters changed.
+  const std::string_view typed = TrimmedTail(state.CommandTail);
+  if (typed.size() <= kBatchNameStart) return;
+  std::string dos_path;
+  if (platform.files->DosPathOfHostPath(std::string(typed.substr(kBatchNameStart)), dos_path) == dos_error::kNone) {
+    state.SourceName = dos_path;
+  }
 }
 
 void ParseCommandLine(ProgramState& state) {
@@ -85,7 +121,7 @@ void ParseCommandLine(ProgramState& state) {
     return;
   }
   const char letter = AsciiUpper(line[1]);
-  state.SourceName = line.substr(3);
+  state.SourceName = line.substr(kBatchNameStart);
   switch (letter) {
     case 'D':
       state.CodePage = 1;
@@ -114,6 +150,7 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
     return;
   }
   ParseCommandLine(state);
+  if (!state.CommandLine.empty()) TranslateHostSource(platform, state);
   if (state.CommandLine.empty()) {
     if (!OpenDisplay(platform)) {
       state.ExitStatus = kExitNoDisplay;
@@ -129,7 +166,9 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
 int RunProgram(Platform& platform, std::string_view tail) {
   std::unique_ptr<ProgramState> state;
   try {
+    if (AnswerHostOption(platform, tail)) return kExitConverted;
     state = std::make_unique<ProgramState>();
+    state->CommandTail = tail;
     state->CommandLine = MakeCommandLine(tail);
     InitialiseProgram(platform, *state);
     if (state->DialogueOpen) {

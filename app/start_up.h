@@ -32,6 +32,16 @@ inline constexpr const char* kUsageLines[] = {
     "is made with all files, satisfying specified to this mask of search.",
 };
 
+// The host's own ways of asking a program for help or its release.
+inline constexpr std::string_view kHostHelpOptions[] = {"--help", "-h"};
+inline constexpr std::string_view kHostVersionOption = "--version";
+inline constexpr const char* kVersionLine = "PAGIMA " PAGIMA_VERSION;
+
+// A batch line's file part written as a host path (long names, "/",
+// relative or absolute) becomes the DOS path that reaches the same entry;
+// DOS paths and names that reach nothing stay as they are.
+void TranslateHostSource(Platform& platform, ProgramState& state);
+
 // Sets up the shared state, then shows the usage text or runs the
 // conversions.
 void InitialiseProgram(Platform& platform, ProgramState& state);

@@ -144,6 +144,53 @@ TEST_F(BatchTest, LongNamedTextsNeverTouchTheirNeighbours) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("work")), {}), 6);
 }
 
+TEST_F(BatchTest, TheReportNamesFilesAsTheUserKnowsThem) {
+  tree.MakeFile("work/Letter to mom.txt", "Dear mom\r\n");
+  tree.MakeFile("work/Empty notes.txt", "");
+  tree.MakeFile("work/\u041E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043C\u0430\u0439.txt", "May\r\n");
+  tree.MakeFile("work/Old picture.pcx", "not a text");
+  tree.MakeFile("work/a.txt", "a\r\n");
+  EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
+  std::vector<std::string> out = Output();
+  std::sort(out.begin(), out.end());
+  std::vector<std::string> expected = {
+      "C:\\WORK\\Letter to mom.txt  100%",
+      "C:\\WORK\\a.txt  100%",
+      Cp866("C:\\WORK\\Отчёт за май.txt  100%"),
+      "C:\\WORK\\Empty notes.txt",
+      Cp866("Файл `C:\\WORK\\Empty notes.txt` пустой!"),
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(out, expected);
+  EXPECT_TRUE(PictureAt("work/\u041E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043C\u0430\u0439.pcx").ok);
+  EXPECT_EQ(tree.Content("work/Old picture.pcx"), "not a text");
+}
+
+TEST_F(BatchTest, HostPathsOnTheCommandLineReachTheirFiles) {
+  tree.MakeFile("work/meeting notes.txt", "minutes\r\n");
+  tree.MakeFile("work/changelog.txt", "log\r\n");
+  tree.MakeFile("work/notes/a.txt", "a\r\n");
+  tree.MakeFile("work/My Texts/Draft one.txt", "one\r\n");
+  tree.MakeFile("work/My Texts/Draft two.txt", "two\r\n");
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"/D meeting notes.txt", {"work/meeting notes.pcx"}},
+      {"/D changelog.txt", {"work/changelog.pcx"}},
+      {"/k " + tree.Path("work/notes/a.txt"), {"work/notes/a.pcx"}},
+      {"/W My Texts/*.txt", {"work/My Texts/Draft one.pcx", "work/My Texts/Draft two.pcx"}},
+      {"/D ../work/notes/a.txt", {"work/notes/a.pcx"}},
+      {"/D NOTES\\A.TXT", {"work/notes/a.pcx"}},
+  };
+  for (const auto& [tail, pictures] : cases) {
+    for (const std::string& picture : pictures) std::filesystem::remove(tree.Path(picture));
+    console = FakeConsole();
+    EXPECT_EQ(Run(tail), kExitConverted) << tail << "\n" << console.Text();
+    for (const std::string& picture : pictures) EXPECT_TRUE(PictureAt(picture).ok) << tail << ": " << picture;
+  }
+  console = FakeConsole();
+  EXPECT_EQ(Run("/D no such file.txt"), kExitSkippedOrNotFound);
+  EXPECT_EQ(console.Text(), "File not found or access error!\n");
+}
+
 TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
   console.terminal = true;
   const double start = clock.Now();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_names.h"
 #include "tests/drive_fixture.h"
 
 namespace pagima {
@@ -273,6 +274,85 @@ TEST_F(VirtualDriveTest, ANameReachesItsOwnEntryOrNothing) {
   EXPECT_EQ(std::string(buffer, done), "b");
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   EXPECT_EQ(FindAll(drive, "*.*", 0), (std::vector<Found>{{"LETTER~4.TXT", 0x20, 4}, {"LETTER~3.PCX", 0x20, 1}}));
+}
+
+// A tree with long, blank-containing and Cyrillic names beside 8.3 ones.
+void MakeNamedTree(const TempTree& tree) {
+  tree.MakeFile("work/notes/a.txt", "a");
+  tree.MakeFile("work/My Texts/\u041E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043C\u0430\u0439.txt", "report");
+  tree.MakeFile("work/Long Directory/Deep Notes.txt", "deep");
+  tree.MakeFile("work/changelog.txt", "log");
+  tree.MakeFile("work/Gr\u00F6\u00DFe notes.txt", "size");
+  tree.MakeFile("other/x.txt", "x");
+}
+
+// "Отчёт за май.txt" as CP866 and its alias.
+const std::string kReportCp866 = "\x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9.txt";
+const std::string kReportAlias = "\x8E\xE2\xE7\xF1\xE2\xA7~1.TXT";
+
+TEST_F(VirtualDriveTest, HostPathsBecomeTheDosPathsOfTheSameEntries) {
+  MakeNamedTree(tree);
+  struct Case {
+    std::string typed;
+    DosError error;
+    std::string dos;
+  };
+  const Case cases[] = {
+      {"notes/a.txt", dos_error::kNone, "C:\\WORK\\NOTES\\A.TXT"},
+      {"notes\\a.txt", dos_error::kNone, "C:\\WORK\\NOTES\\A.TXT"},
+      {"changelog.txt", dos_error::kNone, "C:\\WORK\\CHANGE~1.TXT"},
+      {"My Texts/*.txt", dos_error::kNone, "C:\\WORK\\MYTEXT~1\\*.TXT"},
+      {"My Texts/" + kReportCp866, dos_error::kNone, "C:\\WORK\\MYTEXT~1\\" + kReportAlias},
+      {"Long Directory/Deep Notes.txt", dos_error::kNone, "C:\\WORK\\LONGDI~1\\DEEPNO~1.TXT"},
+      {"longdi~1\\deepno~1.txt", dos_error::kNone, "C:\\WORK\\LONGDI~1\\DEEPNO~1.TXT"},
+      {"Gr\u00F6\u00DFe notes.txt", dos_error::kNone, "C:\\WORK\\GR__EN~1.TXT"},  // UTF-8 with no CP866 form
+      {"../other/x.txt", dos_error::kNone, "C:\\OTHER\\X.TXT"},
+      {"./notes/../changelog.txt", dos_error::kNone, "C:\\WORK\\CHANGE~1.TXT"},
+      {tree.Path("work/notes/a.txt"), dos_error::kNone, "C:\\WORK\\NOTES\\A.TXT"},
+      {tree.Path("other/*.txt"), dos_error::kNone, "C:\\OTHER\\*.TXT"},
+      {"C:\\WORK\\NOTES\\*.TXT", dos_error::kNone, "C:\\WORK\\NOTES\\*.TXT"},
+      {"\\OTHER\\X.TXT", dos_error::kNone, "C:\\OTHER\\X.TXT"},
+      {"missing.txt", dos_error::kFileNotFound, ""},
+      {"nodir/a.txt", dos_error::kPathNotFound, ""},
+      {"nodir/*.txt", dos_error::kPathNotFound, ""},
+      {"changelog.txt/a.txt", dos_error::kPathNotFound, ""},
+      {"../../x.txt", dos_error::kPathNotFound, ""},
+      {"no*s/a.txt", dos_error::kPathNotFound, ""},
+      {"notes/", dos_error::kFileNotFound, ""},
+      {"D:\\x.txt", dos_error::kInvalidDrive, ""},
+  };
+  for (const Case& c : cases) {
+    std::string dos = "unchanged";
+    EXPECT_EQ(drive.DosPathOfHostPath(c.typed, dos), c.error) << c.typed;
+    if (c.error != dos_error::kNone) continue;
+    EXPECT_EQ(dos, c.dos) << c.typed;
+    // The DOS path reaches what the host path names.
+    std::uint8_t attributes = 0;
+    if (!HasWildcards(dos)) {
+      EXPECT_EQ(drive.GetAttributes(dos, attributes), dos_error::kNone) << dos;
+    }
+  }
+}
+
+TEST_F(VirtualDriveTest, LongFormWritesTheHostNamesOfAliasedEntries) {
+  MakeNamedTree(tree);
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\WORK\\change~1.txt", "C:\\WORK\\changelog.txt"},
+      {"C:\\WORK\\LONGDI~1\\deepno~1.txt", "C:\\WORK\\Long Directory\\Deep Notes.txt"},
+      {"C:\\WORK\\MYTEXT~1\\" + AsciiLower(kReportAlias), "C:\\WORK\\My Texts\\" + kReportCp866},
+      {"C:\\WORK\\NOTES\\a.txt", "C:\\WORK\\NOTES\\a.txt"},  // 8.3 names stay as given
+      {"C:\\work\\notes\\A.TXT", "C:\\work\\notes\\A.TXT"},
+      {"longdi~1\\..\\change~1.txt", "Long Directory\\..\\changelog.txt"},
+      {"\\OTHER\\.\\x.txt", "\\OTHER\\.\\x.txt"},
+      {"C:\\WORK\\GR__EN~1.TXT", "C:\\WORK\\GR__EN~1.TXT"},  // no CP866 form: the alias stays
+      {"C:\\WORK\\MISSING.TXT", "C:\\WORK\\MISSING.TXT"},
+      {"C:\\NODIR\\LONGDI~1\\X", "C:\\NODIR\\LONGDI~1\\X"},  // nothing after a miss is looked up
+      {"C:\\WORK\\CHANGE~1.TXT\\X", "C:\\WORK\\changelog.txt\\X"},
+      {"C:\\WORK\\LONGDI~1\\*.TXT", "C:\\WORK\\Long Directory\\*.TXT"},
+      {"C:\\", "C:\\"},
+      {"D:\\LONGDI~1", "D:\\LONGDI~1"},
+  };
+  for (const auto& [dos, long_form] : cases) EXPECT_EQ(drive.LongPathName(dos), long_form) << dos;
 }
 
 TEST_F(VirtualDriveTest, ReadOnlyRulesHoldEvenForRoot) {

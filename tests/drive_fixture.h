@@ -42,7 +42,9 @@ class TempTree {
   std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
 
   void MakeDir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
+  // Makes the directories on the way as well.
   void MakeFile(const std::string& relative, const std::string& content = {}) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
     std::ofstream(Path(relative), std::ios::binary) << content;
   }
   std::string Content(const std::string& relative) const {

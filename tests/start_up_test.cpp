@@ -80,6 +80,31 @@ TEST(StartUp, UsageTextWaitsForOneKey) {
   }
 }
 
+TEST(StartUp, HostOptionsAnswerAtOnce) {
+  std::string usage;
+  for (const char* line : kUsageLines) usage += std::string(line) + "\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"--help", usage}, {"-h", usage}, {"  --help", usage}, {"--version", "PAGIMA " PAGIMA_VERSION "\n"}};
+  for (const auto& [tail, text] : cases) {
+    FakeConsole console;
+    console.keys = 1;
+    Platform platform;
+    platform.console = &console;
+    EXPECT_EQ(RunProgram(platform, tail), kExitConverted) << tail;
+    EXPECT_EQ(console.Text(), text) << tail;
+    EXPECT_EQ(console.key_waits, 0) << tail;
+    EXPECT_EQ(console.keys_read, 0) << tail;
+  }
+  // Only the exact options: everything else keeps the DOS rules.
+  for (const char* tail : {"--HELP", "--help x", "-H", "--versions"}) {
+    FakeConsole console;
+    Platform platform;
+    platform.console = &console;
+    EXPECT_EQ(RunProgram(platform, tail), kExitNoDisplay) << tail;
+    EXPECT_EQ(console.Text(), "") << tail;
+  }
+}
+
 TEST(StartUp, MalformedLineAsksForTheDialogue) {
   for (const char* tail : {"", "/? X", "/DX.TXT", "/W"}) {
     FakeConsole console;

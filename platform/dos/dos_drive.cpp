@@ -1007,4 +1007,123 @@ DosError VirtualDrive::CommitReplacement(FileHandle handle) {
   return error;
 }
 
+DosError VirtualDrive::LookupTyped(const std::string& directory, const std::string& typed, Entry& entry) const {
+  for (const std::string& host_name : {Cp866ToUtf8(typed), typed}) {
+    if (LookupHost(directory, host_name, entry) == dos_error::kNone) return dos_error::kNone;
+  }
+  return Lookup(directory, NameOfComponent(typed), entry);
+}
+
+// A host path is read the way a shell user writes it. An absolute path
+// names the host's own tree: below the root of drive C: it is taken from
+// there, and with the root at "/" every absolute path is. "." and ".." are
+// taken as DOS takes them, never above the root.
+DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::string& dos_path) {
+  std::string rest = host_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (DriveLetterOf(rest) != 'C') return dos_error::kInvalidDrive;
+    rest.erase(0, 2);
+  }
+  if (rest.empty() || rest.find('\0') != std::string::npos) return dos_error::kFileNotFound;
+  std::vector<std::string> components = current_;
+  if (rest[0] == '/' || rest[0] == '\\') {
+    components.clear();
+    if (root_ != "/" && rest.compare(0, root_.size(), root_) == 0 &&
+        (rest.size() == root_.size() || rest[root_.size()] == '/')) {
+      rest.erase(0, root_.size());
+    }
+  }
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::vector<std::string> parts;
+  for (std::string& part : SplitOn(rest, '/')) {
+    if (!part.empty()) parts.push_back(std::move(part));
+  }
+  if (parts.empty() || rest.back() == '/') return dos_error::kFileNotFound;
+  const std::string last = parts.back();
+  parts.pop_back();
+  std::string dos = "C:\\";
+  std::vector<std::string> dos_components;
+  // The DOS names of the directories the path starts from.
+  std::vector<std::string> walked;
+  for (const std::string& host_name : components) {
+    Entry entry;
+    if (LookupHost(HostPath(walked), host_name, entry) != dos_error::kNone) return dos_error::kPathNotFound;
+    dos_components.push_back(entry.dos_name);
+    walked.push_back(host_name);
+  }
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (components.empty()) return dos_error::kPathNotFound;
+      components.pop_back();
+      dos_components.pop_back();
+      continue;
+    }
+    if (HasWildcards(part)) return dos_error::kPathNotFound;
+    Entry entry;
+    if (LookupTyped(HostPath(components), part, entry) != dos_error::kNone || !IsDirectoryMode(entry.mode)) {
+      return dos_error::kPathNotFound;
+    }
+    components.push_back(entry.host_name);
+    dos_components.push_back(entry.dos_name);
+  }
+  std::string last_dos;
+  if (HasWildcards(last)) {
+    // A mask is matched against DOS names, in which case does not count.
+    last_dos = AsciiUpper(last);
+    DirectoryNames* names = nullptr;
+    const DosError error = NamesOf(HostPath(components), names);
+    if (error != dos_error::kNone) return error;
+  } else {
+    Entry entry;
+    const DosError error = LookupTyped(HostPath(components), last, entry);
+    if (error != dos_error::kNone) return error;
+    last_dos = entry.dos_name;
+  }
+  for (const std::string& component : dos_components) dos += component + "\\";
+  dos_path = dos + last_dos;
+  return dos_error::kNone;
+}
+
+// The components are walked as Parse walks them; from the first that
+// reaches nothing on, they stay as given.
+std::string VirtualDrive::LongPathName(const std::string& dos_path) {
+  std::string rest = dos_path;
+  std::string out;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (DriveLetterOf(rest) != 'C') return dos_path;
+    out = rest.substr(0, 2);
+    rest.erase(0, 2);
+  }
+  std::vector<std::string> components = current_;
+  if (!rest.empty() && rest[0] == '\\') {
+    components.clear();
+    out += '\\';
+    rest.erase(0, 1);
+  }
+  bool walking = true;
+  const std::vector<std::string> parts = SplitOn(rest, '\\');
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (i > 0) out += '\\';
+    Entry entry;
+    if (!walking || part == ".") {
+    } else if (part == "..") {
+      walking = !components.empty();
+      if (walking) components.pop_back();
+    } else if (Lookup(HostPath(components), NameOfComponent(part), entry) == dos_error::kNone) {
+      components.push_back(entry.host_name);
+      const std::optional<std::string> host_name = Utf8ToCp866(entry.host_name);
+      if (host_name && FoldDosName(*host_name) != FoldDosName(entry.dos_name)) {
+        out += *host_name;
+        continue;
+      }
+    } else {
+      walking = false;
+    }
+    out += part;
+  }
+  return out;
+}
+
 }  // namespace pagima

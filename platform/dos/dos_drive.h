@@ -80,6 +80,8 @@ class VirtualDrive final : public DosFiles {
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
+  DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
+  std::string LongPathName(const std::string& dos_path) override;
   DosError CommitReplacement(FileHandle handle) override;
 
   // Replacements are unnamed host files (linked in at the commit) where the
@@ -169,6 +171,9 @@ class VirtualDrive final : public DosFiles {
   // Parse and Resolve of one name.
   DosError Locate(const std::string& name, Entry& entry, std::vector<std::string>& components) const;
   DosError TargetOf(const std::string& name, Target& target) const;
+  // The entry of a directory a typed component names: the host name as
+  // typed (UTF-8 or CP866), else the DOS name.
+  DosError LookupTyped(const std::string& directory, const std::string& typed, Entry& entry) const;
   DosError NewHandle(int fd, bool writable, FileHandle& handle);
   DosError NewHandle(OpenFile file, FileHandle& handle);
   OpenFile* Find(FileHandle handle);

@@ -112,6 +112,25 @@ class DosFiles {
   // name it was created for, replacing an entry of that name unless it is
   // read-only or a directory (5). On any error the file is discarded.
   virtual DosError CommitReplacement(FileHandle handle) = 0;
+
+  // Where DOS names meet the host's own. A service without host names of
+  // its own has no host paths and gives every DOS path as its long form.
+  //
+  // The DOS path that reaches the host entry a host path names: "/" or "\"
+  // between components, relative to the current directory or absolute,
+  // each component a host name (exact, UTF-8 or CP866) or a DOS name; a
+  // mask in the last component stays a mask. kFileNotFound or
+  // kPathNotFound when it names nothing.
+  virtual DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) {
+    (void)host_path;
+    (void)dos_path;
+    return dos_error::kFileNotFound;
+  }
+  // The long form of a DOS path, as a user knows it: every component that
+  // stands for an entry whose host name is not its DOS name is written with
+  // the host name (in CP866; a host name CP866 cannot write keeps its DOS
+  // name). Components that reach nothing stay as given.
+  virtual std::string LongPathName(const std::string& dos_path) { return dos_path; }
 };
 
 }  // namespace pagima

@@ -103,6 +103,10 @@ class FaultyFiles final : public DosFiles {
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
+  DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override {
+    return inner_.DosPathOfHostPath(host_path, dos_path);
+  }
+  std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   DosError CommitReplacement(FileHandle handle) override;
 
   // Calls of every operation made through this decorator, failed ones included.
