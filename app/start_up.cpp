@@ -109,9 +109,15 @@ void TranslateHostSource(Platform& platform, ProgramState& state) {
   const std::string_view typed = TrimmedTail(state.CommandTail);
   if (typed.size() <= kBatchNameStart) return;
   std::string dos_path;
-  if (platform.files->DosPathOfHostPath(std::string(typed.substr(kBatchNameStart)), dos_path) == dos_error::kNone) {
-    state.SourceName = dos_path;
+  if (platform.files->DosPathOfHostPath(std::string(typed.substr(kBatchNameStart)), dos_path) != dos_error::kNone) {
+    return;
   }
+  // A DOS path that already reaches the same place is kept as it was typed.
+  std::string as_dos;
+  const bool dos_form = state.SourceName.find('/') == std::string::npos &&
+                        platform.files->DosPathOfHostPath(state.SourceName, as_dos) == dos_error::kNone &&
+                        as_dos == dos_path;
+  if (!dos_form) state.SourceName = dos_path;
 }
 
 void ParseCommandLine(ProgramState& state) {

@@ -38,8 +38,9 @@ inline constexpr std::string_view kHostVersionOption = "--version";
 inline constexpr const char* kVersionLine = "PAGIMA " PAGIMA_VERSION;
 
 // A batch line's file part written as a host path (long names, "/",
-// relative or absolute) becomes the DOS path that reaches the same entry;
-// DOS paths and names that reach nothing stay as they are.
+// relative or absolute) becomes the DOS path that reaches the same entry.
+// A DOS path that reaches the same place, and a name that reaches nothing,
+// stay as typed.
 void TranslateHostSource(Platform& platform, ProgramState& state);
 
 // Sets up the shared state, then shows the usage text or runs the

@@ -1025,8 +1025,12 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
     rest.erase(0, 2);
   }
   if (rest.empty() || rest.find('\0') != std::string::npos) return dos_error::kFileNotFound;
+  const bool absolute = rest[0] == '/' || rest[0] == '\\';
+  // A relative path has nothing to start from when the working directory
+  // cannot be reached.
+  if (!absolute && current_lost_) return dos_error::kPathNotFound;
   std::vector<std::string> components = current_;
-  if (rest[0] == '/' || rest[0] == '\\') {
+  if (absolute) {
     components.clear();
     if (root_ != "/" && rest.compare(0, root_.size(), root_) == 0 &&
         (rest.size() == root_.size() || rest[root_.size()] == '/')) {
@@ -1100,6 +1104,8 @@ std::string VirtualDrive::LongPathName(const std::string& dos_path) {
     components.clear();
     out += '\\';
     rest.erase(0, 1);
+  } else if (current_lost_) {
+    return dos_path;
   }
   bool walking = true;
   const std::vector<std::string> parts = SplitOn(rest, '\\');
