@@ -38,6 +38,13 @@ std::vector<unsigned char> Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class RoadTest : public DialogueTest {
  protected:
   void PromptIsShown(const char* step) {
@@ -159,12 +166,30 @@ TEST_F(RoadTest, MessagesLeadBackToThePromptWithoutAPicture) {
     EXPECT_EQ(sound.beeps - beeps_before, 1) << c.what;
     EXPECT_TRUE(keyboard.ScriptDone()) << c.what;
   }
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("msgs"))) {
-    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(Names(tree.Path("msgs")), (std::vector<std::string>{"empty.txt", "other.txt", "wide.txt"}));  // no picture
+}
+
+TEST_F(RoadTest, ALongNameChosenByItsAliasReachesThatFileOnly) {
+  tree.MakeDir("long");
+  tree.MakeFile("long/Long letter.txt", "first\r\n");
+  tree.MakeFile("long/Long list.txt", "second\r\n");
+  std::vector<std::string> menu;
+  keyboard.Type("\x1b").Type("C:\\LONG\\*.txt").Type("\r");
+  keyboard.Do([&] { menu = MenuEntries(display.vga()); });
+  keyboard.Type("D").Type("A");  // the second alias, DOS-866
+  Leave();
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_EQ(menu, (std::vector<std::string>{".", "..", "longle~1.txt", "longli~1.txt"}));
+  // One picture, beside the texts, drawn from the text chosen.
+  std::vector<std::string> pictures;
+  for (const std::string& name : Names(tree.Path("long"))) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".pcx") pictures.push_back(name);
   }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"empty.txt", "other.txt", "wide.txt"}));  // no picture
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(Names(tree.Path("long")).size(), 3u);
+  const Picture drawn = DecodePcx(Bytes(tree.Path("long/" + pictures[0])));
+  ASSERT_TRUE(drawn.ok) << pictures[0];
+  EXPECT_TRUE(drawn.white == ExpectedPixels(LoadedGlyphTable(1), {"second"})) << pictures[0];
 }
 
 TEST_F(RoadTest, DiskFullEndsOnTheTextScreenWithoutAPicture) {
@@ -190,11 +215,7 @@ TEST_F(RoadTest, DiskFullEndsOnTheTextScreenWithoutAPicture) {
   EXPECT_NE(console.errors.find("Out of disk space"), std::string::npos);  // still readable after the window
   // The screen is cleared after the pause; nothing of the picture is left.
   EXPECT_EQ(display.vga().ReadCell(0, 1, 0), (TextCell{' ', 0x07}));
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("texts"))) {
-    left.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(left, (std::vector<std::string>{"letter.txt"}));
+  EXPECT_EQ(Names(tree.Path("texts")), (std::vector<std::string>{"letter.txt"}));
 }
 
 TEST_F(DialogueTest, EmptiedLineEndsOnTheTextScreenWithStatusZero) {
