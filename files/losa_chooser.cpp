@@ -72,6 +72,23 @@ constexpr int kMostDirectories = 22;
 constexpr int kRefuseReadOnly = 23;
 }  // namespace setting
 
+// The query line also takes a host path, one with a "/" (which no DOS name
+// holds): it becomes the DOS path of the same place, so that the menu and
+// the conversion see DOS names and aliases only. A last name that does not
+// exist is kept as typed after its directory, and is then reported as
+// missing like a typed DOS name.
+std::string DosFormOfHostPath(Platform& platform, const std::string& text) {
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return text;
+  std::string dos;
+  if (platform.files->DosPathOfHostPath(text, dos) == dos_error::kNone) return dos;
+  // The directory alone, through a mask of everything in it.
+  if (platform.files->DosPathOfHostPath(text.substr(0, slash + 1) + "*", dos) == dos_error::kNone) {
+    return dos.substr(0, dos.size() - 1) + text.substr(slash + 1);
+  }
+  return text;
+}
+
 bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 std::string Padded(std::string text) {
@@ -209,7 +226,9 @@ Chooser::Next Chooser::QueryLine() {
     End(chooser_status::kLineEmptied);
     return Next::kEnd;
   }
-  if (!Split(query_, dir_, mask_name_, mask_ext_, chooser_status::kNoPath)) return Next::kEnd;
+  if (!Split(DosFormOfHostPath(platform_, query_), dir_, mask_name_, mask_ext_, chooser_status::kNoPath)) {
+    return Next::kEnd;
+  }
   not_found_ = 0;
   pending_.clear();
   query_ = dir_ + mask_name_ + mask_ext_;

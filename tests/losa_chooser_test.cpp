@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -191,6 +192,42 @@ TEST_F(WalkTest, DownUpAndAroundKeepsTheMaskAndPreselectsTheDirectoryLeft) {
   EXPECT_EQ(out.options[14], 3);  // the position chosen last, read mode
   EXPECT_EQ(out.options[13], 1);
   EXPECT_TRUE(keyboard.ScriptDone());
+}
+
+TEST_F(WalkTest, HostPathsAreTakenToTheirDosNames) {
+  struct Case {
+    const char* what;
+    std::string typed;  // "<root>" stands for the host path of drive C:
+    const char* pick;   // the menu entry chosen; empty: no menu
+    std::int16_t not_found;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"relative, with a mask", "WORK/*.txt", "a.txt", 0, "C:\\WORK\\a.txt"},
+      {"relative, a missing name", "WORK/SUB/new.txt", "", -1, "C:\\WORK\\SUB\\new.txt"},
+      {"from the drive's root", "/WORK/SUB/c.txt", "c.txt", 0, "C:\\WORK\\SUB\\c.txt"},
+      {"the whole host path", "<root>/WORK/a.txt", "a.txt", 0, "C:\\WORK\\a.txt"},
+      {"a long host name becomes its alias", "WORK/Long name.txt", "longna~1.txt", 0, "C:\\WORK\\longna~1.txt"},
+  };
+  for (const Case& c : cases) {
+    WalkRig t;
+    t.File("WORK/Long name.txt");
+    std::string typed = c.typed;
+    if (typed.rfind("<root>", 0) == 0) typed = t.tree.Path("c") + typed.substr(6);
+    t.Query(typed);
+    if (*c.pick != '\0') {
+      t.keyboard.Do([&t, &c] {
+        const std::vector<std::string> menu = t.MenuOnScreen();
+        const auto at = std::find(menu.begin(), menu.end(), c.pick);
+        ASSERT_NE(at, menu.end()) << c.what;
+        t.Pick(static_cast<int>(at - menu.begin()) + 1);
+      });
+    }
+    const Outcome out = t.Choose("*.txt");
+    EXPECT_EQ(out.status, chooser_status::kChosen) << c.what;
+    EXPECT_EQ(out.not_found, c.not_found) << c.what;
+    EXPECT_EQ(out.name, c.name) << c.what;
+  }
 }
 
 TEST_F(WalkTest, CancelGoesBackToTheCallersText) {
