@@ -1,5 +1,6 @@
 #include "app/dialogue_screens.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -115,6 +116,9 @@ constexpr std::int16_t kMessageColumn = 2;
 constexpr std::int16_t kMessageForeground = 14;  // yellow
 constexpr std::int16_t kMessageBackground = 4;   // red
 constexpr std::size_t kMessageWipeWidth = 70;
+// From column 2 to the end of the 80-column row.
+constexpr std::size_t kMessageWidth = 79;
+constexpr std::string_view kElision = "...";
 
 struct ChooserMessage {
   std::int16_t status;
@@ -183,12 +187,23 @@ void ShowHelpPanel(Platform& platform, ProgramState& state) {
   }
 }
 
+std::string FitMessage(const std::string& message) {
+  if (message.size() <= kMessageWidth) return message;
+  // Both ends say the most (a file message starts with what it is about and
+  // ends with what is wrong); the middle of a long name gives way.
+  const std::size_t head = (kMessageWidth - kElision.size()) / 2;
+  const std::size_t tail = kMessageWidth - kElision.size() - head;
+  return message.substr(0, head) + std::string(kElision) + message.substr(message.size() - tail);
+}
+
 void ShowDialogueMessage(Platform& platform, ProgramState& state) {
-  Write(platform, state, state.MessageText, kMessageRow, kMessageColumn, kMessageForeground, kMessageBackground);
+  const std::string shown = FitMessage(state.MessageText);
+  Write(platform, state, shown, kMessageRow, kMessageColumn, kMessageForeground, kMessageBackground);
   platform.sound->Beep();
   PauseSeconds(platform, kMessageSeconds);
-  Write(platform, state, std::string(kMessageWipeWidth, ' '), kMessageRow, 1, state.BackgroundColour,
-        state.BackgroundColour);
+  // The 70 blanks of the row, and as many more as a longer message took.
+  const std::size_t wipe = std::max(kMessageWipeWidth, shown.size() + 1);
+  Write(platform, state, std::string(wipe, ' '), kMessageRow, 1, state.BackgroundColour, state.BackgroundColour);
 }
 
 void ShowChooserError(Platform& platform, ProgramState& state) {

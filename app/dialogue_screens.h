@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "app/program_state.h"
@@ -36,7 +37,9 @@ void ShowHelpPanel(Platform& platform, ProgramState& state);
 void ShowChooserError(Platform& platform, ProgramState& state);
 
 // Shows `MessageText` on row 4 in yellow on red with the beep for 2 seconds
-// and wipes the row again.
+// and wipes the row again. A message wider than the row is shown with the
+// middle left out (FitMessage).
+std::string FitMessage(const std::string& message);
 void ShowDialogueMessage(Platform& platform, ProgramState& state);
 
 // The column of a title line: centred on the 40 columns of the title screen,

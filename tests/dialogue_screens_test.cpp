@@ -167,5 +167,24 @@ TEST_F(ScreensTest, ChooserErrorsShowTheirMessageOnRow4) {
   }
 }
 
+TEST_F(ScreensTest, MessageWiderThanTheRowKeepsBothEnds) {
+  display.vga().SetMode(video_mode::kGraphics640x480);
+  LoadFont();
+  const std::string name = "C:\\" + std::string(60, 'D') + "\\" + std::string(20, 'E') + "\\empty.txt";
+  state.MessageText = Cp866("Файл `") + name + Cp866("` пустой!");
+  const std::string shown = FitMessage(state.MessageText);
+  EXPECT_EQ(shown.size(), 79u);
+  EXPECT_EQ(shown.substr(0, 10), state.MessageText.substr(0, 10));
+  EXPECT_EQ(shown.substr(69), state.MessageText.substr(state.MessageText.size() - 10));
+  EXPECT_NE(shown.find("..."), std::string::npos);
+  EXPECT_EQ(FitMessage("short"), "short");
+
+  bool shown_on_screen = false;
+  sound.on_beep = [&] { shown_on_screen = TextShows(display.vga(), 4, 2, shown, kYellow, kRed); };
+  ShowDialogueMessage(platform, state);
+  EXPECT_TRUE(shown_on_screen);
+  EXPECT_TRUE(TextShows(display.vga(), 4, 1, std::string(80, ' '), kBlack, kBlack));  // wiped to the end
+}
+
 }  // namespace
 }  // namespace pagima::testing
