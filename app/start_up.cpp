@@ -30,12 +30,23 @@ constexpr std::int16_t kMouseSettingsCount = 5;
 constexpr std::int16_t kPointerShapeCount = 31;
 constexpr const char* kCodePageNames[] = {"DOS-866", "KOI-8", "WIN-1251"};
 
-// Opens the dialogue's display unless the host has already given one.
-// False, after a line on the error stream, when there is none.
+// Opens the dialogue's display unless the host has already given one, and
+// makes sure the dialogue has every device it reads and draws on. False,
+// after a line on the error stream, when it has not.
+bool HasDialogueDevices(const Platform& platform) {
+  return platform.video != nullptr && platform.mouse != nullptr && platform.keyboard != nullptr &&
+         platform.sound != nullptr && platform.clock != nullptr;
+}
+
 bool OpenDisplay(Platform& platform) {
-  if (platform.video != nullptr) return true;
+  if (platform.video != nullptr && HasDialogueDevices(platform)) return true;
   std::string why = "no display was offered";
-  if (platform.open_display && platform.open_display(platform, why) && platform.video != nullptr) return true;
+  if (platform.video == nullptr && platform.open_display && platform.open_display(platform, why)) {
+    if (HasDialogueDevices(platform)) return true;
+    // A display without its keyboard or mouse could show the dialogue but
+    // never be answered.
+    why = "the display came without all of its devices";
+  }
   Console& console = *platform.console;
   console.WriteError(kNoDisplay);
   if (!why.empty()) {

@@ -256,6 +256,19 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   EXPECT_EQ(errors.errors,
             "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "
             "pagima /D letter.txt (or /K, /W; see pagima /?)\n");
+
+  // One whose display comes without a keyboard: refused, not run deaf.
+  Platform deaf = platform;
+  deaf.video = nullptr;
+  deaf.keyboard = nullptr;
+  deaf.open_display = [&](Platform& p, std::string&) {
+    p.video = &display.vga();
+    return true;
+  };
+  FakeConsole deaf_errors;
+  deaf.console = &deaf_errors;
+  EXPECT_EQ(RunProgram(deaf, ""), kExitNoDisplay);
+  EXPECT_NE(deaf_errors.errors.find("without all of its devices"), std::string::npos);
 }
 
 }  // namespace
