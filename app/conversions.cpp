@@ -7,6 +7,7 @@
 #include "app/fatal_error.h"
 #include "app/pcx_writer.h"
 #include "app/text_lines.h"
+#include "app/viewer.h"
 #include "files/diva_paths.h"
 #include "files/fatr_listing.h"
 #include "files/losa_chooser.h"
@@ -222,10 +223,8 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   state.FileList[1] = name + ext;
   ConvertListedFiles(platform, state, dir, 1);
 
-  if (state.MessageText.empty()) {
-    // VIEWER: a picture was written to state.OutputName; the viewer offers
-    // it here (ViewPicture) and comes back to the prompt.
-  }
+  // A picture was written to OutputName: the viewer offers it.
+  if (state.MessageText.empty()) ViewPicture(platform, state);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/hosts/console.h"
 #include "platform/dos/dos_files.h"
 #include "platform/hosts/headless_display.h"
+#include "platform/imaging/pcx_kit.h"
 #include "screen_cells.h"
 
 namespace pagima::testing {
@@ -162,6 +163,7 @@ class DialogueTest : public DriveTest {
     platform.keyboard = &keyboard;
     platform.video = &display.vga();
     platform.mouse = &mouse;
+    platform.imaging = &imaging;
   }
 
   int Run() { return RunProgram(platform, ""); }
@@ -191,6 +193,7 @@ class DialogueTest : public DriveTest {
   WatchedClock clock;
   WatchedSound sound;
   FakeKeyboard keyboard;
+  PcxImagingKit imaging{platform};
 };
 
 }  // namespace pagima::testing

@@ -108,6 +108,9 @@ TEST_F(RoadTest, OneFileFromTheQueryLineToItsPicture) {
     percentage_seen = TextShows(9, 1, " 75%", kWhite, kBlack);
     Screenshot("road-4-converting");
   };
+  // The viewer offers the picture; emptying its line goes back.
+  keyboard.Do([&] { EXPECT_TRUE(TextShows(3, 1, "C:\\TEXTS\\letter.pcx", kDarkGrey, kLightCyan)); });
+  Leave();
   keyboard.Do([&] {
     PromptIsShown("after the conversion");
     EXPECT_EQ(RowText(display.vga(), 9, 1, 10), "");
@@ -177,6 +180,7 @@ TEST_F(RoadTest, ALongNameChosenByItsAliasReachesThatFileOnly) {
   keyboard.Type("\x1b").Type("C:\\LONG\\*.txt").Type("\r");
   keyboard.Do([&] { menu = MenuEntries(display.vga()); });
   keyboard.Type("D").Type("A");  // the second alias, DOS-866
+  Leave();                       // the viewer
   Leave();
   EXPECT_EQ(Run(), kExitConverted);
   EXPECT_EQ(menu, (std::vector<std::string>{".", "..", "longle~1.txt", "longli~1.txt"}));
