@@ -168,13 +168,6 @@ constexpr std::int16_t kChosenBackground = 11;     // light cyan
 constexpr std::size_t kQueryLineWidth = 63;
 constexpr std::int16_t kBlankTheBox = -2;
 
-void WriteCells(Platform& platform, ProgramState& state, std::string_view text, std::int16_t row,
-                std::int16_t column, std::int16_t foreground, std::int16_t background) {
-  std::int16_t status = 0;
-  WriteText(platform, state.Font, std::string(text), row, column, foreground, background, text_mode::kCellGrid,
-            status);
-}
-
 // The working screen: help panel and the two prompt lines.
 void DrawPromptScreen(Platform& platform, ProgramState& state) {
   platform.video->SetMode(video_mode::kGraphics640x480);

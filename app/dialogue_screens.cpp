@@ -133,13 +133,13 @@ constexpr ChooserMessage kChooserMessages[] = {
     {5, "ошибка памяти"_cp866},
 };
 
-void Write(Platform& platform, ProgramState& state, std::string_view text, std::int16_t row, std::int16_t column,
-           std::int16_t foreground, std::int16_t background) {
+}  // namespace
+
+void WriteCells(Platform& platform, ProgramState& state, std::string_view text, std::int16_t row,
+                std::int16_t column, std::int16_t foreground, std::int16_t background) {
   std::int16_t status = 0;
   WriteText(platform, state.Font, std::string(text), row, column, foreground, background, kCellGrid, status);
 }
-
-}  // namespace
 
 std::string_view HelpLine(int line) {
   const auto i = static_cast<std::size_t>(line - 1);
@@ -163,12 +163,12 @@ void ShowTitleScreen(Platform& platform, ProgramState& state) {
 
   std::int16_t row = 1;
   for (std::string_view line : kTitleLines) {
-    Write(platform, state, line, row++, TitleColumn(line), kTitleForeground, kTitleBackground);
+    WriteCells(platform, state, line, row++, TitleColumn(line), kTitleForeground, kTitleBackground);
   }
   // The emblem rows stay in the code-page names until those are set.
   for (int i = 1; i <= kEmblemRows; ++i) state.CodePageNames[i] = std::string(EmblemRow(i));
   for (int i = 1; i <= kEmblemRows; ++i) {
-    Write(platform, state, state.CodePageNames[i], static_cast<std::int16_t>(kEmblemTop + i - 1), kEmblemColumn,
+    WriteCells(platform, state, state.CodePageNames[i], static_cast<std::int16_t>(kEmblemTop + i - 1), kEmblemColumn,
           kTitleBackground, kTitleForeground);
   }
   PauseSeconds(platform, kTitleSeconds);
@@ -182,7 +182,7 @@ void ReadHelpLines(ProgramState& state) {
 void ShowHelpPanel(Platform& platform, ProgramState& state) {
   platform.video->DrawRect(kHelpFrameLeft, kHelpFrameTop, kHelpFrameRight, kHelpFrameBottom, kHelpColour);
   for (int i = 1; i <= kHelpLineCount; ++i) {
-    Write(platform, state, state.HelpLines[i], static_cast<std::int16_t>(kHelpFirstRow + i - 1), kHelpColumn,
+    WriteCells(platform, state, state.HelpLines[i], static_cast<std::int16_t>(kHelpFirstRow + i - 1), kHelpColumn,
           kHelpColour, kHelpBackground);
   }
 }
@@ -198,12 +198,12 @@ std::string FitMessage(const std::string& message) {
 
 void ShowDialogueMessage(Platform& platform, ProgramState& state) {
   const std::string shown = FitMessage(state.MessageText);
-  Write(platform, state, shown, kMessageRow, kMessageColumn, kMessageForeground, kMessageBackground);
+  WriteCells(platform, state, shown, kMessageRow, kMessageColumn, kMessageForeground, kMessageBackground);
   platform.sound->Beep();
   PauseSeconds(platform, kMessageSeconds);
   // The 70 blanks of the row, and as many more as a longer message took.
   const std::size_t wipe = std::max(kMessageWipeWidth, shown.size() + 1);
-  Write(platform, state, std::string(wipe, ' '), kMessageRow, 1, state.BackgroundColour, state.BackgroundColour);
+  WriteCells(platform, state, std::string(wipe, ' '), kMessageRow, 1, state.BackgroundColour, state.BackgroundColour);
 }
 
 void ShowChooserError(Platform& platform, ProgramState& state) {

@@ -42,6 +42,11 @@ void ShowChooserError(Platform& platform, ProgramState& state);
 std::string FitMessage(const std::string& message);
 void ShowDialogueMessage(Platform& platform, ProgramState& state);
 
+// Writes `text` from (row, column) of the graphics screen's cell grid; a
+// text that does not fit is not drawn, as WriteText refuses it.
+void WriteCells(Platform& platform, ProgramState& state, std::string_view text, std::int16_t row,
+                std::int16_t column, std::int16_t foreground, std::int16_t background);
+
 // The column of a title line: centred on the 40 columns of the title screen,
 // the half length truncated.
 std::int16_t TitleColumn(std::string_view line);

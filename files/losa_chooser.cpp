@@ -148,21 +148,23 @@ class Chooser {
   std::array<std::int16_t, kChooserSettings + 1> settings_{};
   std::string colours_;
   std::string query_;
-  std::string dir_;       // the current directory, "C:\...\"
-  std::string mask_name_; // the typed name and extension, the mask while walking
+  std::string dir_;        // the current directory, "C:\...\"
+  std::string mask_name_;  // the typed name and extension, the mask while walking
   std::string mask_ext_;
-  std::string pending_;   // the directory just left, preselected once
+  std::string pending_;    // the directory just left, preselected once
   std::string chosen_dir_, chosen_name_, chosen_ext_;
   BoundedArray<std::string> combined_{0, 0};
   BoundedArray<std::string> directories_{0, 0};
-  std::string details_;   // the detail entry of the chosen file
-  std::int16_t files_ = 0;
+  std::string details_;    // the detail entry of the chosen file
   std::int16_t index_ = 1;
   bool listed_again_ = false;
 };
 
 void Chooser::Run() {
-  if (!HasFreeMemory(platform_.memory, kGeneralMemoryNeeded, kStringMemoryNeeded)) return End(chooser_status::kMemoryShort);
+  // A host without memory limits (no memory service) always passes.
+  if (!HasFreeMemory(platform_.memory, kGeneralMemoryNeeded, kStringMemoryNeeded)) {
+    return End(chooser_status::kMemoryShort);
+  }
   if (mode_ == 0 || options_.size() < kChooserSettings) return End(chooser_status::kBadArguments);
   for (std::size_t i = 1; i <= kChooserSettings; ++i) settings_[i] = static_cast<signed char>(options_[i - 1]);
   if (options_.size() == kChooserOptionsWithColours) colours_ = options_.substr(kChooserSettings);
@@ -277,7 +279,6 @@ Chooser::Next Chooser::Listing() {
     End(file_status == kListNothingMatched ? chooser_status::kBadName : chooser_status::kNoPath);
     return Next::kEnd;
   }
-  files_ = files;
 
   index_ = 1;
   if (files == 1 && dirs == 0) return Next::kChosen;
@@ -433,7 +434,9 @@ Chooser::Next Chooser::Return() {
     }
   }
   // The remembered positions go back as character codes; one above 127
-  // reads back negative next time and makes that menu start at entry 1.
+  // reads back negative next time and makes that menu start at entry 1. A
+  // position that came in negative and was not used (no menu this time)
+  // goes back as the code it came as.
   options_[setting::kWritePosition - 1] = static_cast<char>(S(setting::kWritePosition));
   options_[setting::kReadPosition - 1] = static_cast<char>(S(setting::kReadPosition));
   return Next::kEnd;
