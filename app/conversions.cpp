@@ -75,8 +75,6 @@ bool IsPictureName(const std::string& name_and_extension) {
          AsciiLower(name_and_extension.substr(name_and_extension.size() - extension.size())) == extension;
 }
 
-bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
 // The matches of a mask among the ordinary files, pictures aside (the
 // listing's own search).
 int CountTextMatches(Platform& platform, const std::string& mask) {
@@ -87,13 +85,6 @@ int CountTextMatches(Platform& platform, const std::string& mask) {
     if (!IsPictureName(area.name)) ++count;
   }
   return count;
-}
-
-void FillPerFileHeaderFields(ProgramState& state) {
-  PcxHeader& header = state.PcxHeader;
-  header.x_max = static_cast<std::uint16_t>(state.MaxLineLength * 8 + header.x_min - 1);
-  header.y_max = static_cast<std::uint16_t>(state.GlyphHeight * state.LineCount + header.y_min - 1);
-  header.bytes_per_line = static_cast<std::uint16_t>(state.MaxLineLength);
 }
 
 // The source as the report names it: in batch mode by the names the user
@@ -222,6 +213,13 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
 }
 
 }  // namespace
+
+void FillPerFileHeaderFields(ProgramState& state) {
+  PcxHeader& header = state.PcxHeader;
+  header.x_max = static_cast<std::uint16_t>(state.MaxLineLength * 8 + header.x_min - 1);
+  header.y_max = static_cast<std::uint16_t>(state.GlyphHeight * state.LineCount + header.y_min - 1);
+  header.bytes_per_line = static_cast<std::uint16_t>(state.MaxLineLength);
+}
 
 void MeasureText(Platform& platform, ProgramState& state) {
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);

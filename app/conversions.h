@@ -32,6 +32,10 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
 // the text of a line.
 void MeasureText(Platform& platform, ProgramState& state);
 
+// The per-file header fields of a measured text: right and bottom edges
+// and bytes per scan line.
+void FillPerFileHeaderFields(ProgramState& state);
+
 // Shows `MessageText` for the current file.
 void ReportMessage(Platform& platform, ProgramState& state);
 

@@ -1,10 +1,10 @@
 // The largest text allowed (2730 lines of 4095 mixed printable bytes)
 // converted by the program in batch mode, against a baseline measured in
 // the same run: writing as many bytes as the picture has to a file with
-// large buffered writes.
+// large buffered writes, and dd writing them as a process of its own.
 //
 // Reported per repetition: wall time of the conversion (manual time), the
-// baseline's time, their ratio, the child's peak resident memory and the
+// baselines' times, the ratios to them (ratio, ratio_to_dd), the child's peak resident memory and the
 // picture's size. Run with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -74,6 +74,25 @@ long RunProgram(const std::string& dir) {
   return usage.ru_maxrss;
 }
 
+// Runs dd writing `size` bytes of zeros to `path` in blocks of 1 MiB (the
+// last block short): the same job as the conversion's output, done by the
+// host's own copying tool as a process of its own. False when it failed.
+bool RunDd(const std::string& path, std::uintmax_t size) {
+  const std::string of = "of=" + path;
+  const std::string count = "count=" + std::to_string(size);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    // iflag=count_bytes counts bytes, so the file has exactly `size`.
+    ::execlp("dd", "dd", "if=/dev/zero", of.c_str(), "bs=1M", count.c_str(), "iflag=count_bytes",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Writes `size` bytes with 1 MB buffered writes and closes the file.
 void WriteBaseline(const std::string& path, std::uintmax_t size) {
   std::vector<char> block(1 << 20, '\x55');
@@ -92,6 +111,7 @@ void BM_ConvertLargestText(benchmark::State& state) {
   Workspace& w = Shared();
   const std::string picture = w.dir + "/big.pcx";
   double baseline_total = 0;
+  double dd_total = 0;
   double convert_total = 0;
   long peak_kb = 0;
   std::uintmax_t size = 0;
@@ -119,10 +139,22 @@ void BM_ConvertLargestText(benchmark::State& state) {
     const auto base_end = std::chrono::steady_clock::now();
     baseline_total += std::chrono::duration<double>(base_end - base_start).count();
     std::filesystem::remove(w.dir + "/baseline.bin");
+
+    ::sync();
+    const auto dd_start = std::chrono::steady_clock::now();
+    if (!RunDd(w.dir + "/dd.bin", size)) {
+      state.SkipWithError("dd failed");
+      break;
+    }
+    const auto dd_end = std::chrono::steady_clock::now();
+    dd_total += std::chrono::duration<double>(dd_end - dd_start).count();
+    std::filesystem::remove(w.dir + "/dd.bin");
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["baseline_s"] = baseline_total / n;
   state.counters["ratio"] = convert_total / baseline_total;
+  state.counters["dd_s"] = dd_total / n;
+  state.counters["ratio_to_dd"] = convert_total / dd_total;
   state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
   state.counters["output_MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
 }
