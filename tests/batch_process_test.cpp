@@ -111,12 +111,16 @@ testing::Picture Decoded(const std::string& bytes) {
 
 TEST_F(ProcessRun, ClosedStandardStreamsNeverTakeThePicturesPlace) {
   Write("a.txt", "Hello\r\n");
-  ASSERT_EQ(Shell(Exe() + " /D a.txt >&- 2>&- <&-"), 0);
-  const testing::Picture picture = Decoded(Read("a.pcx"));
-  ASSERT_TRUE(picture.ok) << picture.error;
-  EXPECT_EQ(picture.width, 40);
-  EXPECT_EQ(picture.height, 12);
-  EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));
+  for (const char* closed : {">&-", "2>&-", ">&- 2>&- <&-"}) {
+    SCOPED_TRACE(closed);
+    fs::remove(dir_ + "/a.pcx");
+    ASSERT_EQ(Shell(Exe() + " /D a.txt " + closed), 0);
+    const testing::Picture picture = Decoded(Read("a.pcx"));
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_EQ(picture.width, 40);
+    EXPECT_EQ(picture.height, 12);
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));
+  }
 }
 
 TEST_F(ProcessRun, AReaderThatGoesAwayDoesNotCutThePictureShort) {

@@ -19,9 +19,7 @@
 #include "app/program_state.h"
 #include "app/start_up.h"
 #include "drive_fixture.h"
-#include "platform/devices/clock.h"
-#include "platform/devices/sound.h"
-#include "platform/hosts/console.h"
+#include "fake_host.h"
 
 namespace pagima {
 namespace {
@@ -81,20 +79,11 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
     drive.UseNamedTemporaries(GetParam());
     FaultyFiles faults(drive);
     if (failing_call > 0) faults.FailCallNumber(failing_call, error);
-    FakeMemory memory;
-    FakeConsole console;
-    FakeClock clock;
-    FakeSound sound;
-    Platform platform;
-    platform.files = &faults;
-    platform.memory = &memory;
-    platform.console = &console;
-    platform.clock = &clock;
-    platform.sound = &sound;
+    FakeHost host(faults);
     Outcome outcome;
-    outcome.status = RunProgram(platform, "/D *.txt");
-    outcome.console = console.Text();
-    outcome.errors = console.errors;
+    outcome.status = RunProgram(host.platform, "/D *.txt");
+    outcome.console = host.console.Text();
+    outcome.errors = host.console.errors;
     for (const auto& entry : fs::directory_iterator(tree_.Path("work"))) {
       outcome.names_after.insert(entry.path().filename().string());
     }

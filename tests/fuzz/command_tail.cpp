@@ -16,14 +16,11 @@
 
 #include "app/program_state.h"
 #include "app/start_up.h"
+#include "fake_host.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "pcx_test_support.h"
-#include "platform/devices/clock.h"
-#include "platform/devices/sound.h"
 #include "platform/dos/dos_drive.h"
-#include "platform/dos/memory.h"
-#include "platform/hosts/console.h"
 
 namespace pagima::fuzz {
 
@@ -116,17 +113,8 @@ int CommandTail(const std::uint8_t* data, std::size_t size) {
   if (batch) PAGIMA_FUZZ_CHECK(parsed.CodePage >= 1 && parsed.CodePage <= 3);
 
   VirtualDrive drive(tree.Root().string(), (tree.Root() / "work").string());
-  FakeMemory memory;
-  FakeConsole console;
-  FakeClock clock;
-  FakeSound sound;
-  Platform platform;
-  platform.files = &drive;
-  platform.memory = &memory;
-  platform.console = &console;
-  platform.clock = &clock;
-  platform.sound = &sound;
-  const int status = RunProgram(platform, tail);
+  FakeHost host(drive);
+  const int status = RunProgram(host.platform, tail);
   PAGIMA_FUZZ_CHECK(status == kExitConverted || status == kExitFatal || status == kExitSkippedOrNotFound ||
                     status == kExitNoDisplay);
   const bool pictures = CheckAndClearTree(tree.Root());

@@ -1,0 +1,32 @@
+// The devices of a batch run as fakes (memory, console, clock, sound),
+// wired with a file service into one platform.
+#pragma once
+
+#include "platform/context.h"
+#include "platform/devices/clock.h"
+#include "platform/devices/sound.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/memory.h"
+#include "platform/hosts/console.h"
+
+namespace pagima {
+
+struct FakeHost {
+  explicit FakeHost(DosFiles& files) {
+    platform.files = &files;
+    platform.memory = &memory;
+    platform.console = &console;
+    platform.clock = &clock;
+    platform.sound = &sound;
+  }
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
+  FakeMemory memory;
+  FakeConsole console;
+  FakeClock clock;
+  FakeSound sound;
+  Platform platform;
+};
+
+}  // namespace pagima
