@@ -581,7 +581,6 @@ DosError VirtualDrive::NameUnnamed(OpenFile& file) {
     }
     file.temporary_path = path;
     file.temporary_slot = RegisterTemporary(path);
-    NoteStamps(file.target_directory);
     return dos_error::kNone;
   }
   return dos_error::kAccessDenied;
