@@ -32,6 +32,10 @@ constexpr std::string_view kAlreadyPictureSuffix = "` уже является к
 constexpr std::string_view kChangedSuffix = "` изменился во время преобразования!"_cp866;
 constexpr std::string_view kPictureTakenSuffix = "` не преобразован: картинка с этим именем уже создана!"_cp866;
 constexpr const char* kNothingFound = "File not found or access error!";
+// After the percentage of a text whose lines end in line feeds alone.
+constexpr const char* kLineFeedsOnlyHint =
+    "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
+    "convert it first with unix2dos, or sed 's/$/\\r/'.\n";
 constexpr std::string_view kAskForSource = "Укажите исходный файл или маску для выбора:"_cp866;
 constexpr std::string_view kHowToLeave = "(Для выхода из программы очистите строку и нажмите <Enter>)"_cp866;
 constexpr std::string_view kNoSuchFile = "Указанный файл не существует!"_cp866;
@@ -145,6 +149,7 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     FillPerFileHeaderFields(state);
     if (ConvertToPcx(platform, state)) {
       if (batch) state.PicturesWritten.insert(picture);
+      if (batch && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
     } else {
       Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
     }
@@ -238,6 +243,7 @@ void MeasureText(Platform& platform, ProgramState& state) {
     const auto measured = static_cast<std::int16_t>(std::min(length, kLongestMeasured));
     state.MaxLineLength = std::max(state.MaxLineLength, measured);
   }
+  state.SourceHasLineFeedsOnly = reader.LineFeedsOnly();
   source.Close();
 }
 

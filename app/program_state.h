@@ -68,6 +68,8 @@ struct ProgramState {
   std::uint32_t SourceLength = 0;
   std::uint16_t SourceDate = 0;
   std::uint16_t SourceTime = 0;
+  // The measured text has line feeds but no carriage return.
+  bool SourceHasLineFeedsOnly = false;
   // The pictures this run has written (folded DOS names): a later text of
   // the same run does not overwrite one.
   std::set<std::string> PicturesWritten;

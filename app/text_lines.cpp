@@ -90,6 +90,8 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
     }
     const int byte = NextByte();  // a carriage return or a line feed
     any = true;
+    saw_carriage_return_ = saw_carriage_return_ || byte == kCarriageReturn;
+    saw_line_feed_ = saw_line_feed_ || byte == kLineFeed;
     if (byte == kCarriageReturn && !after_lone_line_feed) {
       if (PeekByte() == kLineFeed) NextByte();
       return true;

@@ -27,6 +27,10 @@ class TextLineReader {
   // (then `line` is empty and `length` 0).
   bool ReadLine(std::string& line, std::size_t keep, std::size_t& length);
 
+  // The lines read so far held line feeds but no carriage return: a text
+  // with Linux line ends, which these rules read as one line.
+  bool LineFeedsOnly() const { return saw_line_feed_ && !saw_carriage_return_; }
+
  private:
   static constexpr std::size_t kBufferSize = 16384;
   static constexpr int kEnd = -1;
@@ -41,6 +45,8 @@ class TextLineReader {
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
+  bool saw_carriage_return_ = false;
+  bool saw_line_feed_ = false;
 };
 
 }  // namespace pagima

@@ -191,6 +191,26 @@ TEST_F(BatchTest, HostPathsOnTheCommandLineReachTheirFiles) {
   EXPECT_EQ(console.Text(), "File not found or access error!\n");
 }
 
+TEST_F(BatchTest, ALinuxTextIsDrawnAsOneLineWithAHintAfterIt) {
+  tree.MakeFile("work/unix.txt", "ab\ncd\n");
+  tree.MakeFile("work/dos.txt", "ab\r\ncd\r\n");
+  tree.MakeFile("work/mixed.txt", "ab\ncd\r\n");
+  EXPECT_EQ(Run("/D unix.txt"), kExitConverted);
+  const testing::Picture unix_picture = PictureAt("work/unix.pcx");
+  ASSERT_TRUE(unix_picture.ok) << unix_picture.error;
+  EXPECT_EQ(unix_picture.white,
+            testing::ExpectedPixels(testing::LoadedGlyphTable(1), {std::string("ab\ncd\n")}));
+  EXPECT_EQ(console.Text(), "C:\\WORK\\unix.txt  100%\n");
+  EXPECT_EQ(console.errors,
+            "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; convert it first "
+            "with unix2dos, or sed 's/$/\\r/'.\n");
+  for (const char* tail : {"/D dos.txt", "/D mixed.txt"}) {
+    console = FakeConsole();
+    EXPECT_EQ(Run(tail), kExitConverted);
+    EXPECT_EQ(console.errors, "") << tail;
+  }
+}
+
 TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
   console.terminal = true;
   const double start = clock.Now();
