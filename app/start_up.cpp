@@ -89,6 +89,26 @@ void ShowUsage(Platform& platform) {
   platform.console->WaitForKey();
 }
 
+// A path written wholly in DOS form: an optional drive, "\" between
+// components, each of them ".", ".." or an 8.3 name (a mask in the last).
+bool IsDosPath(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  if (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  if (path.empty()) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find('\\', start);
+    std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.size() > 1 && part.back() == '.' && part != "..") part.remove_suffix(1);
+    const bool last = end == std::string_view::npos;
+    std::string plain(part);
+    if (last) std::replace_if(plain.begin(), plain.end(), [](char ch) { return ch == '*' || ch == '?'; }, 'X');
+    if (part != "." && part != ".." && !IsValidShortName(plain)) return false;
+    if (last) return true;
+    start = end + 1;
+  }
+}
+
 // The tail without its leading blanks, cut where the command line is cut.
 std::string_view TrimmedTail(std::string_view tail) {
   tail.remove_prefix(std::min(tail.find_first_not_of(' '), tail.size()));
@@ -125,7 +145,7 @@ void TranslateHostSource(Platform& platform, ProgramState& state) {
   }
   // A DOS path that already reaches the same place is kept as it was typed.
   std::string as_dos;
-  const bool dos_form = state.SourceName.find('/') == std::string::npos &&
+  const bool dos_form = IsDosPath(state.SourceName) &&
                         platform.files->DosPathOfHostPath(state.SourceName, as_dos) == dos_error::kNone &&
                         as_dos == dos_path;
   if (!dos_form) state.SourceName = dos_path;
