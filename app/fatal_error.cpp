@@ -140,7 +140,8 @@ void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen, 
   // converted stays above the message.
   console.WriteError("\n");
   if (!file.empty()) {
-    console.WriteError(file);
+    // Named as the user knows it, long names and all.
+    console.WriteError(platform.files != nullptr ? platform.files->LongPathName(file) : file);
     console.WriteError("\n");
   }
   console.SetErrorColours(kMessageForeground, kMessageBackground);

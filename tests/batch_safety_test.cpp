@@ -157,6 +157,14 @@ TEST_F(BatchSafetyTest, TheFinishedFigureAppearsOnlyOnceThePictureIsInPlace) {
   EXPECT_EQ(console.in_place.back(), " 100%");
 }
 
+TEST_F(BatchSafetyTest, AFatalFailureNamesTheFileAsTheUserKnowsIt) {
+  tree.MakeFile("work/Long name.txt", "abc\r\n");
+  faults.Fail(FileOperation::kRead, dos_error::kReadFault);
+  EXPECT_EQ(Run("/D LONGNA~1.TXT"), kExitFatal);
+  EXPECT_EQ(console.errors, "\nC:\\WORK\\Long name.txt\n<14,4>Device I/O error<reset>\n");
+  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"Long name.txt"});
+}
+
 TEST_F(BatchSafetyTest, MemoryThatRunsOutWhileListingIsOutOfMemory) {
   tree.MakeFile("work/a.txt", "abc");
   memory.string = 2000;  // enough for the path routines, not for a listing of 127
