@@ -22,35 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "largest_text.h"
+
 namespace {
 
-constexpr int kLines = 2730;
-constexpr int kLineLength = 4095;
-
-struct Workspace {
-  std::string dir;
-  Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagima-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir = pattern;
-    // Printable bytes of CP866: blank, ASCII, Cyrillic letters, box drawing.
-    std::vector<unsigned char> alphabet;
-    for (int c = 32; c < 127; ++c) alphabet.push_back(static_cast<unsigned char>(c));
-    for (int c = 128; c < 256; ++c) alphabet.push_back(static_cast<unsigned char>(c));
-    std::mt19937 random(20261222);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-    std::ofstream out(dir + "/big.txt", std::ios::binary);
-    std::string line(kLineLength, ' ');
-    for (int i = 0; i < kLines; ++i) {
-      for (char& c : line) c = static_cast<char>(alphabet[pick(random)]);
-      out << line << "\r\n";
-    }
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
+using Workspace = pagima::bench::LargestTextWorkspace;
 
 Workspace& Shared() {
   static Workspace workspace;

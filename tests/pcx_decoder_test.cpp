@@ -340,3 +340,27 @@ TEST(ImagingErrorText, EveryErrorSaysWhatWasWrong) {
 
 }  // namespace
 }  // namespace pagima
+
+namespace pagima {
+namespace {
+
+TEST(DecodePcx, RunsOfNoBytesGiveNothing) {
+  // Every byte of a 200 x 9 picture as a run of one, each after a run of
+  // none, long enough for the decoder's quick path.
+  const PcxFixture fixture = TwoColour(200, 9, kBlack, kWhite, Checks, 25);
+  Bytes file = testing::EncodePcx(fixture);
+  file.resize(128);
+  for (const Bytes& line : fixture.lines) {
+    for (const std::uint8_t b : line) file.insert(file.end(), {0xC0, 0x55, 0xC1, b});
+  }
+  MemoryPcxInput input(file);
+  std::vector<std::uint8_t> work(2048);
+  std::vector<std::uint8_t> picture(25 * 9);
+  ASSERT_EQ(DecodePcx(input, work.data(), work.size(), picture.data(), 200, 9), 0);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(testing::PackedLight(picture.data(), 25, x, y), Checks(x, y) == 1) << x << ", " << y;
+  }
+}
+
+}  // namespace
+}  // namespace pagima

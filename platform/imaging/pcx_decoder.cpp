@@ -103,37 +103,56 @@ class RunLengthReader {
         run_left_ -= n;
         continue;
       }
+      out = FillFast(out, out_end);
+      if (out == out_end) break;
+      // Near the end of the input chunk or of the output: one code at a
+      // time, refilling between its two bytes where needed.
       if (in_ == in_end_ && !Refill()) return error_;
-      const std::size_t literals =
-          CountLiterals(in_, std::min(static_cast<std::size_t>(in_end_ - in_), static_cast<std::size_t>(out_end - out)));
-      if (literals > 0) {
-        std::memcpy(out, in_, literals);
-        out += literals;
-        in_ += literals;
+      const std::uint8_t code = *in_++;
+      if (code < kRunFlag) {
+        *out++ = code;
         continue;
       }
-      const std::uint8_t flag = *in_++;
       if (in_ == in_end_ && !Refill()) return error_;
       run_value_ = *in_++;
-      run_left_ = flag & kRunCount;
+      run_left_ = code & kRunCount;
     }
     return imaging_error::kNone;
   }
 
  private:
-  // How many of the first `available` bytes are plain bytes, not run flags;
-  // eight at a time while none of them has both top bits set.
-  static std::size_t CountLiterals(const std::uint8_t* at, std::size_t available) {
-    constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
-    std::size_t n = 0;
-    while (n + 8 <= available) {
-      std::uint64_t word;
-      std::memcpy(&word, at + n, sizeof word);
-      if ((word & (word << 1) & kTopBits) != 0) break;
-      n += 8;
+  // The longest run a code can give.
+  static constexpr std::size_t kLongestRun = kRunCount;
+
+  // Decodes whole codes while the input holds both bytes of any code and
+  // the output has room for the longest run, so that nothing is checked
+  // per code. A plain byte is taken as a run of one of itself, chosen
+  // without a branch, which keeps the processor from guessing wrong on
+  // mixed codes; short runs are stored eight bytes at a time (the bytes
+  // past the run are written over by what follows). Returns where it
+  // stopped.
+  std::uint8_t* FillFast(std::uint8_t* out, std::uint8_t* out_end) {
+    constexpr std::size_t kRoom = kLongestRun + 8;
+    if (in_end_ - in_ < 2 || static_cast<std::size_t>(out_end - out) <= kRoom) return out;
+    const std::uint8_t* in = in_;
+    const std::uint8_t* const in_stop = in_end_ - 1;
+    std::uint8_t* const out_stop = out_end - kRoom;
+    while (in < in_stop && out < out_stop) {
+      const std::size_t code = in[0];
+      const std::size_t run = (code + (0x100 - kRunFlag)) >> 8;  // 1 for a run code, else 0
+      const std::uint8_t value = in[run];
+      const std::size_t n = 1 + run * ((code & kRunCount) - 1);  // wraps to 0 for a run of none
+      if (n <= 8) {
+        const std::uint64_t eight = 0x0101010101010101ull * value;
+        std::memcpy(out, &eight, sizeof eight);
+      } else {
+        std::memset(out, value, n);
+      }
+      out += n;
+      in += 1 + run;
     }
-    while (n < available && at[n] < kRunFlag) ++n;
-    return n;
+    in_ = in;
+    return out;
   }
 
   bool Refill() {

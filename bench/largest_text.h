@@ -1,0 +1,52 @@
+// The largest text the converter takes: 2730 lines of 4095 printable bytes
+// of CP866 (blank, ASCII, Cyrillic letters, box drawing), mixed at random
+// with a fixed seed, so every run measures the same text.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pagima::bench {
+
+inline constexpr int kLargestLines = 2730;
+inline constexpr int kLargestLineLength = 4095;
+
+inline void WriteLargestText(const std::string& path) {
+  std::vector<unsigned char> alphabet;
+  for (int c = 32; c < 127; ++c) alphabet.push_back(static_cast<unsigned char>(c));
+  for (int c = 128; c < 256; ++c) alphabet.push_back(static_cast<unsigned char>(c));
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::ofstream out(path, std::ios::binary);
+  std::string line(kLargestLineLength, ' ');
+  for (int i = 0; i < kLargestLines; ++i) {
+    for (char& c : line) c = static_cast<char>(alphabet[pick(random)]);
+    out << line << "\r\n";
+  }
+}
+
+// A temporary directory that holds the largest text as big.txt, removed
+// with everything in it at the end.
+struct LargestTextWorkspace {
+  std::string dir;
+  LargestTextWorkspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pagima-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir = pattern;
+    WriteLargestText(dir + "/big.txt");
+  }
+  ~LargestTextWorkspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  LargestTextWorkspace(const LargestTextWorkspace&) = delete;
+  LargestTextWorkspace& operator=(const LargestTextWorkspace&) = delete;
+};
+
+}  // namespace pagima::bench
