@@ -377,14 +377,15 @@ bool VirtualDrive::EntryAt(const std::string& directory, const std::string& host
   return true;
 }
 
-DosError VirtualDrive::ListEntries(const std::string& directory, std::vector<Entry>& entries) const {
+DosError VirtualDrive::ListEntries(const std::string& directory, const std::string& mask,
+                                   std::vector<Entry>& entries) const {
   entries.clear();
   DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
   for (const auto& [host, dos] : names->Entries()) {
     Entry entry;
-    if (EntryAt(directory, host, dos, entry)) entries.push_back(std::move(entry));
+    if (MatchesDosMask(mask, dos) && EntryAt(directory, host, dos, entry)) entries.push_back(std::move(entry));
   }
   return dos_error::kNone;
 }
@@ -629,8 +630,10 @@ DosError VirtualDrive::FindFirst(const std::string& mask, std::uint8_t attribute
   DosError error = Parse(mask, parsed);
   if (error != dos_error::kNone) return error;
   if (parsed.last.empty()) return dos_error::kPathNotFound;
+  // Only the entries whose names match are examined: in a large directory
+  // a search for a few files costs as much as those files.
   std::vector<Entry> entries;
-  error = ListEntries(HostPath(parsed.directory), entries);
+  error = ListEntries(HostPath(parsed.directory), parsed.last, entries);
   if (error != dos_error::kNone) return error;
 
   std::vector<Entry> candidates;

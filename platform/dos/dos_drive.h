@@ -157,8 +157,9 @@ class VirtualDrive final : public DosFiles {
   // be examined.
   static bool EntryAt(const std::string& directory, const std::string& host_name, const std::string& dos_name,
                       Entry& entry);
-  // The examinable entries of a directory, in host-name order.
-  DosError ListEntries(const std::string& directory, std::vector<Entry>& entries) const;
+  // The examinable entries of a directory whose DOS names match a mask, in
+  // host-name order.
+  DosError ListEntries(const std::string& directory, const std::string& mask, std::vector<Entry>& entries) const;
   // The entry with a DOS name (case-insensitively) or a host name in a
   // directory; kFileNotFound when there is none or it cannot be examined.
   DosError Lookup(const std::string& directory, const std::string& dos_name, Entry& entry) const;
