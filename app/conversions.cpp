@@ -13,6 +13,7 @@
 #include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
+#include "platform/hosts/signals.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
@@ -61,6 +62,8 @@ std::string WithoutTrailingBlanks(std::string text) {
 // link there loses its name only, see DosFiles::Create). A file that
 // another run removed in between is gone all the same.
 void ProveOutputCanBeCreated(Platform& platform, const std::string& name) {
+  // A signal waits until the empty file has gone again.
+  SignalHold hold;
   DosFile created = DosFile::Create(*platform.files, name);
   try {
     created.Close();

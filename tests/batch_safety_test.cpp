@@ -193,8 +193,24 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
   EXPECT_EQ(RegisteredTemporaries(), 0u);
 }
 
+// A signal that comes while the creation test's empty file stands waits
+// until it has gone again.
+TEST_F(BatchSafetyTest, ASignalDuringTheCreationTestLeavesNoEmptyFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this tree
+  tree.MakeFile("work/a.txt", "abc\r\n");
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        faults.BeforeCall(FileOperation::kDelete, 0, [] { ::raise(SIGTERM); });
+        Run("/D a.txt");
+        std::_Exit(5);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"a.txt"});
+}
+
 TEST_F(BatchSafetyTest, ASignalRemovesANamedReplacement) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this tree
   EXPECT_EXIT(
       {
         InstallSignalHandlers();
