@@ -1,5 +1,6 @@
 // Program entry. The command tail is built from the arguments as DOS would
 // have handed it: the arguments joined by single blanks, in CP866.
+#include <memory>
 #include <string>
 
 #include "app/start_up.h"
@@ -12,6 +13,9 @@
 #include "platform/dos/memory.h"
 #include "platform/devices/sound.h"
 #include "platform/imaging/pcx_kit.h"
+#ifdef PAGIMA_HAVE_SDL2
+#include "platform/hosts/sdl_host.h"
+#endif
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed standard stream would otherwise be
@@ -41,5 +45,13 @@ int main(int argc, char** argv) {
   platform.sound = &sound;
   pagima::PcxImagingKit imaging(platform);
   platform.imaging = &imaging;
+#ifdef PAGIMA_HAVE_SDL2
+  // The dialogue's devices live in a window, opened only when the dialogue
+  // starts; it stays open until the run ends.
+  std::unique_ptr<pagima::SdlHost> window;
+  platform.open_display = [&](pagima::Platform& target, std::string& why) {
+    return pagima::OpenWindowDisplay(target, window, drive.HostRoot(), why);
+  };
+#endif
   return pagima::RunProgram(platform, tail);
 }

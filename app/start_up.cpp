@@ -8,6 +8,7 @@
 #include "app/dialogue_screens.h"
 #include "app/fatal_error.h"
 #include "app/glyph_table.h"
+#include "platform/devices/keyboard.h"
 #include "platform/hosts/console.h"
 #include "platform/cp866.h"
 #include "platform/devices/video.h"
@@ -214,6 +215,11 @@ int RunProgram(Platform& platform, std::string_view tail) {
       state->ExitStatus = kExitConverted;
     }
     return state->ExitStatus;
+  } catch (const WindowClosed&) {
+    // Closing the window ends the dialogue the way emptying the query line
+    // does: back to the text screen, and a clean status.
+    EndDialogue(platform);
+    return kExitConverted;
   } catch (...) {
     ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen, FileOfCurrentException());
     return kExitFatal;

@@ -64,6 +64,12 @@ inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEsc = 27;
 }  // namespace key_char
 
+// Thrown by the keyboard of a window the user has closed, at the
+// program's next look for a key: the dialogue ends there, as if the user
+// had emptied the query line. Work between two looks (a conversion) is
+// never cut short by it.
+struct WindowClosed {};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -34,20 +34,17 @@ constexpr GraphicsPointerShape MakeArrow() {
 
 constexpr GraphicsPointerShape kArrow = MakeArrow();
 
-struct ScreenSpan {
-  int width;
-  int height;
-};
+}  // namespace
 
-// The driver's coordinate space for the current video mode: the text
-// screen counts 8 units per cell, the 320-pixel mode counts every pixel
-// twice horizontally.
-ScreenSpan DriverSpan(Video& video) {
-  const std::uint8_t mode = video.GetMode();
+ScreenSpan DriverSpan(std::uint8_t mode, int width, int height) {
   if (mode == video_mode::kText80x25) return {kTextColumns * kTextUnitsPerCell, kTextRows * kTextUnitsPerCell};
   if (mode == video_mode::kGraphics320x200) return {640, 200};
-  return {std::max(video.Width(), 1), std::max(video.Height(), 1)};
+  return {std::max(width, 1), std::max(height, 1)};
 }
+
+namespace {
+
+ScreenSpan SpanOf(Video& video) { return DriverSpan(video.GetMode(), video.Width(), video.Height()); }
 
 }  // namespace
 
@@ -59,7 +56,7 @@ VirtualMouse::VirtualMouse(Video& video, bool present) : video_(video), present_
 }
 
 void VirtualMouse::FitScreen() {
-  const ScreenSpan span = DriverSpan(video_);
+  const ScreenSpan span = SpanOf(video_);
   mode_ = video_.GetMode();
   left_ = 0;
   right_ = span.width - 1;

@@ -11,6 +11,16 @@
 
 namespace pagima {
 
+struct ScreenSpan {
+  int width;
+  int height;
+};
+
+// The driver's coordinate space for a video mode of the given size: the
+// text screen counts 8 units per cell, the 320-pixel mode counts every
+// pixel twice horizontally.
+ScreenSpan DriverSpan(std::uint8_t mode, int width, int height);
+
 class VirtualMouse final : public MouseDriver {
  public:
   // The video service tells the driver which screen it works on: a reset,

@@ -37,6 +37,7 @@ VirtualVga::VirtualVga() { SetMode(video_mode::kText80x25); }
 bool VirtualVga::SetMode(std::uint8_t mode) {
   const auto found = std::find_if(kModes.begin(), kModes.end(), [mode](const ModeSize& m) { return m.mode == mode; });
   if (found == kModes.end()) return false;
+  ++revision_;
   mode_ = mode;
   width_ = found->width;
   height_ = found->height;
@@ -81,20 +82,27 @@ TextCell VirtualVga::ReadCell(int page, int row, int column) { return cell(page,
 
 void VirtualVga::WriteCell(int page, int row, int column, TextCell value) {
   if (!ValidCell(page, row, column)) return;
+  ++revision_;
   const std::size_t at = CellOffset(page, row, column);
   text_[at] = value.character;
   text_[at + 1] = value.attribute;
 }
 
 void VirtualVga::SetActivePage(int page) {
-  if (page >= 0 && page < kTextPages) active_page_ = page;
+  if (page < 0 || page >= kTextPages || page == active_page_) return;
+  active_page_ = page;
+  ++revision_;
 }
 
 void VirtualVga::SetCursorPosition(int page, int row, int column) {
   if (page < 0 || page >= kTextPages) return;
   // The adapter keeps any byte values; positions off the page simply show
   // no cursor.
-  cursors_[static_cast<std::size_t>(page)] = Cursor{row & 0xFF, column & 0xFF};
+  Cursor& cursor = cursors_[static_cast<std::size_t>(page)];
+  const Cursor moved{row & 0xFF, column & 0xFF};
+  if (cursor.row == moved.row && cursor.column == moved.column) return;
+  cursor = moved;
+  ++revision_;
 }
 
 void VirtualVga::GetCursorPosition(int page, int& row, int& column) {
@@ -108,6 +116,8 @@ void VirtualVga::GetCursorPosition(int page, int& row, int& column) {
 }
 
 void VirtualVga::SetCursorShape(std::uint8_t start, std::uint8_t end) {
+  if (start == cursor_start_ && end == cursor_end_) return;
+  ++revision_;
   cursor_start_ = start;
   cursor_end_ = end;
 }
@@ -149,6 +159,7 @@ void VirtualVga::DrawGraphicsCharacter(int row, int column, std::uint8_t charact
 
 void VirtualVga::WriteCharacter(int page, std::uint8_t character, std::uint8_t attribute, int count) {
   if (page < 0 || page >= kTextPages) return;
+  ++revision_;
   const Cursor at = cursors_[static_cast<std::size_t>(page)];
   if (text_mode()) {
     // Consecutive cells of the page, running on into the next rows.
@@ -179,6 +190,7 @@ void VirtualVga::ScrollUp() {
 }
 
 void VirtualVga::WriteTeletype(std::uint8_t character, std::uint8_t colour) {
+  ++revision_;
   Cursor& at = cursors_[static_cast<std::size_t>(active_page_)];
   const int columns = text_mode() ? kTextColumns : GraphicsColumns();
   const int rows = text_mode() ? kTextRows : GraphicsRows();
@@ -220,6 +232,7 @@ void VirtualVga::WriteTeletype(std::uint8_t character, std::uint8_t colour) {
 }
 
 void VirtualVga::LoadUserFont(const std::uint8_t* glyphs, int count, int first, int bytes_per_glyph) {
+  ++revision_;
   bytes_per_glyph = std::clamp(bytes_per_glyph, 0, kGeneratorGlyphBytes);
   for (int i = 0; i < count; ++i) {
     const int code = first + i;
@@ -238,6 +251,7 @@ void VirtualVga::LoadAdapterFont(AdapterFont font) {
 }
 
 void VirtualVga::ClearScreen(std::uint8_t foreground, std::uint8_t background) {
+  ++revision_;
   if (text_mode()) {
     const std::uint8_t attribute = static_cast<std::uint8_t>((background & 15) << 4 | (foreground & 15));
     FillCells(CellOffset(active_page_, 0, 0), CellOffset(active_page_, kTextRows, 0), TextCell{kBlank, attribute});
@@ -255,6 +269,7 @@ void VirtualVga::FillRect(int x0, int y0, int x1, int y1, std::uint8_t colour) {
   x1 = std::min(x1, width_ - 1);
   y1 = std::min(y1, height_ - 1);
   if (x0 > x1 || y0 > y1) return;
+  ++revision_;
   const std::uint8_t value = ModeColour(colour);
   for (int y = y0; y <= y1; ++y) {
     std::uint8_t* line = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_;
@@ -273,6 +288,7 @@ void VirtualVga::DrawRect(int x0, int y0, int x1, int y1, std::uint8_t colour) {
 
 void VirtualVga::SetPixel(int x, int y, std::uint8_t colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  ++revision_;
   pixels_[static_cast<std::size_t>(y * width_ + x)] = ModeColour(colour);
 }
 

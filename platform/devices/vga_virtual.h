@@ -46,7 +46,10 @@ class VirtualVga final : public Video {
 
   void LoadUserFont(const std::uint8_t* glyphs, int count, int first, int bytes_per_glyph) override;
   void LoadAdapterFont(AdapterFont font) override;
-  void SetBlink(bool blink) override { blink_ = blink; }
+  void SetBlink(bool blink) override {
+    if (blink != blink_) ++revision_;
+    blink_ = blink;
+  }
 
   void ClearScreen(std::uint8_t foreground, std::uint8_t background) override;
   void FillRect(int x0, int y0, int x1, int y1, std::uint8_t colour) override;
@@ -70,6 +73,9 @@ class VirtualVga final : public Video {
   std::uint8_t cursor_start() const { return cursor_start_; }
   std::uint8_t cursor_end() const { return cursor_end_; }
   bool blink() const { return blink_; }
+  // Moves on with every call that may change what the screen shows, so a
+  // host that shows the adapter redraws only when it moved.
+  std::uint64_t revision() const { return revision_; }
   // Row `row` (0..31) of the character generator's glyph of `code`.
   std::uint8_t generator_row(int code, int row) const {
     return generator_[static_cast<std::size_t>(code * kGeneratorGlyphBytes + row)];
@@ -105,6 +111,7 @@ class VirtualVga final : public Video {
   std::uint8_t cursor_end_ = 7;
   std::array<std::uint8_t, 256 * kGeneratorGlyphBytes> generator_{};
   bool blink_ = true;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace pagima

@@ -1,0 +1,436 @@
+#include "platform/hosts/sdl_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PAGIMA_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGIMA_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef PAGIMA_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace pagima {
+namespace {
+
+// SDL and the libraries under it (Xlib, libdbus) keep caches and
+// connections for the whole life of the process and never free them. In
+// sanitised builds the leak checker is not to count what they allocate
+// while the host works inside them.
+class LibraryCalls {
+ public:
+#ifdef PAGIMA_LEAK_CHECKER
+  LibraryCalls() { __lsan_disable(); }
+  ~LibraryCalls() { __lsan_enable(); }
+#else
+  LibraryCalls() = default;
+#endif
+  LibraryCalls(const LibraryCalls&) = delete;
+  LibraryCalls& operator=(const LibraryCalls&) = delete;
+};
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr std::uint32_t kDefaultFrameMs = 16;  // a 60 Hz display
+// The longest sleep of a wait: the clock's grain, a hundredth of a second,
+// so that the program's timed waits end on time.
+constexpr std::uint32_t kLongestSleepMs = 10;
+// Mouse events held back behind a click the program has not yet seen; more
+// than this and the program is not looking at the mouse at all.
+constexpr std::size_t kMostHeldMouseEvents = 256;
+constexpr int kMostScreenshotNumbers = 1000;
+
+std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+bool IsButtonEvent(const SDL_Event& event) {
+  return (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+         (event.button.button == SDL_BUTTON_LEFT || event.button.button == SDL_BUTTON_RIGHT);
+}
+
+std::string WorkingDirectory() {
+  std::string path(4096, '\0');
+  if (getcwd(path.data(), path.size()) == nullptr) return ".";
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+// "pagima-20261222-054700.png", then "-2", "-3", ... for later numbers.
+std::string ScreenshotName(const std::string& directory, const std::string& stamp, int number) {
+  std::string name = directory + "/pagima-" + stamp;
+  if (number > 1) name += "-" + std::to_string(number);
+  return name + ".png";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- devices
+
+void WindowKeyboard::Pump() {
+  host_.Service();
+  if (host_.closed()) throw WindowClosed{};
+}
+
+void WindowKeyboard::PumpShiftState() { host_.Service(); }
+
+void WindowKeyboard::FlushDevice() { host_.Service(); }
+
+void WindowClock::Yield() { host_.Wait(); }
+
+// ---------------------------------------------------------------- host
+
+std::unique_ptr<SdlHost> SdlHost::Open(const std::string& drive_root, std::string& why) {
+  const LibraryCalls library;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool has_x11 = x11 != nullptr && *x11 != '\0';
+  const bool has_wayland = wayland != nullptr && *wayland != '\0';
+  if (!has_x11 && !has_wayland) {
+    why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
+  // Only the display the session names; SDL is not to fall back on the
+  // console's own graphics. SDL_VIDEODRIVER, when a user sets it, wins.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, has_wayland ? (has_x11 ? "wayland,x11" : "wayland") : "x11",
+                          SDL_HINT_DEFAULT);
+  // The program handles its own signals; SDL is not to turn Ctrl+C into a
+  // close of the window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Whole scale factors with the nearest pixel keep the picture sharp.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = SdlError("cannot start the display");
+    return nullptr;
+  }
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, kScreenWidth, kScreenHeight};
+  const int scale = DefaultScale(usable.w, usable.h);
+  SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    why = SdlError("cannot open a window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    why = SdlError("cannot draw in the window");
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // The driver draws its own pointer; the host's is hidden over the window.
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  std::unique_ptr<SdlHost> host(new SdlHost(window, renderer, drive_root));
+  host->Service();
+  return host;
+}
+
+SdlHost::SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::string drive_root)
+    : window_(window),
+      renderer_(renderer),
+      drive_root_(std::move(drive_root)),
+      start_ms_(SDL_GetTicks64()),
+      frame_ms_(kDefaultFrameMs),
+      mouse_(vga_, true),
+      keyboard_(*this),
+      clock_(*this),
+      sound_(std::make_unique<SdlSound>()) {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  viewport_ = FitPicture(width, height, kTextScreenWidth, kTextScreenHeight);
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+    frame_ms_ = std::max<std::uint32_t>(1, 1000 / static_cast<std::uint32_t>(mode.refresh_rate));
+  }
+}
+
+SdlHost::~SdlHost() {
+  const LibraryCalls library;
+  sound_.reset();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlHost::Install(Platform& platform) {
+  platform.video = &vga_;
+  platform.mouse = &mouse_;
+  platform.keyboard = &keyboard_;
+  platform.clock = &clock_;
+  platform.sound = sound_.get();
+}
+
+void SdlHost::Service() {
+  const LibraryCalls library;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) Handle(event);
+  const std::uint8_t held = HeldShiftFlags(static_cast<std::uint16_t>(SDL_GetModState()));
+  keyboard_.SetShiftFlag(kHostShiftFlags, false);
+  keyboard_.SetShiftFlag(held, true);
+  FeedMouse();
+  PresentIfDue();
+}
+
+void SdlHost::Wait() {
+  Service();
+  const std::uint32_t budget = SleepBudget(SDL_GetTicks64());
+  if (budget > 0) {
+    const LibraryCalls library;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(budget));
+  }
+  Service();
+}
+
+void SdlHost::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      SDL_HideWindow(window_);
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindow(event.window);
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      for (const char byte : MapTextInput(event.text)) keyboard_.PressKey(static_cast<std::uint8_t>(byte));
+      break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      mouse_events_.push_back(event);
+      break;
+    case SDL_DROPFILE:
+      // Typed as if by hand, so it lands wherever the program reads keys.
+      for (const char byte : DroppedPathText(event.drop.file, drive_root_)) {
+        keyboard_.PressKey(static_cast<std::uint8_t>(byte));
+      }
+      SDL_free(event.drop.file);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::HandleKey(const SDL_KeyboardEvent& event) {
+  const KeyPress press = MapKeyDown(event);
+  const bool repeated = event.repeat != 0;
+  switch (press.action) {
+    case KeyAction::kNone:
+      break;
+    case KeyAction::kKey:
+      keyboard_.PressKey(press.key.character, press.key.scan);
+      break;
+    case KeyAction::kInsert:
+      keyboard_.PressInsert();
+      break;
+    case KeyAction::kScrollLock:
+      if (!repeated) keyboard_.PressScrollLock();
+      break;
+    case KeyAction::kFullScreen:
+      if (!repeated) ToggleFullScreen();
+      break;
+    case KeyAction::kScreenshot:
+      if (!repeated) Screenshot();
+      break;
+  }
+}
+
+void SdlHost::HandleWindow(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      closed_ = true;
+      SDL_HideWindow(window_);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      dirty_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::FeedMouse() {
+  const bool flood = mouse_events_.size() > kMostHeldMouseEvents;
+  while (!mouse_events_.empty()) {
+    const SDL_Event& event = mouse_events_.front();
+    const bool button = IsButtonEvent(event);
+    if (button && !flood && mouse_calls_at_change_ >= 0 && mouse_.calls() == mouse_calls_at_change_) return;
+    ApplyMouse(event);
+    if (button) mouse_calls_at_change_ = mouse_.calls();
+    mouse_events_.pop_front();
+  }
+}
+
+void SdlHost::ApplyMouse(const SDL_Event& event) {
+  int x = 0;
+  int y = 0;
+  if (event.type == SDL_MOUSEMOTION) {
+    x = event.motion.x;
+    y = event.motion.y;
+  } else {
+    x = event.button.x;
+    y = event.button.y;
+    const std::uint32_t mask = SDL_BUTTON(event.button.button);
+    const std::uint16_t bit = MapButtons(mask);
+    buttons_ = static_cast<std::uint16_t>(event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit);
+    mouse_.SetButtons(buttons_);
+  }
+  const Point picture = WindowToPicture(viewport_, x, y);
+  const Point driver = PictureToDriver(vga_.mode(), vga_.width(), vga_.height(), viewport_, picture);
+  mouse_.MoveTo(driver.x, driver.y);
+}
+
+void SdlHost::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  dirty_ = true;
+}
+
+void SdlHost::SetTitle(const std::string& text) {
+  const std::string title = text.empty() ? std::string(kWindowTitle) : std::string(kWindowTitle) + " - " + text;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlHost::Screenshot() {
+  std::string path;
+  std::string why;
+  SetTitle(SaveScreenshot(path, why) ? "screenshot saved to " + path : "no screenshot: " + why);
+}
+
+bool SdlHost::SaveScreenshot(std::string& path, std::string& why) {
+  const std::uint64_t now = SDL_GetTicks64();
+  RenderFrame(vga_, &mouse_, CurrentLook(now).phase, frame_);
+  const std::string directory = WorkingDirectory();
+  // Written under a hidden temporary name first and then linked to a free
+  // name, so the picture appears whole or not at all and no file that
+  // exists is ever replaced.
+  std::string temporary = directory + "/.pagima-screenshot-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    why = "cannot write in " + directory + ": " + std::strerror(errno);
+    return false;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, static_cast<mode_t>(0666 & ~mask));
+  close(fd);
+  if (!WritePng(frame_, temporary, why)) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  bool saved = false;
+  for (int number = 1; number <= kMostScreenshotNumbers && !saved; ++number) {
+    path = ScreenshotName(directory, stamp, number);
+    if (link(temporary.c_str(), path.c_str()) == 0) {
+      saved = true;
+    } else if (errno != EEXIST) {
+      why = "cannot save " + path + ": " + std::strerror(errno);
+      break;
+    }
+  }
+  unlink(temporary.c_str());
+  if (!saved && why.empty()) why = "every screenshot name of this second is taken";
+  return saved;
+}
+
+SdlHost::Look SdlHost::CurrentLook(std::uint64_t now_ms) const {
+  Look look;
+  look.revision = vga_.revision();
+  look.pointer_visible = mouse_.visible();
+  if (look.pointer_visible) {
+    look.pointer_x = mouse_.x();
+    look.pointer_y = mouse_.y();
+    look.hot_x = mouse_.hot_x();
+    look.hot_y = mouse_.hot_y();
+    look.shape = mouse_.graphics_shape();
+    look.text_screen_mask = mouse_.text_screen_mask();
+    look.text_pointer_mask = mouse_.text_pointer_mask();
+  }
+  // Only the text screen blinks; graphics frames look the same in every phase.
+  if (vga_.text_mode()) look.phase = BlinkPhaseAt(now_ms - start_ms_);
+  return look;
+}
+
+void SdlHost::PresentIfDue() {
+  if (closed_) return;
+  const std::uint64_t now = SDL_GetTicks64();
+  const Look look = CurrentLook(now);
+  if (!dirty_ && look == shown_) return;
+  if (now < next_present_ms_) return;  // the next wait wakes up in time for it
+  RenderFrame(vga_, &mouse_, look.phase, frame_);
+  Present();
+  shown_ = look;
+  dirty_ = false;
+  last_present_ms_ = now;
+  next_present_ms_ = now + frame_ms_;
+}
+
+void SdlHost::Present() {
+  if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                 frame_.height);
+    texture_width_ = frame_.width;
+    texture_height_ = frame_.height;
+  }
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  viewport_ = FitPicture(output_width, output_height, frame_.width, frame_.height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr) {
+    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * static_cast<int>(sizeof(Rgb)));
+    const SDL_Rect target{viewport_.x, viewport_.y, frame_.width * viewport_.scale, frame_.height * viewport_.scale};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+  ++presented_;
+}
+
+std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms) const {
+  std::uint32_t budget = kLongestSleepMs;
+  if (!closed_ && (dirty_ || !(CurrentLook(now_ms) == shown_))) {
+    const std::uint64_t until = next_present_ms_ > now_ms ? next_present_ms_ - now_ms : 0;
+    budget = std::min<std::uint32_t>(budget, static_cast<std::uint32_t>(until));
+  }
+  return budget;
+}
+
+bool OpenWindowDisplay(Platform& platform, std::unique_ptr<SdlHost>& host, const std::string& drive_root,
+                       std::string& why) {
+  host = SdlHost::Open(drive_root, why);
+  if (!host) return false;
+  host->Install(platform);
+  return true;
+}
+
+}  // namespace pagima
+

@@ -1,0 +1,53 @@
+#include "platform/hosts/sdl_sound.h"
+
+#include <cmath>
+
+namespace pagima {
+
+std::vector<std::int16_t> SquareWave(int frequency_hz, double seconds, int sample_rate) {
+  if (!(seconds > 0) || sample_rate <= 0) return {};
+  const auto count = static_cast<std::size_t>(std::llround(seconds * sample_rate));
+  std::vector<std::int16_t> samples(count, 0);
+  if (frequency_hz <= 0 || frequency_hz * 2 > sample_rate) return samples;
+  // The phase is worked out afresh for every sample, so long tones keep
+  // their pitch without drifting.
+  for (std::size_t i = 0; i < count; ++i) {
+    const double cycles = static_cast<double>(i) * frequency_hz / sample_rate;
+    samples[i] = cycles - std::floor(cycles) < 0.5 ? kSquareAmplitude : static_cast<std::int16_t>(-kSquareAmplitude);
+  }
+  return samples;
+}
+
+SdlSound::SdlSound() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  subsystem_ = true;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  wanted.callback = nullptr;  // sound is queued, not pulled
+  SDL_AudioSpec got{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlSound::~SdlSound() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSound::Beep() { Tone(kBeepHz, kBeepSeconds); }
+
+void SdlSound::Tone(int frequency_hz, double seconds) {
+  if (device_ == 0) return;
+  constexpr double kBytesPerSecond = kSampleRate * sizeof(std::int16_t);
+  if (queued_bytes() > kMostQueuedSeconds * kBytesPerSecond) return;
+  const std::vector<std::int16_t> samples = SquareWave(frequency_hz, seconds, kSampleRate);
+  if (samples.empty()) return;
+  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
+}
+
+std::uint32_t SdlSound::queued_bytes() const { return device_ == 0 ? 0 : SDL_GetQueuedAudioSize(device_); }
+
+}  // namespace pagima

@@ -1,0 +1,249 @@
+// The window host in a real X server of its own: what the window shows,
+// keys and clicks sent through the server, the close button, the
+// screenshot key, and the reasons given when no window can be opened.
+#include "platform/hosts/sdl_host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/devices/mouse_driver.h"
+#include "x_server.h"
+
+namespace pagima {
+namespace {
+
+using testing::Millis;
+using testing::WaitFor;
+using testing::XServer;
+
+class WindowHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::HaveProgram("Xvfb")) << "the window tests need Xvfb (apt-get install xvfb)";
+    ASSERT_TRUE(testing::HaveProgram("xdotool")) << "the window tests need xdotool (apt-get install xdotool)";
+    ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string why;
+    host_ = SdlHost::Open("/", why);
+    ASSERT_NE(host_, nullptr) << why;
+    const std::optional<Window> window = server_.AwaitWindow(kWindowTitle);
+    ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
+    window_ = *window;
+  }
+
+  // Serves the window until `ready` holds; false after 10 seconds.
+  bool ServeUntil(const std::function<bool()>& ready) {
+    return WaitFor(
+        [&] {
+          host_->Service();
+          return ready();
+        },
+        Millis(10000));
+  }
+
+  // Runs xdotool against the test's server.
+  int Xdotool(const std::string& arguments) {
+    return std::system(("DISPLAY=" + server_.display() + " timeout 20 xdotool " + arguments).c_str());
+  }
+
+  // Whether the window shows `frame` at its whole scale, centred, with
+  // black around it.
+  bool ShowsFrame(const Frame& frame, std::string& difference) {
+    int width = 0;
+    int height = 0;
+    const std::vector<XServer::Pixel> shown = server_.Grab(window_, width, height);
+    if (shown.size() != static_cast<std::size_t>(width * height) || width == 0) {
+      difference = "no pixels";
+      return false;
+    }
+    const Viewport viewport = FitPicture(width, height, frame.width, frame.height);
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const Rgb want = frame.at(x, y);
+        // Every window pixel of the scaled picture pixel, corners enough.
+        for (const int corner : {0, viewport.scale - 1}) {
+          const int wx = viewport.x + x * viewport.scale + corner;
+          const int wy = viewport.y + y * viewport.scale + corner;
+          const XServer::Pixel got = shown[static_cast<std::size_t>(wy * width + wx)];
+          if (!(got == XServer::Pixel{want.red, want.green, want.blue})) {
+            difference = "picture pixel " + std::to_string(x) + "," + std::to_string(y);
+            return false;
+          }
+        }
+      }
+    }
+    if (viewport.x > 0 || viewport.y > 0) {
+      const XServer::Pixel corner = shown.front();
+      if (!(corner == XServer::Pixel{0, 0, 0})) {
+        difference = "the border is not black";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  XServer server_;
+  std::unique_ptr<SdlHost> host_;
+  Window window_ = 0;
+};
+
+TEST_F(WindowHost, ShowsWhatTheHeadlessHostRendersSharpAtEverySize) {
+  VirtualVga& vga = host_->vga();
+  vga.SetCursorShape(0x20, 7);  // no blinking cursor, so any moment will do
+  vga.WriteCell(0, 0, 0, TextCell{'P', 0x1E});
+  vga.WriteCell(0, 12, 40, TextCell{0xE4, 0x4F});
+  vga.WriteCell(0, 24, 79, TextCell{'#', 0x70});
+  Frame expected;
+  RenderFrame(vga, &host_->mouse(), BlinkPhase{}, expected);
+  std::string difference;
+  EXPECT_TRUE(ServeUntil([&] { return ShowsFrame(expected, difference); })) << "text screen: " << difference;
+
+  // The graphics screen with the driver's pointer over it.
+  vga.SetMode(video_mode::kGraphics640x480);
+  vga.FillRect(100, 50, 300, 200, colour::kLightCyan);
+  vga.DrawRect(0, 0, 639, 479, colour::kYellow);
+  host_->mouse().SetPosition(150, 60);
+  host_->mouse().ShowPointer();
+  RenderFrame(vga, &host_->mouse(), BlinkPhase{}, expected);
+  EXPECT_TRUE(ServeUntil([&] { return ShowsFrame(expected, difference); })) << "graphics screen: " << difference;
+
+  // A window of no whole multiple: the largest scale that fits, centred.
+  SDL_SetWindowSize(host_->window(), 1100, 1000);
+  EXPECT_TRUE(ServeUntil([&] {
+    int width = 0;
+    int height = 0;
+    server_.Grab(window_, width, height);
+    return width == 1100 && ShowsFrame(expected, difference);
+  })) << "resized: " << difference;
+}
+
+TEST_F(WindowHost, KeysTypedInTheServerArriveAsPcKeystrokes) {
+  ASSERT_EQ(Xdotool("windowfocus --sync " + std::to_string(window_)), 0);
+  ASSERT_EQ(Xdotool("type --delay 30 'a1*'"), 0);
+  ASSERT_EQ(Xdotool("key --delay 30 Return ctrl+Return BackSpace Escape Home ctrl+Home ctrl+Prior Delete Insert F12"),
+            0);
+  const std::vector<int> expected{'a', '1', '*', 13, 10, 8, 27, 0, 71, 0, 119, 0, 132, 0, 83, 0, 82};
+  std::vector<int> got;
+  ServeUntil([&] {
+    while (const auto byte = host_->keyboard().ReadConsoleNoWait()) got.push_back(*byte);
+    return got.size() >= expected.size() &&
+           (host_->keyboard().ShiftState() & shift_flag::kScrollLock) != 0;
+  });
+  EXPECT_EQ(got, expected);
+  const std::uint8_t shift = host_->keyboard().ShiftState();
+  EXPECT_NE(shift & shift_flag::kInsert, 0);
+  EXPECT_NE(shift & shift_flag::kScrollLock, 0);
+  EXPECT_EQ(shift & shift_flag::kCtrl, 0) << "Ctrl was let go";
+}
+
+TEST_F(WindowHost, AQuickClickIsSeenDownThenUpWhereItHappened) {
+  host_->vga().SetMode(video_mode::kGraphics640x480);
+  VirtualMouse& mouse = host_->mouse();
+  mouse.Reset();
+  ASSERT_TRUE(ServeUntil([&] { return host_->presented() > 0; }));
+  int width = 0;
+  int height = 0;
+  server_.Grab(window_, width, height);
+  const Viewport viewport = FitPicture(width, height, 640, 480);
+  const int wx = viewport.x + 200 * viewport.scale;
+  const int wy = viewport.y + 120 * viewport.scale;
+  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(wx) + " " +
+                    std::to_string(wy) + " click 1"),
+            0);
+  std::vector<std::uint16_t> states;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t down_x = -1;
+  std::int16_t down_y = -1;
+  ServeUntil([&] {
+    std::uint16_t buttons = 0;
+    mouse.GetState(buttons, x, y);
+    if (states.empty() || states.back() != buttons) {
+      states.push_back(buttons);
+      if (buttons == mouse_button::kLeft) {
+        down_x = x;
+        down_y = y;
+      }
+    }
+    return states.size() >= 2;
+  });
+  // Both halves of the click, however soon the release followed.
+  EXPECT_EQ(states, (std::vector<std::uint16_t>{mouse_button::kLeft, 0}));
+  EXPECT_EQ(down_x, 200);
+  EXPECT_EQ(down_y, 120);
+}
+
+TEST_F(WindowHost, TheCloseButtonEndsTheNextLookForAKey) {
+  host_->keyboard().PressKey('x');
+  server_.RequestClose(window_);
+  ASSERT_TRUE(ServeUntil([&] { return host_->closed(); }));
+  EXPECT_THROW(host_->keyboard().ReadConsoleNoWait(), WindowClosed);
+  EXPECT_TRUE(WaitFor([&] { return !server_.FindWindow(kWindowTitle).has_value(); }, Millis(5000)))
+      << "the window is still shown";
+}
+
+TEST_F(WindowHost, ThePrintKeySavesAScreenshotAndSaysWhere) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "pgshotXXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  std::filesystem::current_path(pattern);
+  host_->vga().WriteCell(0, 0, 0, TextCell{'S', 0x1F});
+  ASSERT_EQ(Xdotool("windowfocus --sync " + std::to_string(window_) + " key Print"), 0);
+  std::vector<std::filesystem::path> saved;
+  ServeUntil([&] {
+    saved.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(pattern)) saved.push_back(entry.path());
+    return !saved.empty() && server_.Title(window_).find("screenshot saved") != std::string::npos;
+  });
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(saved.size(), 1u) << "one picture and no temporary file left";
+  const std::string name = saved[0].filename().string();
+  EXPECT_TRUE(name.starts_with("pagima-") && name.ends_with(".png")) << name;
+  EXPECT_NE(server_.Title(window_).find(saved[0].string()), std::string::npos) << server_.Title(window_);
+  std::ifstream in(saved[0], std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, sizeof signature);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  std::filesystem::remove_all(pattern);
+}
+
+struct NoDisplayCase {
+  const char* what;
+  const char* display;  // nullptr: unset
+  const char* reason;   // a part of the reason given
+};
+
+class NoWindow : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoWindow, OpeningGivesTheReason) {
+  const NoDisplayCase& c = GetParam();
+  if (c.display == nullptr) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", c.display, 1);
+  }
+  unsetenv("WAYLAND_DISPLAY");
+  Platform platform;
+  std::unique_ptr<SdlHost> host;
+  std::string why;
+  EXPECT_FALSE(OpenWindowDisplay(platform, host, "/", why));
+  EXPECT_EQ(host, nullptr);
+  EXPECT_EQ(platform.video, nullptr);
+  EXPECT_EQ(platform.keyboard, nullptr);
+  EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NoWindow,
+                         ::testing::Values(NoDisplayCase{"no_display_variable", nullptr, "DISPLAY"},
+                                           NoDisplayCase{"empty_display_variable", "", "DISPLAY"},
+                                           NoDisplayCase{"display_with_no_server", ":4095", "cannot start"}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& param) { return param.param.what; });
+
+}  // namespace
+}  // namespace pagima
