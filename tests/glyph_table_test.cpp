@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pcx_test_support.h"
@@ -147,6 +148,59 @@ TEST(GlyphTable, EveryGlyphIsDrawnAndNoTwoAlike) {
     }
     EXPECT_GT(InkCount(glyph), 0) << code;
     EXPECT_TRUE((code < 128 ? shared : upper).insert(glyph).second) << "glyph of code " << code << " is a copy";
+  }
+}
+
+TEST(GlyphTable, OnlyJoiningGlyphsReachTheRightColumn) {
+  // Column 7 keeps neighbours apart ("№5", "√2"); only glyphs meant to
+  // join the next cell reach it: the framed patterns, the underscore, the
+  // shades, box drawing and frame pieces.
+  const GlyphTable table = LoadedGlyphTable(kDos866);
+  const std::set<int> joining = {0x02, 0x08, 0x0A, '_'};
+  for (int code = 0; code < 256; ++code) {
+    if (joining.contains(code) || (code >= 0xB0 && code <= 0xDF)) continue;
+    const Glyph glyph = GlyphOf(table, code);
+    for (int row = 0; row < kGlyphRows; ++row) EXPECT_FALSE(Ink(glyph, row, 7)) << "code " << code << " row " << row;
+  }
+}
+
+// Letters that are easily mistaken for one another: each differs from its
+// look-alike in the rows that tell them apart.
+TEST(GlyphTable, LookAlikeLettersDifferWhereTheyShould) {
+  const GlyphTable table = LoadedGlyphTable(kDos866);
+  // Ъ has a flag left of its stem where Ь has its stem: at least two ink
+  // pixels in rows 1..2 left of where Ъ's stem starts, and Ь none right of
+  // its stem in those rows.
+  for (const auto& [hard, soft] : {std::pair{"Ъ", "Ь"}, std::pair{"ъ", "ь"}}) {
+    const Glyph flag = GlyphOf(table, Cp866(hard));
+    const Glyph plain = GlyphOf(table, Cp866(soft));
+    const int top = flag[1] != 0 ? 1 : 3;
+    EXPECT_GE(std::popcount(static_cast<unsigned>(flag[top] | flag[top + 1])), 4) << hard << " needs a full flag";
+    EXPECT_NE(flag[top] & 0xC0, 0) << hard;
+    EXPECT_EQ(flag[top + 3] & 0xC0, 0) << hard << ": no stem under the flag";
+    EXPECT_NE(plain[top + 3] & 0xC0, 0) << soft;
+  }
+  // Ы: a bowl with a hollow at least two pixels wide, apart from its bar
+  // by a gap that runs the whole height of the letter.
+  for (const char* letter : {"Ы", "ы"}) {
+    const Glyph glyph = GlyphOf(table, Cp866(letter));
+    int gap = -1;
+    for (int column = 3; column <= 6 && gap < 0; ++column) {
+      bool empty = true;
+      for (int row = 1; row <= 9; ++row) empty = empty && !Ink(glyph, row, column);
+      if (empty) gap = column;
+    }
+    ASSERT_GT(gap, 3) << letter << " has no gap between bowl and bar";
+    bool closed = false;
+    for (int row = 4; row <= 8; ++row) {
+      closed = closed || (Ink(glyph, row, gap - 1) && !Ink(glyph, row, gap - 2) && !Ink(glyph, row, gap - 3));
+    }
+    EXPECT_TRUE(closed) << letter << " has no bowl with a hollow";
+  }
+  // Щ and щ carry tails as wide as those of Ц and ц.
+  for (const auto& [tailed, reference] : {std::pair{"Щ", "Ц"}, std::pair{"щ", "ц"}}) {
+    EXPECT_EQ(std::popcount(GlyphOf(table, Cp866(tailed))[10]), std::popcount(GlyphOf(table, Cp866(reference))[10]))
+        << tailed;
   }
 }
 
