@@ -1048,14 +1048,13 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
   const std::string last = parts.back();
   parts.pop_back();
   std::string dos = "C:\\";
-  std::vector<std::string> dos_components;
   // The DOS names of the directories the path starts from.
-  std::vector<std::string> walked;
-  for (const std::string& host_name : components) {
-    Entry entry;
-    if (LookupHost(HostPath(walked), host_name, entry) != dos_error::kNone) return dos_error::kPathNotFound;
-    dos_components.push_back(entry.dos_name);
-    walked.push_back(host_name);
+  std::vector<std::string> dos_components;
+  if (!components.empty()) {
+    std::string current;
+    CurrentDirectory(0, current);
+    dos_components = SplitOn(current, '\\');
+    if (dos_components.size() != components.size()) return dos_error::kPathNotFound;
   }
   for (const std::string& part : parts) {
     if (part == ".") continue;
