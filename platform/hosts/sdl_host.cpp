@@ -35,7 +35,9 @@ class LibraryCalls {
   LibraryCalls() { __lsan_disable(); }
   ~LibraryCalls() { __lsan_enable(); }
 #else
-  LibraryCalls() = default;
+  // Written out, so that a scope holding one is not taken for unused.
+  LibraryCalls() {}
+  ~LibraryCalls() {}
 #endif
   LibraryCalls(const LibraryCalls&) = delete;
   LibraryCalls& operator=(const LibraryCalls&) = delete;
