@@ -16,6 +16,8 @@ int TextLines(const std::uint8_t* data, std::size_t size);
 int CommandTail(const std::uint8_t* data, std::size_t size);
 // Path splitting, name checks, DOS masks and aliases.
 int PathNames(const std::uint8_t* data, std::size_t size);
+// The imaging kit's PCX decoder.
+int PcxDecoder(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
   const char* name;
@@ -26,6 +28,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"text_lines", TextLines},
     {"command_tail", CommandTail},
     {"path_names", PathNames},
+    {"pcx_decoder", PcxDecoder},
 };
 
 }  // namespace pagima::fuzz
