@@ -68,6 +68,17 @@ PcxFixture Paletted(int bits, int planes, int width, int height) {
   return f;
 }
 
+// 33 x 10 in 256 colours, the palette after the picture.
+PcxFixture LongPalette() {
+  PcxFixture f;
+  f.width = 33;
+  f.height = 10;
+  f.bits = 8;
+  for (int i = 0; i < 256; ++i) f.long_palette.push_back(ScrambledColour(i));
+  testing::SetIndices(f, [](int x, int y) { return Pattern(x, y, 256); });
+  return f;
+}
+
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
@@ -142,17 +153,7 @@ const std::vector<Golden>& Goldens() {
        "netpbm shows the empty palette as it is: every pixel black"},
       {"FourBitsPerPixel", [] { return Paletted(4, 1, 23, 8); }, [](int x, int y) { return LightEntry(Pattern(x, y, 16)); }},
       {"TwoBitsPerPixel", [] { return Paletted(2, 1, 23, 8); }, [](int x, int y) { return LightEntry(Pattern(x, y, 4)); }},
-      {"TwoFiftySixColours",
-       [] {
-         PcxFixture f;
-         f.width = 33;
-         f.height = 10;
-         f.bits = 8;
-         for (int i = 0; i < 256; ++i) f.long_palette.push_back(ScrambledColour(i));
-         testing::SetIndices(f, [](int x, int y) { return Pattern(x, y, 256); });
-         return f;
-       },
-       [](int x, int y) { return LightEntry(Pattern(x, y, 256)); }},
+      {"TwoFiftySixColours", LongPalette, [](int x, int y) { return LightEntry(Pattern(x, y, 256)); }},
       {"TrueColour",
        [] {
          PcxFixture f;
@@ -239,15 +240,7 @@ void PrintTo(const Broken& broken, std::ostream* os) { *os << broken.name; }
 // The sound files the broken ones are made from: 24 x 7 in one bit, and
 // 33 x 10 in 256 colours.
 Bytes GoodOneBit() { return testing::EncodePcx(TwoColour(24, 7, kBlack, kWhite, Checks)); }
-Bytes GoodLongPalette() {
-  PcxFixture f;
-  f.width = 33;
-  f.height = 10;
-  f.bits = 8;
-  for (int i = 0; i < 256; ++i) f.long_palette.push_back(ScrambledColour(i));
-  testing::SetIndices(f, [](int x, int y) { return Pattern(x, y, 256); });
-  return testing::EncodePcx(f);
-}
+Bytes GoodLongPalette() { return testing::EncodePcx(LongPalette()); }
 
 // `good` with byte `offset` set to `value`.
 Bytes WithByte(Bytes good, std::size_t offset, std::uint8_t value) {

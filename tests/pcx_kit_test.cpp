@@ -51,6 +51,16 @@ struct KitRig {
     return handle;
   }
 
+  // A file of the pattern, loaded and ready to be viewed on the two-colour
+  // screen.
+  std::uint32_t Ready(const std::string& name, std::int32_t width, std::int32_t height) {
+    Put(name, PatternFile(width, height));
+    const std::uint32_t handle = Load(name, width, height);
+    EXPECT_EQ(kit.SelectDisplayType(display_type::kVga640x480x2), 0);
+    EXPECT_EQ(kit.Graphics(1), 0);
+    return handle;
+  }
+
   // Whether the window of the screen shows the pattern from (x, y) on.
   ::testing::AssertionResult Shows(int window_width, int window_height, std::int32_t x, std::int32_t y) {
     for (int sy = 0; sy < window_height; ++sy) {
@@ -248,10 +258,7 @@ TEST(PcxKit, ViewBufferRefusesWhatItCannotShow) {
 // The view through the keys and the pixels of the window.
 TEST(PcxKit, ViewOfTheWidestPictureScrollsAcrossIt) {
   KitRig rig;
-  rig.Put("C:\\WIDE.PCX", PatternFile(32760, 12));
-  const std::uint32_t handle = rig.Load("C:\\WIDE.PCX", 32760, 12);
-  ASSERT_EQ(rig.kit.SelectDisplayType(display_type::kVga640x480x2), 0);
-  ASSERT_EQ(rig.kit.Graphics(1), 0);
+  const std::uint32_t handle = rig.Ready("C:\\WIDE.PCX", 32760, 12);
   rig.vga.FillRect(0, 12, 639, 479, 1);
   std::vector<std::string> failures;
   auto expect = [&](std::int32_t x, const std::string& after) {
@@ -286,10 +293,7 @@ TEST(PcxKit, ViewOfTheWidestPictureScrollsAcrossIt) {
 
 TEST(PcxKit, ViewOfASmallPictureStaysInItsCorner) {
   KitRig rig;
-  rig.Put("C:\\S.PCX", PatternFile(100, 50));
-  const std::uint32_t handle = rig.Load("C:\\S.PCX", 100, 50);
-  ASSERT_EQ(rig.kit.SelectDisplayType(display_type::kVga640x480x2), 0);
-  ASSERT_EQ(rig.kit.Graphics(1), 0);
+  const std::uint32_t handle = rig.Ready("C:\\S.PCX", 100, 50);
   rig.vga.FillRect(0, 0, 639, 479, 1);
   int looked = 0;
   std::vector<std::string> failures;
@@ -311,10 +315,7 @@ TEST(PcxKit, ViewOfASmallPictureStaysInItsCorner) {
 
 TEST(PcxKit, ViewAtTheFarCornerOfATallPicture) {
   KitRig rig;
-  rig.Put("C:\\T.PCX", PatternFile(1000, 2000));
-  const std::uint32_t handle = rig.Load("C:\\T.PCX", 1000, 2000);
-  ASSERT_EQ(rig.kit.SelectDisplayType(display_type::kVga640x480x2), 0);
-  ASSERT_EQ(rig.kit.Graphics(1), 0);
+  const std::uint32_t handle = rig.Ready("C:\\T.PCX", 1000, 2000);
   std::vector<std::string> failures;
   auto expect = [&](std::int32_t x, std::int32_t y, const std::string& after) {
     rig.keyboard.Do([&rig, &failures, x, y, after] {
