@@ -196,5 +196,17 @@ TEST(DrawBits, ABlockPastTheScreenEdgeIsClipped) {
   }
 }
 
+TEST(DrawBits, AHostSeesTheScreenChange) {
+  const std::vector<std::uint8_t> picture = PatternPicture(64, 8);
+  VirtualVga vga;
+  vga.SetMode(video_mode::kGraphics640x480Mono);
+  // Inside the screen and across its edge.
+  for (const int x : {0, 600}) {
+    const std::uint64_t before = vga.revision();
+    vga.DrawBits(x, 0, 64, 8, picture.data(), MonoStride(64), 0, 1, 0);
+    EXPECT_GT(vga.revision(), before) << x;
+  }
+}
+
 }  // namespace
 }  // namespace pagima

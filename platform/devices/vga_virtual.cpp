@@ -303,6 +303,7 @@ void VirtualVga::DrawBits(int x, int y, int width, int height, const std::uint8_
     Video::DrawBits(x, y, width, height, bits, stride, first_bit, ink, paper);
     return;
   }
+  ++revision_;
   // Eight pixels of every byte value, so that a byte of the picture becomes
   // eight pixels in one copy.
   std::array<std::array<std::uint8_t, 8>, 256> spread;
