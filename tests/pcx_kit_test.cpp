@@ -328,6 +328,12 @@ TEST(PcxKit, ViewAtTheFarCornerOfATallPicture) {
   expect(360, 0, "Ctrl+PgUp");
   rig.keyboard.Type("-").TypeExtended(key_code::kDown).TypeExtended(key_code::kLeft);
   expect(344, 64, "-, Down, Left");
+  // From the corner with "+" four times: steps of 256 and 1024.
+  rig.keyboard.TypeExtended(key_code::kCtrlHome).Type("++++").TypeExtended(key_code::kRight).TypeExtended(key_code::kDown);
+  expect(256, 1024, "Ctrl+Home, + four times, Right, Down");
+  // "-" five times from there: 128, 64, 32, 16 and 8 across, 32 down.
+  rig.keyboard.Type("-----").TypeExtended(key_code::kLeft).TypeExtended(key_code::kUp);
+  expect(248, 992, "- five times, Left, Up");
   rig.keyboard.Type("\x1b");
   ASSERT_EQ(rig.kit.ViewBuffer(handle, 1000, 2000, 0, 0, 639, 455, 0), 0);
   EXPECT_EQ(failures, std::vector<std::string>{});
