@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -67,8 +68,12 @@ TEST_F(AudioDriver, ToneAndBeepArePlayedWithTheirFrequencies) {
     }
     EXPECT_EQ(sound.queued_bytes(), 0u);
   }
-  const std::vector<std::int16_t> played = Written();
-  // The tone comes first, then the beep; silence may follow.
+  std::vector<std::int16_t> written = Written();
+  // The device runs from the moment it is opened and plays silence until
+  // the first tone arrives; the tone comes next, then the beep, then
+  // silence again.
+  const auto first_sound = std::find_if(written.begin(), written.end(), [](std::int16_t s) { return s != 0; });
+  const std::vector<std::int16_t> played(first_sound, written.end());
   const auto tone_samples = static_cast<std::size_t>(kSampleRate / 2);
   const auto beep_samples = static_cast<std::size_t>(kSampleRate * kBeepSeconds);
   ASSERT_GE(played.size(), tone_samples + beep_samples);

@@ -86,39 +86,45 @@ void RenderText(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase pha
 void RenderGraphics(const VirtualVga& vga, const VirtualMouse* mouse, Frame& frame) {
   const int width = vga.width();
   const int height = vga.height();
-  // Colour values after the pointer, one byte per adapter pixel.
-  std::vector<std::uint8_t> shown = vga.pixels();
-  if (mouse != nullptr && mouse->visible()) {
-    const bool low_resolution = vga.mode() == video_mode::kGraphics320x200;
-    const int px = (low_resolution ? mouse->x() / 2 : mouse->x()) - mouse->hot_x();
-    const int py = mouse->y() - mouse->hot_y();
-    const std::uint8_t all = vga.mode() == video_mode::kGraphics640x480Mono ? 1 : 15;
-    const GraphicsPointerShape& shape = mouse->graphics_shape();
-    for (int r = 0; r < kPointerSize; ++r) {
-      for (int c = 0; c < kPointerSize; ++c) {
-        const int x = px + c;
-        const int y = py + r;
-        if (x < 0 || y < 0 || x >= width || y >= height) continue;
-        const std::uint16_t bit = static_cast<std::uint16_t>(0x8000 >> c);
-        const std::uint8_t screen_mask = (shape[static_cast<std::size_t>(r)] & bit) != 0 ? all : 0;
-        const std::uint8_t pointer_mask = (shape[static_cast<std::size_t>(kPointerSize + r)] & bit) != 0 ? all : 0;
-        std::uint8_t& pixel = shown[static_cast<std::size_t>(y * width + x)];
-        pixel = static_cast<std::uint8_t>((pixel & screen_mask) ^ pointer_mask);
-      }
-    }
-  }
-
+  const std::vector<std::uint8_t>& pixels = vga.pixels();
   std::array<Rgb, 16> colours{};
   for (int i = 0; i < 16; ++i) colours[static_cast<std::size_t>(i)] = DisplayRgb(vga.mode(), static_cast<std::uint8_t>(i));
   const int scale = vga.mode() == video_mode::kGraphics320x200 ? 2 : 1;
   Resize(frame, width * scale, height * scale);
+  // One adapter pixel, shown as `value`, into the frame.
+  const auto put = [&](int x, int y, std::uint8_t value) {
+    for (int dy = 0; dy < scale; ++dy) {
+      Rgb* out = &frame.pixels[static_cast<std::size_t>((y * scale + dy) * frame.width + x * scale)];
+      for (int dx = 0; dx < scale; ++dx) out[dx] = colours[value & 15];
+    }
+  };
   for (int y = 0; y < frame.height; ++y) {
-    const std::uint8_t* in = &shown[static_cast<std::size_t>((y / scale) * width)];
+    const std::uint8_t* in = &pixels[static_cast<std::size_t>((y / scale) * width)];
     Rgb* out = &frame.pixels[static_cast<std::size_t>(y * frame.width)];
     if (scale == 1) {
       for (int x = 0; x < frame.width; ++x) out[x] = colours[in[x] & 15];
     } else {
       for (int x = 0; x < frame.width; ++x) out[x] = colours[in[x / scale] & 15];
+    }
+  }
+  if (mouse == nullptr || !mouse->visible()) return;
+  // The pointer over the adapter's pixels, each bit of the masks standing
+  // for all bits of the colour.
+  const bool low_resolution = vga.mode() == video_mode::kGraphics320x200;
+  const int px = (low_resolution ? mouse->x() / 2 : mouse->x()) - mouse->hot_x();
+  const int py = mouse->y() - mouse->hot_y();
+  const std::uint8_t all = vga.mode() == video_mode::kGraphics640x480Mono ? 1 : 15;
+  const GraphicsPointerShape& shape = mouse->graphics_shape();
+  for (int r = 0; r < kPointerSize; ++r) {
+    for (int c = 0; c < kPointerSize; ++c) {
+      const int x = px + c;
+      const int y = py + r;
+      if (x < 0 || y < 0 || x >= width || y >= height) continue;
+      const std::uint16_t bit = static_cast<std::uint16_t>(0x8000 >> c);
+      const std::uint8_t screen_mask = (shape[static_cast<std::size_t>(r)] & bit) != 0 ? all : 0;
+      const std::uint8_t pointer_mask = (shape[static_cast<std::size_t>(kPointerSize + r)] & bit) != 0 ? all : 0;
+      const std::uint8_t pixel = pixels[static_cast<std::size_t>(y * width + x)];
+      put(x, y, static_cast<std::uint8_t>((pixel & screen_mask) ^ pointer_mask));
     }
   }
 }

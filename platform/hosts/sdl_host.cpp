@@ -109,8 +109,10 @@ std::unique_ptr<SdlHost> SdlHost::Open(const std::string& drive_root, std::strin
   // The program handles its own signals; SDL is not to turn Ctrl+C into a
   // close of the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Whole scale factors with the nearest pixel keep the picture sharp.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window's surface is the display's own shared memory; a 3D
+  // renderer behind it would cost more for each small update than the
+  // update itself.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SdlError("cannot start the display");
     return nullptr;
@@ -126,9 +128,10 @@ std::unique_ptr<SdlHost> SdlHost::Open(const std::string& drive_root, std::strin
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) {
+  // The picture is scaled by whole factors here and only what changed is
+  // put into the window's surface: a cursor's blink costs a few cells, not
+  // a frame.
+  if (SDL_GetWindowSurface(window) == nullptr) {
     why = SdlError("cannot draw in the window");
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -137,14 +140,13 @@ std::unique_ptr<SdlHost> SdlHost::Open(const std::string& drive_root, std::strin
   // The driver draws its own pointer; the host's is hidden over the window.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  std::unique_ptr<SdlHost> host(new SdlHost(window, renderer, drive_root));
+  std::unique_ptr<SdlHost> host(new SdlHost(window, drive_root));
   host->Service();
   return host;
 }
 
-SdlHost::SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::string drive_root)
+SdlHost::SdlHost(SDL_Window* window, std::string drive_root)
     : window_(window),
-      renderer_(renderer),
       drive_root_(std::move(drive_root)),
       start_ms_(SDL_GetTicks64()),
       frame_ms_(kDefaultFrameMs),
@@ -165,8 +167,6 @@ SdlHost::SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::string drive_r
 SdlHost::~SdlHost() {
   const LibraryCalls library;
   sound_.reset();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -387,34 +387,80 @@ void SdlHost::PresentIfDue() {
   if (!dirty_ && look == shown_) return;
   if (now < next_present_ms_) return;  // the next wait wakes up in time for it
   RenderFrame(vga_, &mouse_, look.phase, frame_);
-  Present();
   shown_ = look;
+  if (Present()) {
+    ++presented_;
+    last_present_ms_ = now;
+    next_present_ms_ = now + frame_ms_;
+  }
   dirty_ = false;
-  last_present_ms_ = now;
-  next_present_ms_ = now + frame_ms_;
 }
 
-void SdlHost::Present() {
-  if (texture_ == nullptr || texture_width_ != frame_.width || texture_height_ != frame_.height) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                 frame_.height);
-    texture_width_ = frame_.width;
-    texture_height_ = frame_.height;
+bool SdlHost::Present() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  const bool whole = dirty_ || on_screen_.width != frame_.width || on_screen_.height != frame_.height;
+  // The rectangle of picture pixels to draw, both corners included.
+  int left = 0;
+  int top = 0;
+  int right = frame_.width - 1;
+  int bottom = frame_.height - 1;
+  if (!whole) {
+    top = frame_.height;
+    bottom = -1;
+    left = frame_.width;
+    right = -1;
+    for (int y = 0; y < frame_.height; ++y) {
+      const Rgb* now = &frame_.pixels[static_cast<std::size_t>(y * frame_.width)];
+      const Rgb* was = &on_screen_.pixels[static_cast<std::size_t>(y * frame_.width)];
+      if (std::equal(now, now + frame_.width, was)) continue;
+      top = std::min(top, y);
+      bottom = y;
+      int first = 0;
+      while (now[first] == was[first]) ++first;
+      int last = frame_.width - 1;
+      while (now[last] == was[last]) --last;
+      left = std::min(left, first);
+      right = std::max(right, last);
+    }
+    if (bottom < 0) return false;
   }
-  int output_width = 0;
-  int output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  viewport_ = FitPicture(output_width, output_height, frame_.width, frame_.height);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (texture_ != nullptr) {
-    SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * static_cast<int>(sizeof(Rgb)));
-    const SDL_Rect target{viewport_.x, viewport_.y, frame_.width * viewport_.scale, frame_.height * viewport_.scale};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  viewport_ = FitPicture(surface->w, surface->h, frame_.width, frame_.height);
+  const int scale = viewport_.scale;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  // Window pixels of the rectangle that lie inside the surface.
+  const int x_begin = std::max(viewport_.x + left * scale, 0);
+  const int x_end = std::min(viewport_.x + (right + 1) * scale, surface->w);
+  const int y_begin = std::max(viewport_.y + top * scale, 0);
+  const int y_end = std::min(viewport_.y + (bottom + 1) * scale, surface->h);
+  const int bytes = surface->format->BytesPerPixel;
+  for (int wy = y_begin; wy < y_end; ++wy) {
+    const Rgb* row = &frame_.pixels[static_cast<std::size_t>(((wy - viewport_.y) / scale) * frame_.width)];
+    auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(wy) * surface->pitch;
+    Rgb last{};
+    Uint32 value = SDL_MapRGB(surface->format, last.red, last.green, last.blue);
+    for (int wx = x_begin; wx < x_end; ++wx) {
+      const Rgb& pixel = row[(wx - viewport_.x) / scale];
+      if (!(pixel == last)) {
+        last = pixel;
+        value = SDL_MapRGB(surface->format, pixel.red, pixel.green, pixel.blue);
+      }
+      // The low bytes of the mapped value, in the machine's order.
+      std::memcpy(out + static_cast<std::ptrdiff_t>(wx) * bytes,
+                  reinterpret_cast<const std::uint8_t*>(&value) + (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
+                  static_cast<std::size_t>(bytes));
+    }
   }
-  SDL_RenderPresent(renderer_);
-  ++presented_;
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (x_end > x_begin && y_end > y_begin) {
+    const SDL_Rect changed{x_begin, y_begin, x_end - x_begin, y_end - y_begin};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
+  on_screen_ = frame_;
+  return true;
 }
 
 std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms) const {

@@ -5,7 +5,8 @@
 // and its frames presented from inside the program's own looks at the
 // keyboard and its waits (Clock::Yield), which sleep on SDL's event wait.
 // A frame is presented only when the picture, the pointer or a blink phase
-// changed, and at most once per display refresh.
+// changed, and at most once per display refresh; only the part of the
+// window that changed is drawn again.
 #pragma once
 
 #include <SDL.h>
@@ -114,7 +115,7 @@ class SdlHost {
     }
   };
 
-  SdlHost(SDL_Window* window, SDL_Renderer* renderer, std::string drive_root);
+  SdlHost(SDL_Window* window, std::string drive_root);
 
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& event);
@@ -130,15 +131,14 @@ class SdlHost {
 
   Look CurrentLook(std::uint64_t now_ms) const;
   void PresentIfDue();
-  void Present();
+  // Puts frame_ into the window: all of it after a change of the window,
+  // otherwise the part that differs from what it shows. False when
+  // nothing had to change.
+  bool Present();
   // Milliseconds until the picture may need to be shown again.
   std::uint32_t SleepBudget(std::uint64_t now_ms) const;
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;
-  int texture_width_ = 0;
-  int texture_height_ = 0;
   std::string drive_root_;
   std::uint64_t start_ms_;
   std::uint32_t frame_ms_;  // one display refresh
@@ -150,6 +150,7 @@ class SdlHost {
   std::unique_ptr<SdlSound> sound_;
 
   Frame frame_;
+  Frame on_screen_;  // the frame the window shows
   Viewport viewport_;
   Look shown_{};
   bool dirty_ = true;  // the window needs a frame whatever the look
