@@ -53,6 +53,8 @@ TEST_F(BatchSafetyTest, ALinkAtThePictureNameLosesItsNameOnly) {
       {"hard link to the text itself",
        [](const TempTree& t) { fs::create_hard_link(t.Path("work/note.txt"), t.Path("work/note.pcx")); },
        "work/note.txt"},
+      {"symbolic link to nothing",
+       [](const TempTree& t) { fs::create_symlink(t.Path("nowhere.dat"), t.Path("work/note.pcx")); }, "nowhere.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -61,8 +63,10 @@ TEST_F(BatchSafetyTest, ALinkAtThePictureNameLosesItsNameOnly) {
     tree.MakeFile("precious.dat", "precious bytes");
     tree.MakeFile("work/note.txt", "Note\r\n");
     c.arrange(tree);
+    const bool was_there = tree.Exists(c.pointed_at);
     const std::string before = tree.Content(c.pointed_at);
     EXPECT_EQ(Run("/D note.txt"), kExitConverted);
+    EXPECT_EQ(tree.Exists(c.pointed_at), was_there);
     EXPECT_EQ(tree.Content(c.pointed_at), before);
     EXPECT_TRUE(IsPlainFile(tree, "work/note.pcx"));
     EXPECT_TRUE(PictureAt("work/note.pcx").ok);

@@ -456,9 +456,15 @@ TEST_F(VirtualDriveTest, LinksAreFollowedAndUnexaminableEntriesSkipped) {
   EXPECT_EQ(drive.OpenForReading("loop\\x", handle), dos_error::kPathNotFound);
   ASSERT_EQ(drive.OpenForReading("up\\target.txt", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
-  // Creating over the dangling link's name goes nowhere.
-  EXPECT_EQ(drive.Create("dangling.txt", handle), dos_error::kAccessDenied);
+  // Creating over the dangling link's name creates nothing where it
+  // points: the link loses its name to a new file. A pipe is refused.
+  ASSERT_EQ(drive.Create("dangling.txt", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   EXPECT_FALSE(tree.Exists("none"));
+  struct stat info {};
+  ASSERT_EQ(::lstat(tree.Path("work/dangling.txt").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(drive.Create("pipe", handle), dos_error::kAccessDenied);
 }
 
 TEST_F(VirtualDriveTest, HandleTableHasALimit) {

@@ -508,8 +508,9 @@ DosError VirtualDrive::NewHandle(OpenFile file, FileHandle& handle) {
 // name part is that of a known stem it goes to "<stem>.<extension>", so a
 // picture made for "Letter to mom.txt" as LETTER~1.pcx is "Letter to
 // mom.pcx"; else it gets the name exactly as given (5 when no host name
-// would carry the DOS name). An entry that cannot be examined (a dangling
-// link) is refused (5); one that has just vanished counts as new.
+// would carry the DOS name). A symbolic link to nothing is marked as such;
+// any other entry that cannot be examined is refused (5); one that has
+// just vanished counts as new.
 DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
   ParsedName parsed;
   DosError error = Parse(name, parsed);
@@ -526,7 +527,10 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
       return dos_error::kNone;
     }
     struct stat info {};
-    if (::lstat(Join(target.directory, *host).c_str(), &info) == 0 || errno != ENOENT) {
+    if (::lstat(Join(target.directory, *host).c_str(), &info) == 0) {
+      if (!S_ISLNK(info.st_mode)) return dos_error::kAccessDenied;
+      target.dangling_link = true;
+    } else if (errno != ENOENT) {
       return dos_error::kAccessDenied;
     }
     target.host_name = *host;
@@ -725,8 +729,8 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
 
 // Function 3Ch: an existing file matched case-insensitively (by name or
 // alias) is emptied and reused, unless it is read-only or a directory (5);
-// a symbolic link or a file with other hard links is not written through:
-// the name alone is removed and a new file takes it. A new file is named
+// a symbolic link (dangling or not) or a file with other hard links is not
+// written through: the name alone is removed and a new file takes it. A new file is named
 // as TargetOf says. The handle reads and writes. A full
 // handle table (4) is reported before anything is touched.
 DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
@@ -740,6 +744,11 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
     if (target.exists) {
       if (IsDirectoryMode(target.entry.mode) || !OwnerWritable(target.entry.mode)) return dos_error::kAccessDenied;
       fd = OpenForEmptying(path);
+    } else if (target.dangling_link) {
+      // Nothing is created where it points: the link loses its name.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return DosErrorOfErrno(errno);
+      NoteRemoved(target.directory, target.host_name);
+      errno = EAGAIN;
     } else {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
       if (fd >= 0) NoteAdded(target.directory, target.host_name);

@@ -120,6 +120,7 @@ class VirtualDrive final : public DosFiles {
     std::string host_name;
     bool exists = false;
     Entry entry;  // the entry there, when it exists
+    bool dangling_link = false;  // a symbolic link to nothing stands there
   };
   // A DOS name taken apart: the host directory it lies in (components
   // below the root), its last component as typed (a search mask) and as
