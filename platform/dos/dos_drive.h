@@ -4,7 +4,10 @@
 // current drive; every other drive letter is an invalid drive. The current
 // directory of C: is a host directory below the root, shown in DOS names.
 // Host names appear as DOS names or short aliases (platform/dos/dos_names.h);
-// every operation accepts either, in any case. Entries that cannot be
+// every operation accepts either, in any case, and reaches only the entry
+// that holds the name. The names of a directory are kept for the whole run
+// (an alias never moves to another entry) and read again only when the
+// directory changes. Entries that cannot be
 // examined (dangling links, no permission) and entries that are neither
 // files nor directories are not listed and cannot be opened, though they
 // keep their DOS names, so that the aliases of the others do not shift

@@ -1,11 +1,13 @@
 // How host file names appear as DOS names, and how DOS compares and matches
-// them. Pure functions over byte strings; DOS names are CP866.
+// them. Pure functions over byte strings, and the naming of one directory
+// over a run (DirectoryNames); DOS names are CP866.
 //
 // A host name that is already a valid 8.3 name once its ASCII letters are
 // upper-cased appears as itself (upper-cased). A UTF-8 name whose letters
 // all exist in CP866 appears in CP866 when it then fits 8.3; its Cyrillic
 // letters keep their case. Every other name gets a short alias: its first
-// letters, "~N" and the first three letters of its extension.
+// letters, "~N" and the first three letters of its extension; the entries
+// of one stem share the part before the dot.
 #pragma once
 
 #include <cstdint>
