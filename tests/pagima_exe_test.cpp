@@ -103,6 +103,29 @@ TEST_F(ProgramRun, BatchPicturesReadBackWithAnotherReader) {
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
+// Names as a shell user types them: long, with blanks, in UTF-8, relative
+// or absolute; the report and the pictures use the same names.
+TEST_F(ProgramRun, HostNamesInAndOut) {
+  const std::string report = "\u041E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043C\u0430\u0439";
+  Write(report + ".txt", "May\r\n");
+  Write("Letter to mom.txt", "Dear mom\r\n");
+  Write("Letterhead.pcx", "a picture of someone else's");
+  ASSERT_EQ(Pagima("/D '" + report + ".txt'"), 0) << Read("../err.log");
+  const std::string out = Read("../out.log");
+  const std::string line = "\\WORK\\" + report + ".txt  100%\n";
+  EXPECT_TRUE(out.size() >= line.size() && out.compare(out.size() - line.size(), line.size(), line) == 0) << out;
+  ASSERT_EQ(Pagima("/K \"$PWD/Letter to mom.txt\""), 0) << Read("../err.log");
+  for (const std::string& picture : {report + ".pcx", std::string("Letter to mom.pcx")}) {
+    int width = 0;
+    int height = 0;
+    Decoded("'" + picture + "'", width, height);
+    EXPECT_EQ(height, 12) << picture;
+  }
+  EXPECT_EQ(Read("Letterhead.pcx"), "a picture of someone else's");
+  ASSERT_EQ(Pagima("--version"), 0);
+  EXPECT_EQ(Read("../out.log"), "PAGIMA " PAGIMA_VERSION "\n");
+}
+
 TEST_F(ProgramRun, ExitStatuses) {
   EXPECT_EQ(Pagima("/D '*.txt'"), 2);  // nothing matches
   EXPECT_EQ(Read("../out.log"), "File not found or access error!\n");
