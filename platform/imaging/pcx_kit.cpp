@@ -1,6 +1,9 @@
 #include "platform/imaging/pcx_kit.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <limits>
 #include <new>
@@ -87,6 +90,18 @@ class DosPcxInput final : public PcxInput {
   std::uint64_t position_ = 0;
 };
 
+// Large buffers are laid out in the host's large pages where it has them:
+// a picture of 128 MiB is then mapped in 64 steps instead of 32768.
+constexpr std::size_t kLargePage = 2u << 20;
+
+std::uint8_t* AllocateBits(std::size_t size) {
+  if (size < kLargePage) return static_cast<std::uint8_t*>(std::malloc(size));
+  const std::size_t rounded = (size + kLargePage - 1) / kLargePage * kLargePage;
+  void* bits = std::aligned_alloc(kLargePage, rounded);
+  if (bits != nullptr) ::madvise(bits, rounded, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(bits);
+}
+
 std::uint8_t ModeOf(std::int16_t type) {
   return type == display_type::kVga640x480x2 ? video_mode::kGraphics640x480Mono : video_mode::kText80x25;
 }
@@ -106,6 +121,8 @@ ViewKey WaitForKey(Keyboard& keyboard, Clock& clock) {
 }
 
 }  // namespace
+
+void PcxImagingKit::FreeBits::operator()(std::uint8_t* bits) const { std::free(bits); }
 
 const char* ImagingErrorText(std::int32_t error) {
   for (const ErrorText& e : kErrorTexts) {
@@ -152,7 +169,7 @@ std::int16_t PcxImagingKit::CreateBuffer(std::int16_t kind, std::uint32_t& handl
   if (size < 0) return static_cast<std::int16_t>(size);
   if (static_cast<std::uint32_t>(size) > FreeMemory(kind)) return imaging_error::kNoMemory;
   // Not cleared here: loading writes every byte.
-  std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  std::unique_ptr<std::uint8_t[], FreeBits> bits(AllocateBits(static_cast<std::size_t>(size)));
   if (!bits) return imaging_error::kNoMemory;
   while (next_handle_ == 0 || buffers_.count(next_handle_) != 0) ++next_handle_;
   handle = next_handle_++;

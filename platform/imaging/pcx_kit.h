@@ -39,8 +39,11 @@ class PcxImagingKit final : public ImagingKit {
   std::size_t BufferCount() const { return buffers_.size(); }
 
  private:
+  struct FreeBits {
+    void operator()(std::uint8_t* bits) const;
+  };
   struct Buffer {
-    std::unique_ptr<std::uint8_t[]> bits;
+    std::unique_ptr<std::uint8_t[], FreeBits> bits;
     std::int32_t width = 0;
     std::int32_t height = 0;
   };
