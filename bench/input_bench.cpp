@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cpu_time.h"
 #include "input/poin_editor.h"
 #include "input/sery_menu.h"
 #include "platform/devices/clock.h"
@@ -55,12 +56,6 @@ class TimedKeyboard final : public Keyboard {
   bool armed_ = false;
 };
 
-double ThreadCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct HostRig {
   explicit HostRig(bool graphics, bool mouse_present)
@@ -111,9 +106,9 @@ void MeasureIdle(benchmark::State& state, HostRig& rig, Wait wait) {
   for (auto _ : state) {
     const auto start = SteadyClock::now();
     rig.keyboard.PressAt(start + kIdleWait, '\r');
-    const double cpu_start = ThreadCpuSeconds();
+    const double cpu_start = CpuSeconds(RUSAGE_THREAD);
     wait();
-    cpu += ThreadCpuSeconds() - cpu_start;
+    cpu += CpuSeconds(RUSAGE_THREAD) - cpu_start;
     wall += std::chrono::duration<double>(SteadyClock::now() - start).count();
   }
   state.counters["cpu_percent"] = 100.0 * cpu / wall;

@@ -10,8 +10,6 @@
 // the blink; the editor returns, the program draws, and the time runs until
 // the window has presented that drawing. The baseline is the same editor
 // on the headless host, from the key to a rendered frame.
-#include <sys/resource.h>
-
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -23,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "cpu_time.h"
 #include "input/poin_editor.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
@@ -41,12 +40,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto kIdleWait = std::chrono::seconds(2);
 constexpr std::int16_t kGraphicsScreen = -1;
 
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The display the benchmarks run on: the session's, or a private Xvfb.
 class BenchDisplay {
@@ -118,45 +111,66 @@ class EnterPoster {
   std::thread thread_;
 };
 
+// Runs `wait` once per iteration and reports the process's CPU time over
+// the wall time.
+template <typename Wait>
+void MeasureIdle(benchmark::State& state, Wait wait) {
+  double cpu = 0;
+  double wall = 0;
+  for (auto _ : state) {
+    const auto start = SteadyClock::now();
+    const double cpu_start = CpuSeconds(RUSAGE_SELF);
+    wait(start);
+    cpu += CpuSeconds(RUSAGE_SELF) - cpu_start;
+    wall += std::chrono::duration<double>(SteadyClock::now() - start).count();
+  }
+  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  state.counters["seconds"] = wall;
+}
+
 void WindowIdle(benchmark::State& state) {
   WindowRig rig;
   if (!rig.host) {
     state.SkipWithError("no window");
     return;
   }
-  double cpu = 0;
-  double wall = 0;
-  std::uint64_t frames = 0;
-  for (auto _ : state) {
-    const auto start = SteadyClock::now();
-    const double cpu_start = ProcessCpuSeconds();
-    const std::uint64_t presented = rig.host->presented();
-    {
-      EnterPoster poster(start + kIdleWait);
-      rig.Edit();
-    }
-    cpu += ProcessCpuSeconds() - cpu_start;
-    wall += std::chrono::duration<double>(SteadyClock::now() - start).count();
-    frames += rig.host->presented() - presented;
-  }
-  state.counters["cpu_percent"] = 100.0 * cpu / wall;
-  state.counters["frames_per_second"] = static_cast<double>(frames) / wall;
+  const std::uint64_t presented = rig.host->presented();
+  MeasureIdle(state, [&](SteadyClock::time_point start) {
+    EnterPoster poster(start + kIdleWait);
+    rig.Edit();
+  });
+  state.counters["frames_per_second"] =
+      static_cast<double>(rig.host->presented() - presented) / state.counters["seconds"];
 }
 
 // The same length of wait, polling the clock without a pause.
-void SpinningBaseline(benchmark::State& state) {
+void ProcessSpinningBaseline(benchmark::State& state) {
   HostClock clock;
-  double cpu = 0;
-  double wall = 0;
-  for (auto _ : state) {
-    const auto start = SteadyClock::now();
-    const double cpu_start = ProcessCpuSeconds();
+  MeasureIdle(state, [&](SteadyClock::time_point start) {
     while (SteadyClock::now() - start < kIdleWait) benchmark::DoNotOptimize(clock.TimeOfDay());
-    cpu += ProcessCpuSeconds() - cpu_start;
-    wall += std::chrono::duration<double>(SteadyClock::now() - start).count();
-  }
-  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  });
 }
+
+// Milliseconds from the keys to their frames: the mean and the worst.
+class Latencies {
+ public:
+  void Add(SteadyClock::time_point pressed) {
+    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - pressed).count();
+    total_ms_ += ms;
+    worst_ms_ = std::max(worst_ms_, ms);
+    ++count_;
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["mean_ms"] = count_ == 0 ? 0 : total_ms_ / count_;
+    state.counters["worst_ms"] = worst_ms_;
+  }
+  int count() const { return count_; }
+
+ private:
+  double total_ms_ = 0;
+  double worst_ms_ = 0;
+  int count_ = 0;
+};
 
 // Delays of 37 ms steps, out of step with the 16 ms frames and the blink.
 SteadyClock::duration PressDelay(int press) { return std::chrono::milliseconds(60 + 37 * (press % 7)); }
@@ -167,27 +181,21 @@ void WindowKeyToFrame(benchmark::State& state) {
     state.SkipWithError("no window");
     return;
   }
-  double total_ms = 0;
-  double worst_ms = 0;
-  int presses = 0;
+  Latencies latencies;
   for (auto _ : state) {
     SteadyClock::time_point posted;
     {
-      EnterPoster poster(SteadyClock::now() + PressDelay(presses));
+      EnterPoster poster(SteadyClock::now() + PressDelay(latencies.count()));
       posted = poster.at();
       rig.Edit();
     }
     // The program answers the key by drawing; the next wait shows it.
-    rig.host->vga().FillRect(0, 0, 63, 63, static_cast<std::uint8_t>(presses % 15 + 1));
+    rig.host->vga().FillRect(0, 0, 63, 63, static_cast<std::uint8_t>(latencies.count() % 15 + 1));
     const std::uint64_t before = rig.host->presented();
     while (rig.host->presented() == before) rig.platform.clock->Yield();
-    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - posted).count();
-    total_ms += ms;
-    worst_ms = std::max(worst_ms, ms);
-    ++presses;
+    latencies.Add(posted);
   }
-  state.counters["mean_ms"] = total_ms / presses;
-  state.counters["worst_ms"] = worst_ms;
+  latencies.Report(state);
 }
 
 // Presses one key at a set moment.
@@ -228,27 +236,21 @@ void HeadlessKeyToFrame(benchmark::State& state) {
   ScreenFontState font;
   std::int16_t status = 0;
   LoadScreenFont(platform, font, "", 0, font_mode::kLoad14, status);
-  double total_ms = 0;
-  double worst_ms = 0;
-  int presses = 0;
+  Latencies latencies;
   for (auto _ : state) {
-    const SteadyClock::time_point posted = SteadyClock::now() + PressDelay(presses);
+    const SteadyClock::time_point posted = SteadyClock::now() + PressDelay(latencies.count());
     keyboard.PressAt(posted);
     std::string text = "letter.txt";
     std::int16_t result = 0;
     EditLine(platform, font, text, 4, 10, -40, 15, 1, kGraphicsScreen, result);
-    display.vga().FillRect(0, 0, 63, 63, static_cast<std::uint8_t>(presses % 15 + 1));
+    display.vga().FillRect(0, 0, 63, 63, static_cast<std::uint8_t>(latencies.count() % 15 + 1));
     benchmark::DoNotOptimize(display.Render().pixels.data());
-    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - posted).count();
-    total_ms += ms;
-    worst_ms = std::max(worst_ms, ms);
-    ++presses;
+    latencies.Add(posted);
   }
-  state.counters["mean_ms"] = total_ms / presses;
-  state.counters["worst_ms"] = worst_ms;
+  latencies.Report(state);
 }
 
-BENCHMARK(SpinningBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ProcessSpinningBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WindowIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HeadlessKeyToFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WindowKeyToFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
