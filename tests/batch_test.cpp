@@ -144,6 +144,20 @@ TEST_F(BatchTest, LongNamedTextsNeverTouchTheirNeighbours) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("work")), {}), 6);
 }
 
+// "a b.text" and "a b.texture" share a stem but cannot share a DOS name:
+// the second is named, and pictured, as a whole.
+TEST_F(BatchTest, TextsOfOneStemWhoseExtensionsBeginAlikeGetAPictureEach) {
+  tree.MakeFile("work/a b.text", "first\r\n");
+  tree.MakeFile("work/a b.texture", "second\r\n");
+  EXPECT_EQ(Run("/D *.tex"), kExitConverted) << console.Text();
+  const GlyphTable glyphs = testing::LoadedGlyphTable(1);
+  for (const auto& [picture, line] : {std::pair{"work/a b.pcx", "first"}, std::pair{"work/a b.texture.pcx", "second"}}) {
+    const testing::Picture decoded = PictureAt(picture);
+    ASSERT_TRUE(decoded.ok) << picture << ": " << decoded.error;
+    EXPECT_EQ(decoded.white, testing::ExpectedPixels(glyphs, {line})) << picture;
+  }
+}
+
 TEST_F(BatchTest, TheReportNamesFilesAsTheUserKnowsThem) {
   tree.MakeFile("work/Letter to mom.txt", "Dear mom\r\n");
   tree.MakeFile("work/Empty notes.txt", "");

@@ -225,7 +225,8 @@ TEST(DosNames, ANewFileOfAKnownStemCarriesTheStemsHostName) {
       {"letter~1", "Letter to mom"},
       {"ab~1.pcx", "a.b.pcx"},
       {"ab~1", std::nullopt},     // "a.b" cannot go without an extension
-      {"xy~2.pcx", std::nullopt},  // the part of "x y.texture" alone
+      {"xy~2.pcx", "x y.texture.pcx"},  // the part of "x y.texture" alone
+      {"xy~2", std::nullopt},            // would be "x y.texture" itself
       {"letter~3.pcx", "letter~3.pcx"},  // no stem holds it
       {"picture.pcx", "picture.pcx"},
   };

@@ -190,6 +190,9 @@ void DirectoryNames::Hold(const std::string& key, std::string part) {
 
 const std::string& DirectoryNames::NamePartOf(const std::string& key, const std::string& host_name) {
   if (const auto held = part_of_key_.find(key); held != part_of_key_.end()) return held->second;
+  // The stem of a file made for an entry with a name part of its own
+  // ("a b.texture.pcx" for "a b.texture") shares that part.
+  if (const auto entry = part_of_key_.find(kEntryKeyMark + key); entry != part_of_key_.end()) return entry->second;
   // The lowest number free in this run; numbers below the counter are all
   // held, and a part once held stays held.
   const AliasParts parts = AliasPartsOf(host_name);
@@ -280,11 +283,13 @@ std::optional<std::string> DirectoryNames::HostNameForNew(std::string_view dos_n
   const std::size_t dot = dos_name.find('.');
   const auto stem = key_of_folded_part_.find(FoldDosName(dos_name.substr(0, dot)));
   if (stem == key_of_folded_part_.end()) return Cp866ToUtf8(dos_name);
-  if (stem->second.front() == kEntryKeyMark) return std::nullopt;
-  std::string host = stem->second;
+  // The part of one entry: a new file is named after that entry as a whole.
+  const bool entry = stem->second.front() == kEntryKeyMark;
+  const std::string key = entry ? stem->second.substr(1) : stem->second;
+  std::string host = key;
   if (dot != std::string_view::npos) host += Cp866ToUtf8(dos_name.substr(dot));
   // A stem with a dot of its own cannot go without an extension.
-  if (HostStem(host) != stem->second) return std::nullopt;
+  if (HostStem(host) != key) return std::nullopt;
   return host;
 }
 

@@ -70,7 +70,8 @@ std::string_view HostStem(std::string_view host_name);
 // also after all its entries are gone, so a DOS name never moves on to
 // another entry. (Two entries of one stem whose extensions begin alike,
 // "a b.text" and "a b.texture", cannot share: the later one gets a name
-// part of its own.)
+// part of its own, which it shares with the files named after it as a
+// whole, "a b.texture.pcx".)
 class DirectoryNames {
  public:
   // Brings the names up to the directory's host names: names no longer
@@ -91,9 +92,9 @@ class DirectoryNames {
   // The host name (UTF-8) that a new entry created under a valid 8.3 DOS
   // name that no entry holds gets: "<stem>.<extension>" when the name part
   // is a known stem's, with the extension as given, else the DOS name
-  // itself. The new entry then has that DOS name. Nothing when no host
-  // name would have it (the name part belongs to one other entry, or the
-  // stem has a dot of its own and the name no extension).
+  // itself; under the name part of one entry, "<that entry>.<extension>".
+  // The new entry then has that DOS name. Nothing when no host name would
+  // have it (a stem with a dot of its own, and a name without extension).
   std::optional<std::string> HostNameForNew(std::string_view dos_name) const;
 
   // Host name -> DOS name of every entry, in host-name order.
