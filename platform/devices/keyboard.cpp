@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/hosts/signals.h"
+
 namespace pagima {
 
 std::optional<std::uint8_t> Keyboard::ReadConsoleNoWait() {
@@ -91,6 +93,7 @@ HostKeyboard::HostKeyboard(int fd) : fd_(fd) {
   termios settings{};
   if (isatty(fd_) && tcgetattr(fd_, &settings) == 0) {
     saved_ = std::make_unique<termios>(settings);
+    restore_on_signal_ = std::make_unique<TerminalRestoreOnSignal>(fd_, settings);
     cfmakeraw(&settings);
     settings.c_oflag |= OPOST | ONLCR;  // output still turns \n into \r\n
     settings.c_cc[VMIN] = 0;

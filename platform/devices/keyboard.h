@@ -16,6 +16,8 @@ struct termios;
 
 namespace pagima {
 
+class TerminalRestoreOnSignal;
+
 // One entry of the keyboard buffer. Extended keys (arrows, Home, Ins, ...)
 // have character code 0 and carry their code in the scan code.
 struct Keystroke {
@@ -137,6 +139,7 @@ class HostKeyboard final : public Keyboard {
 
   int fd_;
   std::unique_ptr<termios> saved_;  // the terminal's settings, restored at the end
+  std::unique_ptr<TerminalRestoreOnSignal> restore_on_signal_;  // and by a signal that ends the run
 };
 
 // Scripted keys for tests. Each step of the script happens when the program

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/cp866.h"
+#include "platform/hosts/signals.h"
 
 namespace pagima {
 
@@ -84,6 +85,7 @@ void HostConsole::WaitForKey() {
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  const TerminalRestoreOnSignal restore(0, saved);
   if (::tcsetattr(0, TCSANOW, &raw) != 0) return;
   char key = 0;
   if (::read(0, &key, 1) == 1) {

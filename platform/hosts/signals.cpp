@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,10 +23,24 @@ struct TemporarySlot {
 };
 TemporarySlot g_temporaries[kTemporarySlots];
 
+// Terminal settings to put back, innermost last; `g_terminal_depth` slots
+// are in use. Changed only while the signals are held back.
+struct TerminalSlot {
+  int fd = -1;
+  termios settings{};
+};
+constexpr int kTerminalSlots = 4;
+TerminalSlot g_terminals[kTerminalSlots];
+volatile sig_atomic_t g_terminal_depth = 0;
+
 void RemoveTemporariesAndDie(int signal_number) {
   const int saved_errno = errno;
   for (TemporarySlot& slot : g_temporaries) {
     if (slot.used != 0) ::unlink(slot.path);
+  }
+  if (g_terminal_depth > 0) {
+    const TerminalSlot& terminal = g_terminals[g_terminal_depth - 1];
+    ::tcsetattr(terminal.fd, TCSANOW, &terminal.settings);
   }
   errno = saved_errno;
   // Ends the process as the signal would have: the signal is blocked while
@@ -78,6 +93,22 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+TerminalRestoreOnSignal::TerminalRestoreOnSignal(int fd, const termios& settings) {
+  SignalHold hold;
+  previous_slot_ = g_terminal_depth;
+  // Nesting deeper than the table keeps the outermost settings, which are
+  // the user's own.
+  if (previous_slot_ < kTerminalSlots) {
+    g_terminals[previous_slot_] = TerminalSlot{fd, settings};
+    g_terminal_depth = previous_slot_ + 1;
+  }
+}
+
+TerminalRestoreOnSignal::~TerminalRestoreOnSignal() {
+  SignalHold hold;
+  g_terminal_depth = previous_slot_ < kTerminalSlots ? previous_slot_ : kTerminalSlots;
+}
 
 int RegisterTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

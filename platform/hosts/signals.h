@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+struct termios;
+
 namespace pagima {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
@@ -35,6 +37,21 @@ class SignalHold {
 
  private:
   sigset_t saved_;
+};
+
+// Puts a terminal's settings back should one of the signals above end the
+// process while it lives: a key wait that turned off echo and line editing
+// must not leave the user's shell that way after Ctrl+C or a kill. The
+// settings of the innermost living object are the ones put back.
+class TerminalRestoreOnSignal {
+ public:
+  TerminalRestoreOnSignal(int fd, const termios& settings);
+  ~TerminalRestoreOnSignal();
+  TerminalRestoreOnSignal(const TerminalRestoreOnSignal&) = delete;
+  TerminalRestoreOnSignal& operator=(const TerminalRestoreOnSignal&) = delete;
+
+ private:
+  int previous_slot_;
 };
 
 // Room for as many temporary files as the drive has handles, and one more.
