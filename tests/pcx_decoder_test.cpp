@@ -40,8 +40,9 @@ struct Golden {
   std::string name;
   std::function<PcxFixture()> make;
   std::function<bool(int, int)> light;  // the pixel the fixture is made to show
-  // Empty when netpbm shows the picture as we do; otherwise why not.
-  std::string netpbm_differs = {};
+  // What netpbm shows where it reads the file otherwise than we do; empty
+  // when it shows `light`.
+  std::function<bool(int, int)> netpbm_light = {};
 };
 
 PcxFixture TwoColour(int width, int height, Rgb zero, Rgb one, const std::function<int(int, int)>& index,
@@ -150,7 +151,12 @@ const std::vector<Golden>& Goldens() {
          const int index = Pattern(x, y, 16);
          return index == 7 || index >= 10;
        },
-       "netpbm shows the empty palette as it is: every pixel black"},
+       // netpbm fills an empty palette with colours of its own, which are the
+       // standard ones but for entry 1 (white) and entry 6 (a light olive).
+       [](int x, int y) {
+         const int index = Pattern(x, y, 16);
+         return index == 1 || index == 6 || index == 7 || index >= 10;
+       }},
       {"FourBitsPerPixel", [] { return Paletted(4, 1, 23, 8); }, [](int x, int y) { return LightEntry(Pattern(x, y, 16)); }},
       {"TwoBitsPerPixel", [] { return Paletted(2, 1, 23, 8); }, [](int x, int y) { return LightEntry(Pattern(x, y, 4)); }},
       {"TwoFiftySixColours", LongPalette, [](int x, int y) { return LightEntry(Pattern(x, y, 256)); }},
@@ -198,7 +204,7 @@ TEST_P(GoldenPicture, DecodesToThePixelsItWasMadeWith) {
 }
 
 TEST_P(GoldenPicture, NetpbmSeesTheSamePixels) {
-  if (!GetParam().netpbm_differs.empty()) GTEST_SKIP() << GetParam().netpbm_differs;
+  const auto& light = GetParam().netpbm_light ? GetParam().netpbm_light : GetParam().light;
   const PcxFixture fixture = GetParam().make();
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("pagima-golden-" + std::to_string(::getpid()) + "-" + GetParam().name + ".pcx"))
@@ -212,7 +218,7 @@ TEST_P(GoldenPicture, NetpbmSeesTheSamePixels) {
   ASSERT_EQ(ppm.height, fixture.height);
   for (int y = 0; y < fixture.height; ++y) {
     for (int x = 0; x < fixture.width; ++x) {
-      ASSERT_EQ(SeenLight(ppm.at(x, y)), GetParam().light(x, y)) << "pixel " << x << ", " << y;
+      ASSERT_EQ(SeenLight(ppm.at(x, y)), light(x, y)) << "pixel " << x << ", " << y;
     }
   }
 }
