@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
   // starts; it stays open until the run ends.
   std::unique_ptr<pagima::SdlHost> window;
   platform.open_display = [&](pagima::Platform& target, std::string& why) {
-    return pagima::OpenWindowDisplay(target, window, drive.HostRoot(), why);
+    return pagima::OpenWindowDisplay(target, window, why);
+  };
+#else
+  platform.open_display = [](pagima::Platform&, std::string& why) {
+    why = "this build has no window: it was built without SDL2";
+    return false;
   };
 #endif
   return pagima::RunProgram(platform, tail);

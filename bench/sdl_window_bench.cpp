@@ -65,7 +65,7 @@ struct WindowRig {
   WindowRig() {
     EnsureDisplay();
     std::string why;
-    host = SdlHost::Open("/", why);
+    host = SdlHost::Open(nullptr, why);
     if (!host) return;
     host->Install(platform);
     platform.memory = &memory;

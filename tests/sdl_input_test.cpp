@@ -11,6 +11,9 @@
 
 #include "platform/devices/mouse_driver.h"
 #include "platform/devices/video.h"
+#include "drive_fixture.h"
+#include "platform/cp866.h"
+#include "platform/dos/dos_drive.h"
 #include "platform/hosts/sdl_sound.h"
 
 namespace pagima {
@@ -211,29 +214,22 @@ INSTANTIATE_TEST_SUITE_P(
                     Viewport{100, 0, 1, 640, 480}, {-7, 5}, {0, 5}}),
     [](const ::testing::TestParamInfo<PointerCase>& param) { return CaseName(param.param.what); });
 
-struct DropCase {
-  const char* what;
-  const char* host_path;
-  const char* drive_root;
-  const char* typed;
-};
-
-class DroppedFile : public ::testing::TestWithParam<DropCase> {};
-
-TEST_P(DroppedFile, TypesItsDosPath) {
-  const DropCase& c = GetParam();
-  EXPECT_EQ(DroppedPathText(c.host_path, c.drive_root), c.typed);
+// A dropped file types the DOS path the drive gives it, the way a host
+// path on the command line is taken.
+TEST(DroppedFile, TypesTheDosPathOfItsHostPath) {
+  TempTree tree;
+  tree.MakeFile("work/letter.txt");
+  tree.MakeFile("work/Long letter name.txt");
+  tree.MakeFile("work/письмо.txt");
+  VirtualDrive drive(tree.Root(), tree.Path("work"));
+  EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/letter.txt")), "C:\\WORK\\LETTER.TXT");
+  EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/Long letter name.txt")), "C:\\WORK\\LONGLE~1.TXT");
+  EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/письмо.txt")), "C:\\WORK\\" + Utf8ToCp866("письмо").value() + ".TXT");
+  // Only ASCII letters change case; nothing is typed for what the drive
+  // cannot reach.
+  EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/gone.txt")), "");
+  EXPECT_EQ(DroppedPathText(nullptr, tree.Path("work/letter.txt")), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    All, DroppedFile,
-    ::testing::Values(DropCase{"file under the root", "/home/ann/letter.txt", "/", "C:\\home\\ann\\letter.txt"},
-                      DropCase{"root itself", "/", "/", "C:\\"},
-                      DropCase{"drive below the root", "/srv/texts/a.txt", "/srv", "C:\\texts\\a.txt"},
-                      DropCase{"outside the drive", "/srvx/a.txt", "/srv", ""},
-                      DropCase{"Cyrillic name", "/tmp/письмо.txt", "/", "C:\\tmp\\\xAF\xA8\xE1\xEC\xAC\xAE.txt"},
-                      DropCase{"name without a CP866 form", "/tmp/€.txt", "/", ""}),
-    [](const ::testing::TestParamInfo<DropCase>& param) { return CaseName(param.param.what); });
 
 // Rising edges of a square wave: one per period.
 int RisingEdges(const std::vector<std::int16_t>& samples) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/devices/mouse_driver.h"
+#include "platform/dos/dos_drive.h"
 #include "x_server.h"
 
 namespace pagima {
@@ -30,7 +31,7 @@ class WindowHost : public ::testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string why;
-    host_ = SdlHost::Open("/", why);
+    host_ = SdlHost::Open(&drive_, why);
     ASSERT_NE(host_, nullptr) << why;
     const std::optional<Window> window = server_.AwaitWindow(kWindowTitle);
     ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
@@ -89,6 +90,7 @@ class WindowHost : public ::testing::Test {
   }
 
   XServer server_;
+  VirtualDrive drive_{"/"};
   std::unique_ptr<SdlHost> host_;
   Window window_ = 0;
 };
@@ -213,6 +215,27 @@ TEST_F(WindowHost, ThePrintKeySavesAScreenshotAndSaysWhere) {
   std::filesystem::remove_all(pattern);
 }
 
+TEST_F(WindowHost, ADroppedFileTypesItsDosPath) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pgdropXXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string file = pattern + "/Long letter name.txt";
+  std::ofstream(file) << "text\r\n";
+  const std::string typed = DroppedPathText(&drive_, file);
+  ASSERT_TRUE(typed.starts_with("C:\\")) << typed;
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup(file.c_str());
+  drop.drop.windowID = SDL_GetWindowID(host_->window());
+  ASSERT_EQ(SDL_PushEvent(&drop), 1);
+  std::string got;
+  ServeUntil([&] {
+    while (const auto byte = host_->keyboard().ReadConsoleNoWait()) got.push_back(static_cast<char>(*byte));
+    return got.size() >= typed.size();
+  });
+  EXPECT_EQ(got, typed);
+  std::filesystem::remove_all(pattern);
+}
+
 struct NoDisplayCase {
   const char* what;
   const char* display;  // nullptr: unset
@@ -232,7 +255,7 @@ TEST_P(NoWindow, OpeningGivesTheReason) {
   Platform platform;
   std::unique_ptr<SdlHost> host;
   std::string why;
-  EXPECT_FALSE(OpenWindowDisplay(platform, host, "/", why));
+  EXPECT_FALSE(OpenWindowDisplay(platform, host, why));
   EXPECT_EQ(host, nullptr);
   EXPECT_EQ(platform.video, nullptr);
   EXPECT_EQ(platform.keyboard, nullptr);

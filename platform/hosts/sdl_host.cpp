@@ -92,7 +92,7 @@ void WindowClock::Yield() { host_.Wait(); }
 
 // ---------------------------------------------------------------- host
 
-std::unique_ptr<SdlHost> SdlHost::Open(const std::string& drive_root, std::string& why) {
+std::unique_ptr<SdlHost> SdlHost::Open(DosFiles* files, std::string& why) {
   const LibraryCalls library;
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -140,14 +140,14 @@ std::unique_ptr<SdlHost> SdlHost::Open(const std::string& drive_root, std::strin
   // The driver draws its own pointer; the host's is hidden over the window.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  std::unique_ptr<SdlHost> host(new SdlHost(window, drive_root));
+  std::unique_ptr<SdlHost> host(new SdlHost(window, files));
   host->Service();
   return host;
 }
 
-SdlHost::SdlHost(SDL_Window* window, std::string drive_root)
+SdlHost::SdlHost(SDL_Window* window, DosFiles* files)
     : window_(window),
-      drive_root_(std::move(drive_root)),
+      files_(files),
       start_ms_(SDL_GetTicks64()),
       frame_ms_(kDefaultFrameMs),
       mouse_(vga_, true),
@@ -222,7 +222,7 @@ void SdlHost::Handle(const SDL_Event& event) {
       break;
     case SDL_DROPFILE:
       // Typed as if by hand, so it lands wherever the program reads keys.
-      for (const char byte : DroppedPathText(event.drop.file, drive_root_)) {
+      for (const char byte : DroppedPathText(files_, event.drop.file)) {
         keyboard_.PressKey(static_cast<std::uint8_t>(byte));
       }
       SDL_free(event.drop.file);
@@ -472,9 +472,8 @@ std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms) const {
   return budget;
 }
 
-bool OpenWindowDisplay(Platform& platform, std::unique_ptr<SdlHost>& host, const std::string& drive_root,
-                       std::string& why) {
-  host = SdlHost::Open(drive_root, why);
+bool OpenWindowDisplay(Platform& platform, std::unique_ptr<SdlHost>& host, std::string& why) {
+  host = SdlHost::Open(platform.files, why);
   if (!host) return false;
   host->Install(platform);
   return true;

@@ -62,9 +62,9 @@ class WindowClock final : public Clock {
 class SdlHost {
  public:
   // Opens the window. Null, with the reason, when there is no graphical
-  // display or SDL cannot open one. `drive_root` is the host directory of
-  // drive C:, for the paths of dropped files.
-  static std::unique_ptr<SdlHost> Open(const std::string& drive_root, std::string& why);
+  // display or SDL cannot open one. `files` (which may be null) gives the
+  // DOS paths of dropped files.
+  static std::unique_ptr<SdlHost> Open(DosFiles* files, std::string& why);
   ~SdlHost();
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -115,7 +115,7 @@ class SdlHost {
     }
   };
 
-  SdlHost(SDL_Window* window, std::string drive_root);
+  SdlHost(SDL_Window* window, DosFiles* files);
 
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& event);
@@ -139,7 +139,7 @@ class SdlHost {
   std::uint32_t SleepBudget(std::uint64_t now_ms) const;
 
   SDL_Window* window_;
-  std::string drive_root_;
+  DosFiles* files_;
   std::uint64_t start_ms_;
   std::uint32_t frame_ms_;  // one display refresh
 
@@ -166,7 +166,6 @@ class SdlHost {
 
 // The program's display hook: opens the window and fills in the
 // dialogue's devices. `host` keeps the window for the rest of the run.
-bool OpenWindowDisplay(Platform& platform, std::unique_ptr<SdlHost>& host, const std::string& drive_root,
-                       std::string& why);
+bool OpenWindowDisplay(Platform& platform, std::unique_ptr<SdlHost>& host, std::string& why);
 
 }  // namespace pagima

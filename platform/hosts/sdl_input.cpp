@@ -153,18 +153,10 @@ Point PictureToDriver(std::uint8_t mode, int screen_width, int screen_height, co
   return Point{picture.x * span.width / viewport.width, picture.y * span.height / viewport.height};
 }
 
-std::string DroppedPathText(std::string_view host_path, std::string_view drive_root) {
-  std::string_view root = drive_root;
-  while (!root.empty() && root.back() == '/') root.remove_suffix(1);
-  if (!host_path.starts_with(root)) return {};
-  std::string_view rest = host_path.substr(root.size());
-  if (!rest.empty() && rest.front() != '/') return {};  // a sibling that merely shares the prefix
-  const std::optional<std::string> cp866 = Utf8ToCp866(rest);
-  if (!cp866) return {};
-  std::string text = "C:";
-  for (const char c : *cp866) text.push_back(c == '/' ? '\\' : c);
-  if (text.size() == 2) text.push_back('\\');
-  return text;
+std::string DroppedPathText(DosFiles* files, const std::string& host_path) {
+  std::string dos_path;
+  if (files == nullptr || files->DosPathOfHostPath(host_path, dos_path) != dos_error::kNone) return {};
+  return dos_path;
 }
 
 }  // namespace pagima

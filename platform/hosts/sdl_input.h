@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/devices/keyboard.h"
+#include "platform/dos/dos_files.h"
 
 namespace pagima {
 
@@ -78,9 +79,9 @@ Point WindowToPicture(const Viewport& viewport, int window_x, int window_y);
 // mode are shown 400 lines high).
 Point PictureToDriver(std::uint8_t mode, int screen_width, int screen_height, const Viewport& viewport, Point picture);
 
-// The text a dropped file types into the keyboard buffer: its DOS path on
-// drive C:, whose root is `drive_root` on the host. Empty when the file
-// lies outside the drive or its name has no CP866 form.
-std::string DroppedPathText(std::string_view host_path, std::string_view drive_root);
+// The text a dropped file types into the keyboard buffer: the DOS path the
+// drive gives its host path, as for a host path on the command line. Empty
+// when the drive cannot reach it (or there is no drive).
+std::string DroppedPathText(DosFiles* files, const std::string& host_path);
 
 }  // namespace pagima
