@@ -52,6 +52,14 @@ int RisingEdges(const std::vector<std::int16_t>& samples) {
   return edges;
 }
 
+// The samples that are sound. A square wave never passes through zero, so
+// every zero sample is silence the device played while its queue was empty.
+std::vector<std::int16_t> WithoutSilence(const std::vector<std::int16_t>& samples) {
+  std::vector<std::int16_t> sound;
+  std::copy_if(samples.begin(), samples.end(), std::back_inserter(sound), [](std::int16_t s) { return s != 0; });
+  return sound;
+}
+
 TEST_F(AudioDriver, ToneAndBeepArePlayedWithTheirFrequencies) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", Output().c_str(), 1);
@@ -68,18 +76,16 @@ TEST_F(AudioDriver, ToneAndBeepArePlayedWithTheirFrequencies) {
     }
     EXPECT_EQ(sound.queued_bytes(), 0u);
   }
-  std::vector<std::int16_t> written = Written();
-  // The device runs from the moment it is opened and plays silence until
-  // the first tone arrives; the tone comes next, then the beep, then
-  // silence again.
-  const auto first_sound = std::find_if(written.begin(), written.end(), [](std::int16_t s) { return s != 0; });
-  const std::vector<std::int16_t> played(first_sound, written.end());
+  // The device plays silence while its queue is empty: before the tone,
+  // after the beep, and between the two when the driver, which plays
+  // faster than real time, took the whole tone before the beep was queued.
+  // Each sound is queued whole, so none has a gap of its own.
+  const std::vector<std::int16_t> played = WithoutSilence(Written());
   const auto tone_samples = static_cast<std::size_t>(kSampleRate / 2);
   const auto beep_samples = static_cast<std::size_t>(kSampleRate * kBeepSeconds);
-  ASSERT_GE(played.size(), tone_samples + beep_samples);
+  ASSERT_EQ(played.size(), tone_samples + beep_samples);
   const std::vector<std::int16_t> tone(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(tone_samples));
-  const std::vector<std::int16_t> beep(played.begin() + static_cast<std::ptrdiff_t>(tone_samples),
-                                       played.begin() + static_cast<std::ptrdiff_t>(tone_samples + beep_samples));
+  const std::vector<std::int16_t> beep(played.begin() + static_cast<std::ptrdiff_t>(tone_samples), played.end());
   EXPECT_NEAR(RisingEdges(tone), 999 / 2, 2);
   EXPECT_NEAR(RisingEdges(beep), static_cast<int>(kBeepHz * kBeepSeconds), 2);
 }
