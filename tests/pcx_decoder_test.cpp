@@ -182,6 +182,19 @@ class GoldenPicture : public ::testing::TestWithParam<Golden> {};
 // Read through work buffers of these sizes, so that a run's two bytes and
 // the runs themselves fall on every side of a refill.
 constexpr std::size_t kWorkSizes[] = {1, 2, 7, 2048};
+// Chunks of the data when it is decoded in windows.
+constexpr std::size_t kChunkSizes[] = {1, 7, 64, 1000};
+
+void ExpectShows(const std::vector<std::uint8_t>& picture, const PcxFixture& fixture,
+                 const std::function<bool(int, int)>& light) {
+  const std::size_t stride = MonoStride(fixture.width);
+  for (int y = 0; y < fixture.height; ++y) {
+    for (int x = 0; x < static_cast<int>(stride * 8); ++x) {
+      const bool expected = x < fixture.width && light(x, y);
+      ASSERT_EQ(testing::PackedLight(picture.data(), stride, x, y), expected) << "pixel " << x << ", " << y;
+    }
+  }
+}
 
 TEST_P(GoldenPicture, DecodesToThePixelsItWasMadeWith) {
   const PcxFixture fixture = GetParam().make();
@@ -194,12 +207,17 @@ TEST_P(GoldenPicture, DecodesToThePixelsItWasMadeWith) {
     // Bytes the decoder must write, set to a value it never leaves.
     std::vector<std::uint8_t> picture(stride * static_cast<std::size_t>(fixture.height), 0x5A);
     ASSERT_EQ(DecodePcx(input, work.data(), work.size(), picture.data(), fixture.width, fixture.height), 0);
-    for (int y = 0; y < fixture.height; ++y) {
-      for (int x = 0; x < static_cast<int>(stride * 8); ++x) {
-        const bool expected = x < fixture.width && GetParam().light(x, y);
-        ASSERT_EQ(testing::PackedLight(picture.data(), stride, x, y), expected) << "pixel " << x << ", " << y;
-      }
-    }
+    ExpectShows(picture, fixture, GetParam().light);
+  }
+  // And in windows, of chunks that cut the codes everywhere; pictures the
+  // windows are not for decode in order all the same.
+  for (const std::size_t chunk : kChunkSizes) {
+    SCOPED_TRACE("windows of chunks of " + std::to_string(chunk));
+    MemoryPcxInput input(file);
+    std::vector<std::uint8_t> work(kWorkSizes[0]);
+    std::vector<std::uint8_t> picture(stride * static_cast<std::size_t>(fixture.height), 0x5A);
+    ASSERT_EQ(DecodePcx(input, work.data(), work.size(), picture.data(), fixture.width, fixture.height, {3, 0, chunk}), 0);
+    ExpectShows(picture, fixture, GetParam().light);
   }
 }
 
@@ -325,6 +343,10 @@ TEST_P(BrokenFile, FailsWithItsOwnError) {
   std::vector<std::uint8_t> picture(MonoStride(width) * static_cast<std::size_t>(height));
   const std::int16_t error = DecodePcx(input, work.data(), work.size(), picture.data(), width, height);
   EXPECT_EQ(error, GetParam().error) << ImagingErrorText(error);
+  MemoryPcxInput windows_input(file);
+  const std::int16_t in_windows =
+      DecodePcx(windows_input, work.data(), work.size(), picture.data(), width, height, {2, 0, 5});
+  EXPECT_EQ(in_windows, GetParam().error) << "in windows: " << ImagingErrorText(in_windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFile, ::testing::ValuesIn(BrokenFiles()),

@@ -32,7 +32,7 @@ Bytes PatternFile(int width, int height) {
 }
 
 struct KitRig {
-  KitRig() {
+  explicit KitRig(const PcxThreads& threads = HostPcxThreads()) : kit(platform, threads) {
     platform.files = &files;
     platform.memory = &memory;
     platform.video = &vga;
@@ -80,7 +80,7 @@ struct KitRig {
   FakeKeyboard keyboard;
   FakeClock clock;
   Platform platform;
-  PcxImagingKit kit{platform};
+  PcxImagingKit kit;
   std::vector<std::uint8_t> work = std::vector<std::uint8_t>(6400);
 };
 
@@ -191,21 +191,29 @@ TEST(PcxKit, CreateBufferRefusesWhatDoesNotFit) {
 }
 
 TEST(PcxKit, LoadFileDecodesTheWholePictureAndClosesTheFile) {
-  KitRig rig;
-  rig.Put("C:\\P.PCX", PatternFile(203, 37));
-  const std::uint32_t handle = rig.Load("C:\\P.PCX", 203, 37);
-  const std::uint8_t* bits = rig.kit.Bits(handle);
-  ASSERT_NE(bits, nullptr);
-  for (int y = 0; y < 37; ++y) {
-    for (int x = 0; x < 203; ++x) ASSERT_EQ(testing::PackedLight(bits, MonoStride(203), x, y), PatternLight(x, y)) << x << ", " << y;
-  }
-  EXPECT_EQ(rig.files.OpenHandles(), 0u);
+  // As the host decodes a picture this small, and in windows of chunks of
+  // 17 bytes on three threads, as it decodes the largest.
+  const PcxThreads ways[] = {HostPcxThreads(), {3, 0, 17}};
+  for (const PcxThreads& threads : ways) {
+    SCOPED_TRACE("from " + std::to_string(threads.from_bytes) + " bytes on in windows");
+    KitRig rig(threads);
+    rig.Put("C:\\P.PCX", PatternFile(203, 37));
+    const std::uint32_t handle = rig.Load("C:\\P.PCX", 203, 37);
+    const std::uint8_t* bits = rig.kit.Bits(handle);
+    ASSERT_NE(bits, nullptr);
+    for (int y = 0; y < 37; ++y) {
+      for (int x = 0; x < 203; ++x) {
+        ASSERT_EQ(testing::PackedLight(bits, MonoStride(203), x, y), PatternLight(x, y)) << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(rig.files.OpenHandles(), 0u);
 
-  EXPECT_EQ(rig.kit.LoadFile("C:\\MISSING.PCX", handle), imaging_error::kCannotOpen);
-  const Bytes whole = PatternFile(203, 37);
-  rig.Put("C:\\CUT.PCX", Bytes(whole.begin(), whole.end() - 10));
-  EXPECT_EQ(rig.kit.LoadFile("C:\\CUT.PCX", handle), imaging_error::kTruncated);
-  EXPECT_EQ(rig.files.OpenHandles(), 0u);
+    EXPECT_EQ(rig.kit.LoadFile("C:\\MISSING.PCX", handle), imaging_error::kCannotOpen);
+    const Bytes whole = PatternFile(203, 37);
+    rig.Put("C:\\CUT.PCX", Bytes(whole.begin(), whole.end() - 10));
+    EXPECT_EQ(rig.kit.LoadFile("C:\\CUT.PCX", handle), imaging_error::kTruncated);
+    EXPECT_EQ(rig.files.OpenHandles(), 0u);
+  }
 }
 
 TEST(PcxKit, GraphicsOnSwitchesToTheDisplayTypesModeOnlyWhenNeeded) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 #include "platform/devices/video.h"
 #include "platform/imaging/imaging_kit.h"
+#include "platform/imaging/run_length.h"
 
 namespace pagima {
 
@@ -13,9 +15,6 @@ namespace {
 
 constexpr std::uint8_t kHighestVersion = 5;
 constexpr std::uint8_t kRunLength = 1;
-// A byte with both top bits set starts a run; its low six bits count it.
-constexpr std::uint8_t kRunFlag = 0xC0;
-constexpr std::uint8_t kRunCount = 0x3F;
 // The 256-colour palette: a marker byte and 256 entries of red, green, blue
 // ending the file.
 constexpr std::uint8_t kPaletteMarker = 0x0C;
@@ -84,105 +83,6 @@ Lightness LongPaletteLightness(const std::uint8_t* entries) {
   return light;
 }
 
-// Hands out the decoded bytes of the run-length data between two file
-// offsets, reading the file through the work buffer. A run that ends past
-// one request goes on in the next, so runs may cross scan lines.
-class RunLengthReader {
- public:
-  RunLengthReader(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint64_t begin, std::uint64_t end)
-      : input_(input), work_(work), work_bytes_(work_bytes), next_(begin), end_(end) {}
-
-  // Decodes exactly `count` bytes into `out`.
-  std::int16_t Fill(std::uint8_t* out, std::size_t count) {
-    std::uint8_t* const out_end = out + count;
-    while (out < out_end) {
-      if (run_left_ > 0) {
-        const std::size_t n = std::min(run_left_, static_cast<std::size_t>(out_end - out));
-        std::memset(out, run_value_, n);
-        out += n;
-        run_left_ -= n;
-        continue;
-      }
-      out = FillFast(out, out_end);
-      if (out == out_end) break;
-      // Near the end of the input chunk or of the output: one code at a
-      // time, refilling between its two bytes where needed.
-      if (in_ == in_end_ && !Refill()) return error_;
-      const std::uint8_t code = *in_++;
-      if (code < kRunFlag) {
-        *out++ = code;
-        continue;
-      }
-      if (in_ == in_end_ && !Refill()) return error_;
-      run_value_ = *in_++;
-      run_left_ = code & kRunCount;
-    }
-    return imaging_error::kNone;
-  }
-
- private:
-  // The longest run a code can give.
-  static constexpr std::size_t kLongestRun = kRunCount;
-
-  // Decodes whole codes while the input holds both bytes of any code and
-  // the output has room for the longest run, so that nothing is checked
-  // per code. A plain byte is taken as a run of one of itself, chosen
-  // without a branch, which keeps the processor from guessing wrong on
-  // mixed codes; short runs are stored eight bytes at a time (the bytes
-  // past the run are written over by what follows). Returns where it
-  // stopped.
-  std::uint8_t* FillFast(std::uint8_t* out, std::uint8_t* out_end) {
-    constexpr std::size_t kRoom = kLongestRun + 8;
-    if (in_end_ - in_ < 2 || static_cast<std::size_t>(out_end - out) <= kRoom) return out;
-    const std::uint8_t* in = in_;
-    const std::uint8_t* const in_stop = in_end_ - 1;
-    std::uint8_t* const out_stop = out_end - kRoom;
-    while (in < in_stop && out < out_stop) {
-      const std::size_t code = in[0];
-      const std::size_t run = (code + (0x100 - kRunFlag)) >> 8;  // 1 for a run code, else 0
-      const std::uint8_t value = in[run];
-      const std::size_t n = 1 + run * ((code & kRunCount) - 1);  // wraps to 0 for a run of none
-      if (n <= 8) {
-        const std::uint64_t eight = 0x0101010101010101ull * value;
-        std::memcpy(out, &eight, sizeof eight);
-      } else {
-        std::memset(out, value, n);
-      }
-      out += n;
-      in += 1 + run;
-    }
-    in_ = in;
-    return out;
-  }
-
-  bool Refill() {
-    if (next_ >= end_) {
-      error_ = imaging_error::kTruncated;
-      return false;
-    }
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(work_bytes_, end_ - next_));
-    if (!input_.ReadAt(next_, work_, count)) {
-      error_ = imaging_error::kReadFailed;
-      return false;
-    }
-    next_ += count;
-    in_ = work_;
-    in_end_ = work_ + count;
-    return true;
-  }
-
-  PcxInput& input_;
-  std::uint8_t* work_;
-  std::size_t work_bytes_;
-  std::uint64_t next_;
-  std::uint64_t end_;
-  const std::uint8_t* in_ = nullptr;
-  const std::uint8_t* in_end_ = nullptr;
-  std::size_t run_left_ = 0;
-  std::uint8_t run_value_ = 0;
-  std::int16_t error_ = imaging_error::kNone;
-};
-
 // Bit `x` of a row of packed bits, bit 7 of the first byte being bit 0.
 int BitAt(const std::uint8_t* bits, std::int32_t x) { return (bits[x >> 3] >> (7 - (x & 7))) & 1; }
 
@@ -232,7 +132,19 @@ void ConvertLine(const PcxFormat& f, const std::uint8_t* line, const Lightness& 
   }
 }
 
+// Decoding in windows pays from a few megabytes on; more than eight
+// threads gain little more, the work of each being short.
+constexpr std::uint64_t kWindowsFromBytes = 4u << 20;
+constexpr unsigned kMostDecodeThreads = 8;
+
 }  // namespace
+
+PcxThreads HostPcxThreads() {
+  PcxThreads threads;
+  threads.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostDecodeThreads);
+  threads.from_bytes = kWindowsFromBytes;
+  return threads;
+}
 
 bool MemoryPcxInput::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
   if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
@@ -264,7 +176,7 @@ std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_leng
 }
 
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
-                       std::int32_t width, std::int32_t height) {
+                       std::int32_t width, std::int32_t height, const PcxThreads& threads) {
   const std::uint64_t length = input.Length();
   if (length < kPcxHeaderBytes) return imaging_error::kNotPcx;
   std::uint8_t bytes[kPcxHeaderBytes];
@@ -288,13 +200,18 @@ std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_byt
     light = HeaderLightness(header, 1 << (f.bits * f.planes));
   }  // 24-bit colour has no palette: every pixel carries its colour
 
-  RunLengthReader reader(input, work, work_bytes, kPcxHeaderBytes, data_end);
+  run_length::Reader reader(input, work, work_bytes, kPcxHeaderBytes, data_end);
   const std::size_t stride = MonoStride(width);
   const std::size_t line_bytes = f.bytes_per_line * static_cast<std::size_t>(f.planes);
 
   // The usual picture (ours among them) decodes straight into the buffer.
   if (f.bits == 1 && f.planes == 1 && line_bytes == stride && light[1] && !light[0]) {
-    if (const std::int16_t error = reader.Fill(picture, stride * static_cast<std::size_t>(height)); error != 0) return error;
+    const std::size_t size = stride * static_cast<std::size_t>(height);
+    const std::int16_t error =
+        data_end - kPcxHeaderBytes >= threads.from_bytes
+            ? run_length::DecodeInWindows(input, kPcxHeaderBytes, data_end, picture, size, threads)
+            : reader.Fill(picture, size);
+    if (error != imaging_error::kNone) return error;
     for (std::int32_t y = 0; y < height; ++y) ClearBitsAfterWidth(picture + stride * static_cast<std::size_t>(y), width);
     return imaging_error::kNone;
   }

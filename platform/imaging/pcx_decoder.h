@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/imaging/pcx_header.h"
@@ -54,10 +55,28 @@ struct PcxFormat {
 // 0 and `format` filled, or the error of the first field that is wrong.
 std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_length, PcxFormat& format);
 
+// How a large picture of one bit per pixel (the kind this program writes)
+// is decoded: its run-length data is read in windows of `threads` * 4
+// chunks of `chunk_bytes`, and the chunks of a window are counted, then
+// decoded each to its own place in the picture, on `threads` threads (the
+// caller's among them). The default decodes every picture in order
+// through the work buffer.
+struct PcxThreads {
+  unsigned threads = 1;
+  // The least run-length data a picture is decoded in windows from.
+  std::uint64_t from_bytes = std::numeric_limits<std::uint64_t>::max();
+  std::size_t chunk_bytes = 128u << 10;
+};
+
+// Windows from a few megabytes of data on, on as many threads as the host
+// has processors, but no more than eight.
+PcxThreads HostPcxThreads();
+
 // Decodes the file into `picture`, which holds MonoStride(width) * height
 // bytes for a picture of exactly `width` x `height` (kSizeMismatch when the
-// file's is another). Compressed bytes are read through `work`.
+// file's is another). Compressed bytes are read through `work`, or, for a
+// picture decoded in windows, through windows of its own.
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
-                       std::int32_t width, std::int32_t height);
+                       std::int32_t width, std::int32_t height, const PcxThreads& threads = {});
 
 }  // namespace pagima

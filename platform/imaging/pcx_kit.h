@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/imaging/imaging_kit.h"
+#include "platform/imaging/pcx_decoder.h"
 
 namespace pagima {
 
@@ -17,7 +18,9 @@ struct Platform;
 
 class PcxImagingKit final : public ImagingKit {
  public:
-  explicit PcxImagingKit(Platform& platform) : platform_(platform) {}
+  // `threads` says how large pictures are decoded.
+  explicit PcxImagingKit(Platform& platform, const PcxThreads& threads = HostPcxThreads())
+      : platform_(platform), threads_(threads) {}
 
   std::int16_t SetWorkBuffer(void* buffer, std::uint32_t bytes) override;
   std::int16_t ReadHeader(const std::string& name, PcxFileHeader& header) override;
@@ -49,6 +52,7 @@ class PcxImagingKit final : public ImagingKit {
   };
 
   Platform& platform_;
+  PcxThreads threads_;
   std::uint8_t* work_ = nullptr;
   std::uint32_t work_bytes_ = 0;
   std::int16_t display_type_ = 0;  // 0: none selected yet

@@ -1,10 +1,15 @@
 // The imaging kit's PCX decoder: any bytes as a PCX file.
 //   - a load ends with 0 or one of the kit's own errors, the same whatever
-//     work buffer the file is read through, and gives the same picture;
+//     work buffer the file is read through and whether it is decoded in
+//     order or in windows of chunks on several threads, and gives the same
+//     picture;
 //   - the picture has exactly the header's size, and the bits after the
 //     last pixel of every row are clear;
 //   - a header whose scan lines need more bytes than the file could give
 //     fails as cut short (or, in 256 colours, as having no palette).
+// And any bytes as bare run-length data: decoded in windows, on one thread
+// or several, with chunks from one byte on, they give what decoding in
+// order gives (the same error, the same picture).
 // The address sanitizer catches any read or write outside a buffer.
 #include <cstdint>
 #include <cstring>
@@ -16,6 +21,7 @@
 #include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/pcx_decoder.h"
 #include "platform/imaging/pcx_header.h"
+#include "platform/imaging/run_length.h"
 
 namespace pagima::fuzz {
 
@@ -30,10 +36,39 @@ constexpr std::uint64_t kMostBytesPerCodeByte = 32;
 // The marker and the 256 entries of a 256-colour palette.
 constexpr std::uint64_t kLongPaletteBytes = 769;
 
+// Decoding in windows, as the input's size picks it: one to four threads,
+// chunks of one to 61 bytes, from any amount of data on.
+PcxThreads WindowsFor(std::size_t size) {
+  constexpr unsigned kMostThreads = 4;
+  constexpr std::size_t kLargestChunk = 61;
+  return PcxThreads{1 + static_cast<unsigned>(size % kMostThreads), 0, 1 + size % kLargestChunk};
+}
+
+// The bytes after the first two as run-length data, for a picture of as
+// many bytes as those two say (1 to 65536).
+void BareRuns(const std::vector<std::uint8_t>& file) {
+  constexpr std::size_t kSizeBytes = 2;
+  if (file.size() < kSizeBytes) return;
+  const std::size_t out_size = 1 + (file[0] | static_cast<std::size_t>(file[1]) << 8);
+  std::vector<std::uint8_t> work(1 + file.size() % 5);
+  std::vector<std::uint8_t> in_order(out_size);
+  std::vector<std::uint8_t> in_windows(out_size);
+  MemoryPcxInput input_one(file);
+  MemoryPcxInput input_two(file);
+  run_length::Reader reader(input_one, work.data(), work.size(), kSizeBytes, file.size());
+  const std::int16_t one = reader.Fill(in_order.data(), in_order.size());
+  const std::int16_t two =
+      run_length::DecodeInWindows(input_two, kSizeBytes, file.size(), in_windows.data(), out_size, WindowsFor(file.size()));
+  PAGIMA_FUZZ_CHECK(one == two);
+  PAGIMA_FUZZ_CHECK(one == imaging_error::kNone || one == imaging_error::kTruncated);
+  if (one == imaging_error::kNone) PAGIMA_FUZZ_CHECK(in_order == in_windows);
+}
+
 }  // namespace
 
 int PcxDecoder(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> file(data, data + size);
+  BareRuns(file);
   if (size < kPcxHeaderBytes) {
     MemoryPcxInput input(file);
     std::uint8_t work[16];
@@ -60,11 +95,16 @@ int PcxDecoder(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> large(6400);
   std::vector<std::uint8_t> first(buffer_size);
   std::vector<std::uint8_t> second(buffer_size);
+  std::vector<std::uint8_t> third(buffer_size);
   MemoryPcxInput input_one(file);
   MemoryPcxInput input_two(file);
+  MemoryPcxInput input_three(file);
   const std::int16_t one = DecodePcx(input_one, small.data(), small.size(), first.data(), width, height);
   const std::int16_t two = DecodePcx(input_two, large.data(), large.size(), second.data(), width, height);
+  const std::int16_t three =
+      DecodePcx(input_three, small.data(), small.size(), third.data(), width, height, WindowsFor(size));
   PAGIMA_FUZZ_CHECK(one == two);
+  PAGIMA_FUZZ_CHECK(one == three);
   PAGIMA_FUZZ_CHECK(one <= 0);
   PAGIMA_FUZZ_CHECK(std::string(ImagingErrorText(one)) != "unknown error");
   if (judged != 0) {
@@ -82,6 +122,7 @@ int PcxDecoder(const std::uint8_t* data, std::size_t size) {
   }
   if (one != 0) return 0;
   PAGIMA_FUZZ_CHECK(first == second);
+  PAGIMA_FUZZ_CHECK(first == third);
   if (width % 8 != 0) {
     const auto tail = static_cast<std::uint8_t>(0xFF >> (width % 8));
     for (std::int32_t y = 0; y < height; ++y) PAGIMA_FUZZ_CHECK((first[stride * static_cast<std::size_t>(y) + stride - 1] & tail) == 0);

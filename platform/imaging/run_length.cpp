@@ -1,0 +1,366 @@
+#include "platform/imaging/run_length.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/imaging/imaging_kit.h"
+#include "platform/imaging/worker_team.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pagima::run_length {
+
+namespace {
+
+// The data is looked at 64 bytes at a time, one bit of a mask per byte,
+// bit 0 the first byte.
+constexpr std::size_t kBlock = 64;
+constexpr std::uint64_t kAllBytes = ~std::uint64_t{0};
+// Bits 1, 3, 5, ... of a mask.
+constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+
+// Which bytes of a block are 0xC0 or above.
+std::uint64_t HighBytes(const std::uint8_t* block) {
+#if defined(__SSE2__)
+  constexpr std::size_t kLane = 16;
+  const __m128i flag = _mm_set1_epi8(static_cast<char>(kRunFlag));
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kBlock; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    const int high = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, flag), flag));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(high)) << i;
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) mask |= static_cast<std::uint64_t>(block[i] >= kRunFlag) << i;
+  return mask;
+#endif
+}
+
+// The count bytes of the runs in a block whose high bytes are `high`;
+// `value_first` (0 or 1) says whether the block's first byte is the value
+// of a run begun before it, and becomes whether the byte after the block
+// is. In a row of high bytes that begins with a code, the codes are the
+// first, third, fifth...; the subtraction finds, for every row at once,
+// whether it began on an even or an odd bit.
+std::uint64_t RunCodes(std::uint64_t high, std::uint64_t& value_first) {
+  const std::uint64_t starts = high & ~value_first;
+  const std::uint64_t runs = ((((starts << 1) | kOddBits) - starts) ^ kOddBits) & high;
+  value_first = runs >> (kBlock - 1);
+  return runs;
+}
+
+// The sum of the counts of the runs `runs` of a block.
+std::uint64_t RunBytes(const std::uint8_t* block, std::uint64_t runs) {
+#if defined(__SSE2__)
+  constexpr std::size_t kLane = 16;
+  const __m128i bit_of_byte = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 1, 2, 4, 8, 16, 32, 64,
+                                            static_cast<char>(128));
+  const __m128i count = _mm_set1_epi8(static_cast<char>(kRunCount));
+  __m128i sums = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kBlock; i += kLane) {
+    // The 16 mask bits of these bytes, spread to 0xFF or 0 per byte.
+    __m128i mask = _mm_cvtsi32_si128(static_cast<int>((runs >> i) & 0xFFFF));
+    mask = _mm_unpacklo_epi8(mask, mask);
+    mask = _mm_unpacklo_epi16(mask, mask);
+    mask = _mm_unpacklo_epi32(mask, mask);
+    mask = _mm_cmpeq_epi8(_mm_and_si128(mask, bit_of_byte), bit_of_byte);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(_mm_and_si128(bytes, count), mask), _mm_setzero_si128()));
+  }
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+  std::uint64_t bytes = 0;
+  for (; runs != 0; runs &= runs - 1) bytes += block[std::countr_zero(runs)] & kRunCount;
+  return bytes;
+#endif
+}
+
+// Decoded bytes of the codes that begin in the first `size` bytes of a
+// block (all 64 readable), with `value_first` as for RunCodes.
+std::uint64_t BlockBytes(const std::uint8_t* block, std::size_t size, std::uint64_t& value_first) {
+  const std::uint64_t valid = size == kBlock ? kAllBytes : (std::uint64_t{1} << size) - 1;
+  const std::uint64_t high = HighBytes(block) & valid;
+  const std::uint64_t values_in = value_first;
+  const std::uint64_t runs = RunCodes(high, value_first);
+  if (size != kBlock) value_first = (runs >> (size - 1)) & 1;
+  const std::uint64_t literals = ~high & ~((runs << 1) | values_in) & valid;
+  return static_cast<std::uint64_t>(std::popcount(literals)) + RunBytes(block, runs);
+}
+
+// Stores `n` copies of `value` (n <= kLongestRun) and up to 63 bytes more
+// after them.
+void StoreRun(std::uint8_t* out, std::size_t n, std::uint8_t value) {
+  const std::uint64_t eight = kEachByte * value;
+  std::memcpy(out, &eight, sizeof eight);
+  if (n > sizeof eight) {
+    for (std::size_t i = sizeof eight; i < kLongestRun + 1; i += sizeof eight) std::memcpy(out + i, &eight, sizeof eight);
+  }
+}
+
+// Copies `n` bytes 16 at a time, so up to 15 bytes more are read and
+// written after them.
+void CopyLiterals(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
+  constexpr std::size_t kPiece = 16;
+  std::uint8_t* const end = out + n;
+  do {
+    std::memcpy(out, in, kPiece);
+    out += kPiece;
+    in += kPiece;
+  } while (out < end);
+}
+
+// How many bytes one block may write at most: one per byte of literals
+// still to be copied, the longest run for every two bytes of the block, and
+// what the stores above put past the end.
+constexpr std::size_t kMostBlockRunBytes = kBlock / 2 * kLongestRun;
+constexpr std::size_t kStoreSlack = kLongestRun + 1;
+// How far past a block the literal copies may read.
+constexpr std::size_t kReadSlack = 16;
+
+// Chunks of a window per thread: more than one, so that a thread whose
+// chunks decode quickly takes more of them.
+constexpr std::size_t kChunksPerThread = 4;
+
+// A window of the data, read into a buffer that holds it and the byte after
+// it (the value of a run whose count byte ends the window).
+struct Window {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::uint64_t at = 0;
+  std::size_t size = 0;
+  std::size_t readable = 0;
+  bool read = false;
+
+  void Read(PcxInput& input, std::uint64_t from, std::uint64_t end, std::size_t most) {
+    at = from;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(most, end - from));
+    readable = size + (from + size < end ? 1 : 0);
+    read = input.ReadAt(from, bytes.get(), readable);
+  }
+  bool Last(std::uint64_t end) const { return at + size == end; }
+};
+
+// One chunk of a window: what its codes give, and where they go.
+struct Chunk {
+  SpanCount count;
+  std::size_t start = 0;  // its first code, in the window
+  std::size_t end = 0;
+  std::size_t offset = 0;  // in the output
+  std::size_t bytes = 0;
+};
+
+}  // namespace
+
+std::int16_t Reader::Fill(std::uint8_t* out, std::size_t count) {
+  std::uint8_t* const out_end = out + count;
+  while (out < out_end) {
+    if (run_left_ > 0) {
+      const std::size_t n = std::min(run_left_, static_cast<std::size_t>(out_end - out));
+      std::memset(out, run_value_, n);
+      out += n;
+      run_left_ -= n;
+      continue;
+    }
+    out = FillFast(out, out_end);
+    if (out == out_end) break;
+    // Near the end of the input chunk or of the output: one code at a
+    // time, refilling between its two bytes where needed.
+    if (in_ == in_end_ && !Refill()) return error_;
+    const std::uint8_t code = *in_++;
+    if (code < kRunFlag) {
+      *out++ = code;
+      continue;
+    }
+    if (in_ == in_end_ && !Refill()) return error_;
+    run_value_ = *in_++;
+    run_left_ = code & kRunCount;
+  }
+  return imaging_error::kNone;
+}
+
+// Decodes whole codes while the input holds both bytes of any code and the
+// output has room for the longest run, so that nothing is checked per code.
+// A plain byte is taken as a run of one of itself, chosen without a branch,
+// which keeps the processor from guessing wrong on mixed codes; short runs
+// are stored eight bytes at a time (the bytes past the run are written over
+// by what follows). Returns where it stopped.
+std::uint8_t* Reader::FillFast(std::uint8_t* out, std::uint8_t* out_end) {
+  constexpr std::size_t kRoom = kLongestRun + 8;
+  if (in_end_ - in_ < 2 || static_cast<std::size_t>(out_end - out) <= kRoom) return out;
+  const std::uint8_t* in = in_;
+  const std::uint8_t* const in_stop = in_end_ - 1;
+  std::uint8_t* const out_stop = out_end - kRoom;
+  while (in < in_stop && out < out_stop) {
+    const std::size_t code = in[0];
+    const std::size_t run = (code + (0x100 - kRunFlag)) >> 8;  // 1 for a run code, else 0
+    const std::uint8_t value = in[run];
+    const std::size_t n = 1 + run * ((code & kRunCount) - 1);  // wraps to 0 for a run of none
+    if (n <= 8) {
+      const std::uint64_t eight = kEachByte * value;
+      std::memcpy(out, &eight, sizeof eight);
+    } else {
+      std::memset(out, value, n);
+    }
+    out += n;
+    in += 1 + run;
+  }
+  in_ = in;
+  return out;
+}
+
+bool Reader::Refill() {
+  if (next_ >= end_) {
+    error_ = imaging_error::kTruncated;
+    return false;
+  }
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(work_bytes_, end_ - next_));
+  if (!input_.ReadAt(next_, work_, count)) {
+    error_ = imaging_error::kReadFailed;
+    return false;
+  }
+  next_ += count;
+  in_ = work_;
+  in_end_ = work_ + count;
+  return true;
+}
+
+SpanCount CountSpan(const std::uint8_t* data, std::size_t size) {
+  SpanCount count;
+  std::uint64_t value_first[2] = {0, 1};
+  // Once both ways of beginning agree on a byte, they agree on the rest.
+  bool agreed = false;
+  std::uint8_t last[kBlock];
+  for (std::size_t at = 0; at < size; at += kBlock) {
+    const std::size_t n = std::min(kBlock, size - at);
+    const std::uint8_t* block = data + at;
+    if (n < kBlock) {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, block, n);
+      block = last;
+    }
+    if (agreed) {
+      const std::uint64_t bytes = BlockBytes(block, n, value_first[0]);
+      count.bytes[0] += bytes;
+      count.bytes[1] += bytes;
+    } else {
+      count.bytes[0] += BlockBytes(block, n, value_first[0]);
+      count.bytes[1] += BlockBytes(block, n, value_first[1]);
+      agreed = value_first[0] == value_first[1];
+    }
+  }
+  count.ends_in_run[0] = value_first[0] != 0;
+  count.ends_in_run[1] = (agreed ? value_first[0] : value_first[1]) != 0;
+  return count;
+}
+
+std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t code_end, std::size_t readable,
+                       std::uint8_t* out, std::size_t out_size) {
+  std::size_t done = 0;
+  // Whole blocks while they lie before code_end with room to read past
+  // them, and the output has room for all they can give: the literals
+  // between two runs are copied when the second run is reached.
+  std::size_t literals = start;
+  std::uint64_t value_first = 0;
+  for (std::size_t block = start;
+       block + kBlock <= code_end && block + kBlock + kReadSlack <= readable &&
+       done + (block + kBlock - literals) + kMostBlockRunBytes + kStoreSlack <= out_size;
+       block += kBlock) {
+    for (std::uint64_t runs = RunCodes(HighBytes(data + block), value_first); runs != 0; runs &= runs - 1) {
+      const std::size_t run = block + static_cast<std::size_t>(std::countr_zero(runs));
+      CopyLiterals(out + done, data + literals, run - literals);
+      done += run - literals;
+      const std::size_t n = data[run] & kRunCount;
+      StoreRun(out + done, n, data[run + 1]);
+      done += n;
+      literals = run + 2;
+    }
+  }
+  // The rest one code at a time.
+  std::size_t at = literals;
+  while (at < code_end && done < out_size) {
+    const std::uint8_t code = data[at];
+    if (code < kRunFlag) {
+      out[done++] = code;
+      ++at;
+      continue;
+    }
+    if (at + 1 >= readable) break;
+    const std::size_t n = std::min<std::size_t>(code & kRunCount, out_size - done);
+    std::memset(out + done, data[at + 1], n);
+    done += n;
+    at += 2;
+  }
+  return done;
+}
+
+
+std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
+                             std::size_t out_size, const PcxThreads& threads) {
+  const unsigned thread_count = std::max(threads.threads, 1u);
+  const std::size_t chunk_bytes = std::max<std::size_t>(threads.chunk_bytes, 1);
+  const std::size_t window_chunks = kChunksPerThread * thread_count;
+  const std::size_t window_bytes = chunk_bytes * window_chunks;
+  // One window is decoded while the next is read.
+  Window windows[2];
+  for (Window& w : windows) w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(window_bytes + 1);
+  std::vector<Chunk> chunks(window_chunks);
+  WorkerTeam team(thread_count - 1);
+
+  Window* current = &windows[0];
+  Window* next = &windows[1];
+  const WorkerTeam::Job count = [&](std::size_t i) {
+    const std::size_t from = i * chunk_bytes;
+    chunks[i].count = CountSpan(current->bytes.get() + from, std::min(chunk_bytes, current->size - from));
+  };
+  const WorkerTeam::Job decode = [&](std::size_t i) {
+    const Chunk& c = chunks[i];
+    DecodeSpan(current->bytes.get(), c.start, c.end, current->readable, out + c.offset, c.bytes);
+  };
+
+  std::uint64_t decoded = 0;
+  // Whether the first byte of the current window is the value of a run.
+  bool value_first = false;
+  if (begin < end) current->Read(input, begin, end, window_bytes);
+  while (begin < end) {
+    if (!current->read) return imaging_error::kReadFailed;
+    const std::size_t in_window = (current->size + chunk_bytes - 1) / chunk_bytes;
+    team.Start(in_window, count);
+    team.Finish();
+    // Where each chunk's codes begin and their bytes go, in order.
+    std::size_t to_decode = 0;
+    while (to_decode < in_window && decoded < out_size) {
+      Chunk& c = chunks[to_decode];
+      const std::size_t from = to_decode * chunk_bytes;
+      const int way = value_first ? 1 : 0;
+      c.start = from + static_cast<std::size_t>(way);
+      c.end = std::min(from + chunk_bytes, current->size);
+      std::uint64_t bytes = c.count.bytes[way];
+      value_first = c.count.ends_in_run[way];
+      // A run whose value the data does not hold gives nothing.
+      if (value_first && current->Last(end) && c.end == current->size) {
+        bytes -= current->bytes[current->size - 1] & kRunCount;
+      }
+      c.offset = static_cast<std::size_t>(decoded);
+      c.bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out_size - decoded));
+      decoded += bytes;
+      ++to_decode;
+    }
+    const bool more = !current->Last(end) && decoded < out_size;
+    team.Start(to_decode, decode);
+    if (more) next->Read(input, current->at + current->size, end, window_bytes);
+    team.Finish();
+    if (!more) break;
+    std::swap(current, next);
+  }
+  return decoded >= out_size ? imaging_error::kNone : imaging_error::kTruncated;
+}
+
+}  // namespace pagima::run_length

@@ -1,0 +1,222 @@
+#include "platform/imaging/run_length.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/imaging_kit.h"
+#include "platform/imaging/pcx_decoder.h"
+
+namespace pagima {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where the run-length data begins in the inputs below: a few bytes that
+// are not part of it, so that offsets into the file and into the data
+// differ.
+constexpr std::uint64_t kDataAt = 3;
+
+// How many bytes the whole codes of `data` give, taken in order.
+std::size_t DecodedBytes(const Bytes& data) {
+  std::size_t bytes = 0;
+  for (std::size_t at = kDataAt; at < data.size();) {
+    if (data[at] < run_length::kRunFlag) {
+      ++bytes;
+      ++at;
+    } else {
+      if (at + 1 < data.size()) bytes += data[at] & run_length::kRunCount;
+      at += 2;
+    }
+  }
+  return bytes;
+}
+
+Bytes Random(std::size_t n, std::uint8_t lowest, std::uint8_t highest, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pick(lowest, highest);
+  Bytes bytes(n);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(pick(random));
+  return bytes;
+}
+
+Bytes Data(std::initializer_list<Bytes> parts) {
+  Bytes data(kDataAt, 0x77);
+  for (const Bytes& part : parts) data.insert(data.end(), part.begin(), part.end());
+  return data;
+}
+
+Bytes Repeat(const Bytes& piece, std::size_t times) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < times; ++i) bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
+}
+
+struct RunsCase {
+  std::string name;
+  std::function<Bytes()> data;
+  // The picture's size from the bytes the data gives.
+  std::function<std::size_t(std::size_t decoded)> out_size;
+  std::int16_t error;
+};
+
+void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
+
+std::size_t Exactly(std::size_t decoded) { return decoded; }
+
+const std::vector<RunsCase>& RunsCases() {
+  using namespace imaging_error;
+  static const std::vector<RunsCase> cases = {
+      {"LiteralsOnly", [] { return Data({Random(3000, 0, 0xBF, 1)}); }, Exactly, kNone},
+      // Runs of one of a high byte: rows of high bytes, begun on odd and even
+      // offsets, that cross every chunk border.
+      {"HighBytesAcrossChunkBorders",
+       [] {
+         return Data({{0x05}, Repeat({0xC1, 0xC7}, 700), {0x10, 0x11}, Repeat({0xC2, 0xFE}, 333), {0x3F},
+                      Repeat({0xC1, 0xC1}, 901), {0xC3, 0x01}});
+       },
+       Exactly, kNone},
+      {"OnlyHighBytes", [] { return Data({Random(4001, 0xC0, 0xFF, 2)}); }, Exactly, kNone},
+      // Runs of 63 at every offset, so that one has its value in the next
+      // chunk wherever the borders fall.
+      {"LongRunsAtEveryOffset",
+       [] {
+         Bytes data = Data({});
+         for (std::uint8_t k = 0; k < 70; ++k) {
+           const Bytes literals(k % 5, static_cast<std::uint8_t>(k));
+           data.insert(data.end(), literals.begin(), literals.end());
+           data.insert(data.end(), {0xFF, static_cast<std::uint8_t>(0xC0 + k % 64)});
+         }
+         return data;
+       },
+       Exactly, kNone},
+      {"RunsOfNoBytes", [] { return Data({Repeat({0xC0, 0xC0, 0xC0, 0x12, 0xC5, 0x34}, 400)}); }, Exactly, kNone},
+      {"MixedBytes", [] { return Data({Random(5000, 0, 0xFF, 3)}); }, Exactly, kNone},
+      {"TooLittleData", [] { return Data({Random(5000, 0, 0xFF, 4)}); },
+       [](std::size_t decoded) { return decoded + 1; }, kTruncated},
+      {"TooMuchData", [] { return Data({Random(5000, 0, 0xFF, 5)}); },
+       [](std::size_t decoded) { return decoded / 2; }, kNone},
+      // The last byte is a run's count: the run has no value and gives nothing.
+      {"EndsBetweenARunsBytes", [] { return Data({Random(3000, 0, 0xBF, 6), {0xC9}}); },
+       [](std::size_t decoded) { return decoded + 1; }, kTruncated},
+      {"EndsBetweenARunsBytesAfterTheLast", [] { return Data({Random(3000, 0, 0xBF, 7), {0xC9}}); }, Exactly, kNone},
+      {"EndsInAStretchOfHighBytes", [] { return Data({Random(2000, 0, 0xFF, 8), Repeat({0xC4}, 1501)}); },
+       [](std::size_t decoded) { return decoded + 1; }, kTruncated},
+      {"NoData", [] { return Data({}); }, [](std::size_t) { return std::size_t{10}; }, kTruncated},
+      {"OneLiteral", [] { return Data({{0x42}}); }, Exactly, kNone},
+  };
+  return cases;
+}
+
+class WindowedRuns : public ::testing::TestWithParam<RunsCase> {};
+
+// Chunks from one byte on, so that borders fall on every side of a code,
+// and larger than the data, and thread counts of one to many.
+constexpr std::size_t kChunkSizes[] = {1, 2, 3, 5, 63, 64, 65, 129, 1000, 100000};
+constexpr unsigned kThreadCounts[] = {1, 2, 3, 8};
+
+TEST_P(WindowedRuns, GiveWhatDecodingInOrderGives) {
+  const Bytes data = GetParam().data();
+  const std::size_t out_size = GetParam().out_size(DecodedBytes(data));
+  MemoryPcxInput in_order_input(data);
+  std::vector<std::uint8_t> work(7);
+  std::vector<std::uint8_t> in_order(out_size);
+  run_length::Reader reader(in_order_input, work.data(), work.size(), kDataAt, data.size());
+  ASSERT_EQ(reader.Fill(in_order.data(), in_order.size()), GetParam().error);
+  for (const unsigned threads : kThreadCounts) {
+    for (const std::size_t chunk : kChunkSizes) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunk));
+      MemoryPcxInput input(data);
+      // Exactly the picture's size: the address sanitizer catches a write
+      // past it.
+      std::vector<std::uint8_t> out(out_size, 0x5A);
+      ASSERT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {threads, 0, chunk}),
+                GetParam().error);
+      if (GetParam().error == imaging_error::kNone) {
+        ASSERT_EQ(out, in_order);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, WindowedRuns, ::testing::ValuesIn(RunsCases()),
+                         [](const ::testing::TestParamInfo<RunsCase>& param_info) { return param_info.param.name; });
+
+// A file whose bytes from `failing_from` on cannot be read.
+class FailingInput final : public PcxInput {
+ public:
+  FailingInput(const Bytes& bytes, std::uint64_t failing_from) : bytes_(bytes), failing_from_(failing_from) {}
+  std::uint64_t Length() override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override {
+    ++reads_;
+    if (offset + count > failing_from_) return false;
+    return MemoryPcxInput(bytes_).ReadAt(offset, into, count);
+  }
+  // Reads asked for, those that failed among them.
+  int reads() const { return reads_; }
+
+ private:
+  const Bytes& bytes_;
+  std::uint64_t failing_from_;
+  int reads_ = 0;
+};
+
+TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
+  const Bytes data = Data({Random(3000, 0, 0xBF, 9)});
+  for (const std::uint64_t failing_from : {std::uint64_t{0}, kDataAt + 10, kDataAt + 2999}) {
+    SCOPED_TRACE("failing from " + std::to_string(failing_from));
+    std::vector<std::uint8_t> out(3000);
+    FailingInput in_order_input(data, failing_from);
+    std::vector<std::uint8_t> work(64);
+    run_length::Reader reader(in_order_input, work.data(), work.size(), kDataAt, data.size());
+    EXPECT_EQ(reader.Fill(out.data(), out.size()), imaging_error::kReadFailed);
+    FailingInput input(data, failing_from);
+    EXPECT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {2, 0, 100}),
+              imaging_error::kReadFailed);
+  }
+}
+
+TEST(WindowedRuns, WindowsPastTheOneThatFillsThePictureAreNotRead) {
+  // Windows of 2 threads x 4 chunks x 100 bytes; the picture is filled by
+  // the first window's literals, and the file cannot be read past it.
+  const Bytes data = Data({Random(5000, 0, 0xBF, 10)});
+  constexpr std::size_t kWindow = 800;
+  FailingInput input(data, kDataAt + kWindow + 1);
+  std::vector<std::uint8_t> out(kWindow - 5);
+  ASSERT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {2, 0, 100}), 0);
+  EXPECT_EQ(input.reads(), 1);
+  EXPECT_EQ(out, Bytes(data.begin() + kDataAt, data.begin() + kDataAt + static_cast<std::ptrdiff_t>(out.size())));
+}
+
+// The counts of a stretch on their own, for each way it may begin.
+TEST(CountSpan, CountsTheCodesForBothWaysOfBeginning) {
+  struct Case {
+    std::string name;
+    Bytes data;
+    std::uint64_t bytes[2];
+    bool ends_in_run[2];
+  };
+  const Case cases[] = {
+      {"Empty", {}, {0, 0}, {false, true}},
+      {"Literal", {0x01}, {1, 0}, {false, false}},
+      {"RunCount", {0xC5}, {5, 0}, {true, false}},
+      {"Run", {0xC5, 0xC3}, {5, 3}, {false, true}},
+      {"RunThenLiteral", {0xC5, 0x07, 0x08}, {6, 2}, {false, false}},
+      {"LongRowOfHighBytes", Repeat({0xC2, 0xC4}, 50), {100, 200}, {false, true}},
+      {"RowOfHighBytesEndingOdd", Repeat({0xC1}, 129), {65, 64}, {true, false}},
+  };
+  for (const Case& c : cases) {
+    const run_length::SpanCount count = run_length::CountSpan(c.data.data(), c.data.size());
+    for (int way = 0; way < 2; ++way) {
+      EXPECT_EQ(count.bytes[way], c.bytes[way]) << c.name << ", way " << way;
+      EXPECT_EQ(count.ends_in_run[way], c.ends_in_run[way]) << c.name << ", way " << way;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagima
