@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -152,17 +153,17 @@ class FailingInput final : public PcxInput {
   FailingInput(const Bytes& bytes, std::uint64_t failing_from) : bytes_(bytes), failing_from_(failing_from) {}
   std::uint64_t Length() override { return bytes_.size(); }
   bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override {
-    ++reads_;
+    furthest_ = std::max(furthest_, offset + count);
     if (offset + count > failing_from_) return false;
     return MemoryPcxInput(bytes_).ReadAt(offset, into, count);
   }
-  // Reads asked for, those that failed among them.
-  int reads() const { return reads_; }
+  // The end of the furthest read asked for, failed or not.
+  std::uint64_t furthest() const { return furthest_; }
 
  private:
   const Bytes& bytes_;
   std::uint64_t failing_from_;
-  int reads_ = 0;
+  std::uint64_t furthest_ = 0;
 };
 
 TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
@@ -188,7 +189,7 @@ TEST(WindowedRuns, WindowsPastTheOneThatFillsThePictureAreNotRead) {
   FailingInput input(data, kDataAt + kWindow + 1);
   std::vector<std::uint8_t> out(kWindow - 5);
   ASSERT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {2, 0, 100}), 0);
-  EXPECT_EQ(input.reads(), 1);
+  EXPECT_EQ(input.furthest(), kDataAt + kWindow);
   EXPECT_EQ(out, Bytes(data.begin() + kDataAt, data.begin() + kDataAt + static_cast<std::ptrdiff_t>(out.size())));
 }
 

@@ -779,6 +779,25 @@ DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, 
   return dos_error::kNone;
 }
 
+// The host's positioned reads, which share no state between threads.
+DosError VirtualDrive::ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                              std::size_t& done) {
+  done = 0;
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  auto* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    const ssize_t got = ::pread(file->fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorOfErrno(errno, dos_error::kReadFault);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return dos_error::kNone;
+}
+
 // Function 40h: writes all `count` bytes or reports why not (39 when the
 // disk is full, 29 for a device error), with `done` the bytes written. A
 // handle opened for reading refuses (5). A file cannot grow past 4 GiB - 1.

@@ -74,6 +74,7 @@ class VirtualDrive final : public DosFiles {
   DosError OpenForReading(const std::string& name, FileHandle& handle) override;
   DosError Create(const std::string& name, FileHandle& handle) override;
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override;
+  DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& done) override;
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override;
   DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override;
   DosError Length(FileHandle handle, std::uint32_t& length) override;

@@ -17,6 +17,7 @@ using DosError = std::uint16_t;
 // The DOS error codes the system maps onto its own statuses.
 namespace dos_error {
 inline constexpr DosError kNone = 0;
+inline constexpr DosError kInvalidFunction = 1;
 inline constexpr DosError kFileNotFound = 2;
 inline constexpr DosError kPathNotFound = 3;
 inline constexpr DosError kTooManyOpenFiles = 4;
@@ -92,6 +93,19 @@ class DosFiles {
   virtual DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) = 0;
   virtual DosError Length(FileHandle handle, std::uint32_t& length) = 0;
   virtual DosError Close(FileHandle handle) = 0;
+
+  // Reads up to `count` bytes at `offset` (fewer only at the end of file)
+  // and leaves the handle's position where it was. Several threads may read
+  // one handle so at once, while nothing else is asked of the service. A
+  // service without such reads answers kInvalidFunction.
+  virtual DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& done) {
+    (void)handle;
+    (void)offset;
+    (void)buffer;
+    (void)count;
+    done = 0;
+    return dos_error::kInvalidFunction;
+  }
 
   // Date and time stamp through a handle (function 57h).
   virtual DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) = 0;

@@ -29,6 +29,8 @@ class PcxInput {
   virtual std::uint64_t Length() = 0;
   // Reads exactly `count` bytes at `offset`; false when that cannot be done.
   virtual bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) = 0;
+  // Whether several threads may call ReadAt at once.
+  virtual bool ConcurrentReads() { return false; }
 };
 
 // A file held in memory.
@@ -37,6 +39,7 @@ class MemoryPcxInput final : public PcxInput {
   explicit MemoryPcxInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
   std::uint64_t Length() override { return bytes_.size(); }
   bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override;
+  bool ConcurrentReads() override { return true; }
 
  private:
   const std::vector<std::uint8_t>& bytes_;
@@ -56,10 +59,10 @@ struct PcxFormat {
 std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_length, PcxFormat& format);
 
 // How a large picture of one bit per pixel (the kind this program writes)
-// is decoded: its run-length data is read in windows of `threads` * 4
-// chunks of `chunk_bytes`, and the chunks of a window are counted, then
-// decoded each to its own place in the picture, on `threads` threads (the
-// caller's among them). The default decodes every picture in order
+// is decoded: its run-length data is taken in windows of `threads` * 4
+// chunks of `chunk_bytes`; while the chunks of one window are decoded, each
+// to its own place in the picture, those of the next are read and counted,
+// all on `threads` threads (the caller's among them). The default decodes every picture in order
 // through the work buffer.
 struct PcxThreads {
   unsigned threads = 1;

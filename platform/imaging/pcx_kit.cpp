@@ -57,7 +57,11 @@ constexpr std::array<ErrorText, 25> kErrorTexts = {{
 // A file of the DOS drive, open for the decoder; closed when it goes.
 class DosPcxInput final : public PcxInput {
  public:
-  DosPcxInput(DosFiles& files, FileHandle handle) : files_(files), handle_(handle) {}
+  // A read of no bytes tells whether the service reads at offsets.
+  DosPcxInput(DosFiles& files, FileHandle handle) : files_(files), handle_(handle) {
+    std::size_t none = 0;
+    reads_at_offsets_ = files_.ReadAt(handle_, 0, nullptr, 0, none) == dos_error::kNone;
+  }
   ~DosPcxInput() override { files_.Close(handle_); }
   DosPcxInput(const DosPcxInput&) = delete;
   DosPcxInput& operator=(const DosPcxInput&) = delete;
@@ -68,6 +72,10 @@ class DosPcxInput final : public PcxInput {
   }
 
   bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override {
+    if (reads_at_offsets_) {
+      std::size_t done = 0;
+      return files_.ReadAt(handle_, offset, into, count, done) == dos_error::kNone && done == count;
+    }
     if (offset != position_) {
       std::uint32_t now = 0;
       if (files_.Seek(handle_, static_cast<std::int64_t>(offset), SeekOrigin::kStart, now) != dos_error::kNone) return false;
@@ -84,9 +92,12 @@ class DosPcxInput final : public PcxInput {
     return true;
   }
 
+  bool ConcurrentReads() override { return reads_at_offsets_; }
+
  private:
   DosFiles& files_;
   FileHandle handle_;
+  bool reads_at_offsets_ = false;
   std::uint64_t position_ = 0;
 };
 

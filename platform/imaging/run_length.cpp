@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/imaging/imaging_kit.h"
@@ -130,31 +131,33 @@ constexpr std::size_t kReadSlack = 16;
 // chunks decode quickly takes more of them.
 constexpr std::size_t kChunksPerThread = 4;
 
-// A window of the data, read into a buffer that holds it and the byte after
-// it (the value of a run whose count byte ends the window).
-struct Window {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::uint64_t at = 0;
-  std::size_t size = 0;
-  std::size_t readable = 0;
-  bool read = false;
-
-  void Read(PcxInput& input, std::uint64_t from, std::uint64_t end, std::size_t most) {
-    at = from;
-    size = static_cast<std::size_t>(std::min<std::uint64_t>(most, end - from));
-    readable = size + (from + size < end ? 1 : 0);
-    read = input.ReadAt(from, bytes.get(), readable);
-  }
-  bool Last(std::uint64_t end) const { return at + size == end; }
-};
-
-// One chunk of a window: what its codes give, and where they go.
+// One chunk of a window: whether it could be read, what its codes give,
+// and where they go.
 struct Chunk {
+  bool read = false;
   SpanCount count;
   std::size_t start = 0;  // its first code, in the window
   std::size_t end = 0;
   std::size_t offset = 0;  // in the output
   std::size_t bytes = 0;
+};
+
+// A window of the data, in a buffer that holds it and the byte after it
+// (the value of a run whose count byte ends the window, read only then).
+struct Window {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::vector<Chunk> chunks;
+  std::uint64_t at = 0;
+  std::size_t size = 0;
+  std::size_t readable = 0;
+
+  void Place(std::uint64_t from, std::uint64_t end, std::size_t most, std::size_t chunk_bytes) {
+    at = from;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(most, end - from));
+    readable = size;
+    chunks.assign((size + chunk_bytes - 1) / chunk_bytes, Chunk{});
+  }
+  bool Last(std::uint64_t end) const { return at + size == end; }
 };
 
 }  // namespace
@@ -304,49 +307,70 @@ std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t 
 
 std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                              std::size_t out_size, const PcxThreads& threads) {
+  if (begin >= end) return imaging_error::kTruncated;
   const unsigned thread_count = std::max(threads.threads, 1u);
   const std::size_t chunk_bytes = std::max<std::size_t>(threads.chunk_bytes, 1);
-  const std::size_t window_chunks = kChunksPerThread * thread_count;
-  const std::size_t window_bytes = chunk_bytes * window_chunks;
-  // One window is decoded while the next is read.
+  const std::size_t window_bytes = chunk_bytes * kChunksPerThread * thread_count;
   Window windows[2];
   for (Window& w : windows) w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(window_bytes + 1);
-  std::vector<Chunk> chunks(window_chunks);
   WorkerTeam team(thread_count - 1);
+  // An input that cannot be read from several threads at once is read from
+  // one at a time.
+  const bool concurrent = input.ConcurrentReads();
+  std::mutex reading;
 
+  // The pieces of work while one window is decoded: its chunks, then those
+  // of the next window, read and counted.
   Window* current = &windows[0];
   Window* next = &windows[1];
-  const WorkerTeam::Job count = [&](std::size_t i) {
+  std::size_t to_decode = 0;
+  const WorkerTeam::Job work = [&](std::size_t piece) {
+    if (piece < to_decode) {
+      const Chunk& c = current->chunks[piece];
+      DecodeSpan(current->bytes.get(), c.start, c.end, current->readable, out + c.offset, c.bytes);
+      return;
+    }
+    const std::size_t i = piece - to_decode;
+    Chunk& c = next->chunks[i];
     const std::size_t from = i * chunk_bytes;
-    chunks[i].count = CountSpan(current->bytes.get() + from, std::min(chunk_bytes, current->size - from));
-  };
-  const WorkerTeam::Job decode = [&](std::size_t i) {
-    const Chunk& c = chunks[i];
-    DecodeSpan(current->bytes.get(), c.start, c.end, current->readable, out + c.offset, c.bytes);
+    const std::size_t size = std::min(chunk_bytes, next->size - from);
+    if (concurrent) {
+      c.read = input.ReadAt(next->at + from, next->bytes.get() + from, size);
+    } else {
+      const std::lock_guard<std::mutex> lock(reading);
+      c.read = input.ReadAt(next->at + from, next->bytes.get() + from, size);
+    }
+    if (c.read) c.count = CountSpan(next->bytes.get() + from, size);
   };
 
+  next->Place(begin, end, window_bytes, chunk_bytes);
+  team.Start(next->chunks.size(), work);
+  team.Finish();
+  std::swap(current, next);
   std::uint64_t decoded = 0;
   // Whether the first byte of the current window is the value of a run.
   bool value_first = false;
-  if (begin < end) current->Read(input, begin, end, window_bytes);
-  while (begin < end) {
-    if (!current->read) return imaging_error::kReadFailed;
-    const std::size_t in_window = (current->size + chunk_bytes - 1) / chunk_bytes;
-    team.Start(in_window, count);
-    team.Finish();
+  for (;;) {
     // Where each chunk's codes begin and their bytes go, in order.
-    std::size_t to_decode = 0;
-    while (to_decode < in_window && decoded < out_size) {
-      Chunk& c = chunks[to_decode];
+    to_decode = 0;
+    while (to_decode < current->chunks.size() && decoded < out_size) {
+      Chunk& c = current->chunks[to_decode];
+      if (!c.read) return imaging_error::kReadFailed;
       const std::size_t from = to_decode * chunk_bytes;
       const int way = value_first ? 1 : 0;
       c.start = from + static_cast<std::size_t>(way);
       c.end = std::min(from + chunk_bytes, current->size);
       std::uint64_t bytes = c.count.bytes[way];
       value_first = c.count.ends_in_run[way];
-      // A run whose value the data does not hold gives nothing.
-      if (value_first && current->Last(end) && c.end == current->size) {
-        bytes -= current->bytes[current->size - 1] & kRunCount;
+      if (value_first && c.end == current->size) {
+        if (current->Last(end)) {
+          // A run whose value the data does not hold gives nothing.
+          bytes -= current->bytes[current->size - 1] & kRunCount;
+        } else if (input.ReadAt(current->at + current->size, current->bytes.get() + current->size, 1)) {
+          current->readable = current->size + 1;
+        } else {
+          return imaging_error::kReadFailed;
+        }
       }
       c.offset = static_cast<std::size_t>(decoded);
       c.bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out_size - decoded));
@@ -354,8 +378,12 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
       ++to_decode;
     }
     const bool more = !current->Last(end) && decoded < out_size;
-    team.Start(to_decode, decode);
-    if (more) next->Read(input, current->at + current->size, end, window_bytes);
+    if (more) {
+      next->Place(current->at + current->size, end, window_bytes, chunk_bytes);
+    } else {
+      next->chunks.clear();
+    }
+    team.Start(to_decode + next->chunks.size(), work);
     team.Finish();
     if (!more) break;
     std::swap(current, next);
