@@ -521,6 +521,26 @@ TEST_F(VirtualDriveTest, HandleOperations) {
   }
 }
 
+TEST_F(VirtualDriveTest, ReadsAtOffsetsLeaveThePositionAlone) {
+  tree.MakeFile("work/data.bin", "0123456789");
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.OpenForReading("data.bin", handle), dos_error::kNone);
+  std::uint32_t position = 0;
+  ASSERT_EQ(drive.Seek(handle, 2, SeekOrigin::kStart, position), dos_error::kNone);
+  char buffer[8] = {};
+  std::size_t done = 0;
+  ASSERT_EQ(drive.ReadAt(handle, 7, buffer, 8, done), dos_error::kNone);
+  EXPECT_EQ(std::string(buffer, done), "789");  // fewer at the end of the file
+  ASSERT_EQ(drive.ReadAt(handle, 0, buffer, 4, done), dos_error::kNone);
+  EXPECT_EQ(std::string(buffer, done), "0123");
+  ASSERT_EQ(drive.ReadAt(handle, 12, buffer, 4, done), dos_error::kNone);
+  EXPECT_EQ(done, 0u);
+  ASSERT_EQ(drive.Read(handle, buffer, 3, done), dos_error::kNone);
+  EXPECT_EQ(std::string(buffer, done), "234");
+  ASSERT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(drive.ReadAt(handle, 0, buffer, 1, done), dos_error::kInvalidHandle);
+}
+
 TEST_F(VirtualDriveTest, AWriteThatDoesNotFitReportsDiskFullWithWhatWasWritten) {
   FileHandle handle = 0;
   ASSERT_EQ(drive.Create("full.bin", handle), dos_error::kNone);
