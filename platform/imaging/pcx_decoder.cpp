@@ -132,10 +132,11 @@ void ConvertLine(const PcxFormat& f, const std::uint8_t* line, const Lightness& 
   }
 }
 
-// Decoding in windows pays from a few megabytes on; more than eight
-// threads gain little more, the work of each being short.
+// Decoding in windows pays from a few megabytes on. Every further
+// processor still shortens the load of the largest picture; sixteen
+// threads at most keep their windows at 8 MB.
 constexpr std::uint64_t kWindowsFromBytes = 4u << 20;
-constexpr unsigned kMostDecodeThreads = 8;
+constexpr unsigned kMostDecodeThreads = 16;
 
 }  // namespace
 

@@ -68,7 +68,7 @@ struct PcxThreads {
   unsigned threads = 1;
   // The least run-length data a picture is decoded in windows from.
   std::uint64_t from_bytes = std::numeric_limits<std::uint64_t>::max();
-  std::size_t chunk_bytes = 128u << 10;
+  std::size_t chunk_bytes = 64u << 10;
 };
 
 // Windows from a few megabytes of data on, on as many threads as the host

@@ -98,25 +98,37 @@ std::uint64_t BlockBytes(const std::uint8_t* block, std::size_t size, std::uint6
 }
 
 // Stores `n` copies of `value` (n <= kLongestRun) and up to 63 bytes more
-// after them.
+// after them: 16 bytes for the short runs nearly all runs are, so that the
+// one branch is rarely taken, 64 for the rest.
 void StoreRun(std::uint8_t* out, std::size_t n, std::uint8_t value) {
-  const std::uint64_t eight = kEachByte * value;
-  std::memcpy(out, &eight, sizeof eight);
-  if (n > sizeof eight) {
-    for (std::size_t i = sizeof eight; i < kLongestRun + 1; i += sizeof eight) std::memcpy(out + i, &eight, sizeof eight);
+  constexpr std::size_t kShort = 16;
+#if defined(__SSE2__)
+  const __m128i sixteen = _mm_set1_epi8(static_cast<char>(value));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sixteen);
+  if (n > kShort) [[unlikely]] {
+    for (std::size_t i = kShort; i < kLongestRun + 1; i += kShort) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sixteen);
+    }
   }
+#else
+  std::uint8_t sixteen[kShort];
+  std::memset(sixteen, value, kShort);
+  std::memcpy(out, sixteen, kShort);
+  if (n > kShort) [[unlikely]] {
+    for (std::size_t i = kShort; i < kLongestRun + 1; i += kShort) std::memcpy(out + i, sixteen, kShort);
+  }
+#endif
 }
 
 // Copies `n` bytes 16 at a time, so up to 15 bytes more are read and
-// written after them.
+// written after them (16 when n is 0). Literals between two runs are
+// seldom more than 16, so the loop is rarely entered.
 void CopyLiterals(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
   constexpr std::size_t kPiece = 16;
-  std::uint8_t* const end = out + n;
-  do {
-    std::memcpy(out, in, kPiece);
-    out += kPiece;
-    in += kPiece;
-  } while (out < end);
+  std::memcpy(out, in, kPiece);
+  if (n > kPiece) [[unlikely]] {
+    for (std::size_t i = kPiece; i < n; i += kPiece) std::memcpy(out + i, in + i, kPiece);
+  }
 }
 
 // How many bytes one block may write at most: one per byte of literals
@@ -130,6 +142,34 @@ constexpr std::size_t kReadSlack = 16;
 // Chunks of a window per thread: more than one, so that a thread whose
 // chunks decode quickly takes more of them.
 constexpr std::size_t kChunksPerThread = 4;
+
+// The host's smallest page: writing one byte in each brings a fresh buffer
+// into memory.
+constexpr std::size_t kPageBytes = 4096;
+
+// Writes one byte in each page of the picture, in shares that several
+// threads take at once, while the first window is read. The host clears a
+// fresh page when it is first written; left to the decoding, the threads
+// would meet on the same pages and wait for each other there. (Writing the
+// pages just ahead of the decoding, window by window, was slower still.)
+class PageShares {
+ public:
+  PageShares(std::uint8_t* out, std::size_t out_size, std::size_t shares)
+      : out_(out), out_size_(out_size), shares_(shares) {}
+
+  std::size_t Shares() const { return shares_; }
+
+  void Write(std::size_t share) const {
+    const std::size_t first = out_size_ * share / shares_;
+    const std::size_t last = out_size_ * (share + 1) / shares_;
+    for (std::size_t at = (first + kPageBytes - 1) / kPageBytes * kPageBytes; at < last; at += kPageBytes) out_[at] = 0;
+  }
+
+ private:
+  std::uint8_t* out_;
+  std::size_t out_size_;
+  std::size_t shares_;
+};
 
 // One chunk of a window: whether it could be read, what its codes give,
 // and where they go.
@@ -320,11 +360,19 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
   std::mutex reading;
 
   // The pieces of work while one window is decoded: its chunks, then those
-  // of the next window, read and counted.
+  // of the next window, read and counted; before the first window, the
+  // pages of the picture too.
   Window* current = &windows[0];
   Window* next = &windows[1];
+  const PageShares pages(out, out_size, thread_count * kChunksPerThread);
+  std::size_t to_write = 0;
   std::size_t to_decode = 0;
   const WorkerTeam::Job work = [&](std::size_t piece) {
+    if (piece < to_write) {
+      pages.Write(piece);
+      return;
+    }
+    piece -= to_write;
     if (piece < to_decode) {
       const Chunk& c = current->chunks[piece];
       DecodeSpan(current->bytes.get(), c.start, c.end, current->readable, out + c.offset, c.bytes);
@@ -344,7 +392,8 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
   };
 
   next->Place(begin, end, window_bytes, chunk_bytes);
-  team.Start(next->chunks.size(), work);
+  to_write = pages.Shares();
+  team.Start(to_write + next->chunks.size(), work);
   team.Finish();
   std::swap(current, next);
   std::uint64_t decoded = 0;
@@ -383,6 +432,7 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
     } else {
       next->chunks.clear();
     }
+    to_write = 0;
     team.Start(to_decode + next->chunks.size(), work);
     team.Finish();
     if (!more) break;
