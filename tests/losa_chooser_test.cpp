@@ -1,6 +1,6 @@
-// The file chooser on a mounted temporary tree, driven by scripted keys:
-// the query line, the listings, walking the tree, the statuses and the
-// remembered menu positions.
+// The file chooser on a mounted temporary tree, driven by scripted keys and
+// clicks: the query line, the listings, walking the tree, the statuses and
+// the remembered menu positions.
 #include "files/losa_chooser.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "clicking_mouse.h"
 #include "drive_fixture.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
@@ -25,12 +26,15 @@
 namespace pagima {
 namespace {
 
+using testing::ClickingMouse;
 using testing::RowText;
 
 // The chooser's menu: rows 1..9 from column 68 (left 64, item margin 4).
 constexpr int kMenuItemColumn = 68;
 constexpr int kMenuRows = 9;
 constexpr int kNameWidth = 12;
+// What the mouse reset answers when there is a mouse.
+constexpr std::int16_t kMousePresent = -1;
 
 struct Outcome {
   std::int16_t status = 99;
@@ -41,13 +45,15 @@ struct Outcome {
 };
 
 // Drive C: is the folder "c" of a temporary tree; C:\ is current. The
-// tree's files are made by each test before the first call.
+// tree's files are made by each test before the first call. With a mouse,
+// a test clicks through `mouse`.
 struct ChooserRig {
-  ChooserRig() : display(false) {
+  explicit ChooserRig(bool mouse_present = false)
+      : display(mouse_present), mouse(display.mouse()), with_mouse(mouse_present) {
     tree.MakeDir("c");
     platform.memory = &memory;
     platform.video = &display.vga();
-    platform.mouse = &display.mouse();
+    platform.mouse = &mouse;
     platform.keyboard = &keyboard;
     platform.clock = &clock;
     platform.sound = &sound;
@@ -63,7 +69,7 @@ struct ChooserRig {
                  std::string options = MakeChooserOptions(3, 1), std::int16_t backup = 0) {
     if (!drive) drive.emplace(tree.Path("c"), tree.Path("c"));
     platform.files = &*drive;
-    ChooserScreen screen{font, 0, saves, mouse_state};
+    ChooserScreen screen{font, static_cast<std::int16_t>(with_mouse ? kMousePresent : 0), saves, mouse_state};
     Outcome out;
     out.name = initial;
     out.backup = backup;
@@ -77,6 +83,13 @@ struct ChooserRig {
     keyboard.Type("\x1b").Type(text).Type("\r");
     return *this;
   }
+  // Clicks menu row `row` of the current page; the script waits a few
+  // looks, until the click has been taken.
+  ChooserRig& Click(int row) {
+    keyboard.Do([this, row] { mouse.Click(row, kMenuItemColumn); }).Quiet(kLooksForAClick);
+    return *this;
+  }
+  static constexpr int kLooksForAClick = 5;
   // Chooses menu row `row` of the current page by its letter.
   ChooserRig& Pick(int row) {
     keyboard.Type(std::string(1, static_cast<char>('A' + row - 1)));
@@ -104,6 +117,8 @@ struct ChooserRig {
   std::optional<VirtualDrive> drive;
   FakeMemory memory;
   HeadlessDisplay display;
+  ClickingMouse mouse;
+  bool with_mouse;
   FakeKeyboard keyboard;
   FakeClock clock;
   FakeSound sound;
@@ -157,7 +172,7 @@ TEST_F(ChooserTest, OutcomesOfATypedQueryInARootWithoutSubdirectories) {
 
 // C:\WORK holds a.txt, b.txt and SUB; SUB holds c.txt and d.doc.
 struct WalkRig : ChooserRig {
-  WalkRig() {
+  explicit WalkRig(bool mouse_present = false) : ChooserRig(mouse_present) {
     Dir("WORK/SUB");
     File("WORK/a.txt");
     File("WORK/b.txt");
@@ -167,6 +182,26 @@ struct WalkRig : ChooserRig {
 };
 
 struct WalkTest : ::testing::Test, WalkRig {};
+
+// The same tree with a mouse.
+struct ClickRig : WalkRig {
+  ClickRig() : WalkRig(true) {}
+};
+struct ClickTest : ::testing::Test, ClickRig {};
+
+TEST_F(ClickTest, ClicksWalkIntoADirectoryAndChooseAFile) {
+  std::vector<std::string> work, sub;
+  Query("C:\\WORK\\*.txt").See(work).Click(3);  // SUB
+  See(sub).Click(3);                               // c.txt
+  const Outcome out = Choose("*.txt");
+
+  EXPECT_EQ(work, (std::vector<std::string>{".", "..", "SUB", "b.txt", "a.txt"}));
+  EXPECT_EQ(sub, (std::vector<std::string>{".", "..", "c.txt"}));
+  EXPECT_EQ(out.status, chooser_status::kChosen);
+  EXPECT_EQ(out.name, "C:\\WORK\\SUB\\c.txt");
+  EXPECT_EQ(out.options[14], 3);  // the row clicked last
+  EXPECT_TRUE(keyboard.ScriptDone());
+}
 
 TEST_F(WalkTest, DownUpAndAroundKeepsTheMaskAndPreselectsTheDirectoryLeft) {
   std::vector<std::string> work, sub, sub_again;
