@@ -761,14 +761,15 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
   return dos_error::kAccessDenied;
 }
 
-// Function 3Fh: reads up to `count` bytes; fewer only at the end of file.
-DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) {
-  done = 0;
-  OpenFile* file = Find(handle);
-  if (!file) return dos_error::kInvalidHandle;
+namespace {
+
+// Reads until `count` bytes are in or the file ends. `read_once(into,
+// wanted, done)` is one read of the host, `done` bytes into the request.
+template <typename ReadOnce>
+DosError ReadFully(ReadOnce read_once, void* buffer, std::size_t count, std::size_t& done) {
   auto* bytes = static_cast<char*>(buffer);
   while (done < count) {
-    const ssize_t got = ::read(file->fd, bytes + done, count - done);
+    const ssize_t got = read_once(bytes + done, count - done, done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return DosErrorOfErrno(errno, dos_error::kReadFault);
@@ -779,23 +780,30 @@ DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, 
   return dos_error::kNone;
 }
 
+}  // namespace
+
+// Function 3Fh: reads up to `count` bytes; fewer only at the end of file.
+DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) {
+  done = 0;
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  const int fd = file->fd;
+  return ReadFully([fd](char* into, std::size_t wanted, std::size_t) { return ::read(fd, into, wanted); }, buffer,
+                   count, done);
+}
+
 // The host's positioned reads, which share no state between threads.
 DosError VirtualDrive::ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
                               std::size_t& done) {
   done = 0;
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
-  auto* bytes = static_cast<char*>(buffer);
-  while (done < count) {
-    const ssize_t got = ::pread(file->fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorOfErrno(errno, dos_error::kReadFault);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return dos_error::kNone;
+  const int fd = file->fd;
+  return ReadFully(
+      [fd, offset](char* into, std::size_t wanted, std::size_t so_far) {
+        return ::pread(fd, into, wanted, static_cast<off_t>(offset + so_far));
+      },
+      buffer, count, done);
 }
 
 // Function 40h: writes all `count` bytes or reports why not (39 when the
