@@ -1,6 +1,11 @@
 #include "app/pcx_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/dos_file.h"
@@ -14,37 +19,20 @@ namespace pagima {
 
 namespace {
 
-// Encoded scan lines are collected and written in large pieces.
-constexpr std::size_t kOutputBufferSize = 1024 * 1024;
+// The bands of a picture are drawn and encoded on helper threads, a few
+// text lines to a piece, while this thread reads the text ahead and writes
+// the pieces already done, in order. Only this thread asks the file
+// service anything. A piece holds about this many bytes of scan lines.
+constexpr std::size_t kPieceScanBytes = 128 * 1024;
+// Threads beside the caller's: the writing thread keeps up with that many.
+constexpr unsigned kMostHelpers = 3;
+// Pieces in the ring for each thread that encodes.
+constexpr std::size_t kPlacesPerThread = 4;
 
 // Where the dialogue shows the percentage: white on black on row 9.
 constexpr std::int16_t kProgressRow = 9;
 constexpr std::int16_t kProgressForeground = 15;
 constexpr std::int16_t kProgressBackground = 0;
-
-class BufferedOutput {
- public:
-  BufferedOutput(DosFile& file, std::size_t most_per_line)
-      : file_(file), most_per_line_(most_per_line), buffer_(std::max(kOutputBufferSize, most_per_line) + kEncodeSlack) {}
-
-  // Encodes one scan line onto the end of the buffer, writing the buffer
-  // first when the line might not fit.
-  void AppendEncoded(const std::uint8_t* scan, std::size_t width) {
-    if (used_ + most_per_line_ + kEncodeSlack > buffer_.size()) Flush();
-    used_ += EncodeScanLine(scan, width, buffer_.data() + used_);
-  }
-
-  void Flush() {
-    if (used_ > 0) file_.Write(buffer_.data(), used_);
-    used_ = 0;
-  }
-
- private:
-  DosFile& file_;
-  std::size_t most_per_line_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t used_ = 0;
-};
 
 // Where the batch percentage goes: the console column after the name and
 // one empty column; a name that leaves no room on the 80-column line puts
@@ -73,6 +61,129 @@ void ShowProgress(Platform& platform, const ProgramState& state, int progress_co
   console.WriteAtColumn(progress_column, ProgressText(ProgressPercent(line, state.LineCount)));
 }
 
+// A few text lines of the picture, drawn and encoded as one piece.
+struct Piece {
+  Piece(const GlyphTable& table, int rows, std::size_t width, std::size_t lines_per_piece, std::size_t most_encoded)
+      : lines(lines_per_piece), band(table, rows, width), encoded(new std::uint8_t[most_encoded]) {
+    for (std::string& line : lines) line.reserve(width);
+  }
+
+  std::vector<std::string> lines;  // kept to the picture's width
+  std::size_t count = 0;           // lines in use
+  TextBand band;
+  // Left uninitialised: only the pages an encoding reaches are touched.
+  std::unique_ptr<std::uint8_t[]> encoded;
+  std::size_t used = 0;
+  bool done = false;  // encoded (under the ring's lock)
+};
+
+// The pieces of a picture pass through a ring: this thread reads the text
+// into the free places, helper threads draw and encode them in turn, and
+// this thread writes them in order as they are done. Only this thread asks
+// the file service anything, in the order of a single thread.
+class PieceRing {
+ public:
+  PieceRing(const GlyphTable& table, int rows, std::size_t width, std::size_t lines_per_piece, std::size_t places,
+            unsigned helpers)
+      : rows_(rows), width_(width), wake_after_(std::max<std::size_t>(places / 2, 1)) {
+    const std::size_t most = lines_per_piece * static_cast<std::size_t>(rows) * MostEncodedBytes(width) + kEncodeSlack;
+    pieces_.reserve(places);
+    for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(table, rows, width, lines_per_piece, most);
+    for (unsigned i = 0; i < helpers; ++i) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        break;  // this thread encodes what no helper takes
+      }
+    }
+  }
+
+  // Helpers finish the piece they hold and end; the pieces go after them.
+  ~PieceRing() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  PieceRing(const PieceRing&) = delete;
+  PieceRing& operator=(const PieceRing&) = delete;
+
+  std::size_t Places() const { return pieces_.size(); }
+
+  // The place of piece `n`: free to be filled once piece n - Places() is
+  // written.
+  Piece& At(std::size_t n) { return pieces_[n % pieces_.size()]; }
+
+  // Piece `n` (the next after those handed over before) is filled. Idle
+  // helpers are woken only once a few pieces wait: each waking costs this
+  // thread a system call, and the helpers are faster than the writing.
+  void HandOver(std::size_t n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    At(n).done = false;
+    handed_ = n + 1;
+    if (idle_ > 0 && handed_ - taken_ >= wake_after_) queued_.notify_all();
+  }
+
+  // Waits until piece `n` is encoded; when no helper has taken it yet this
+  // thread encodes it (and wakes the helpers for the rest).
+  Piece& Encoded(std::size_t n) {
+    Piece& piece = At(n);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (taken_ <= n) {
+      taken_ = n + 1;
+      if (idle_ > 0 && handed_ > taken_) queued_.notify_all();
+      lock.unlock();
+      Encode(piece);
+      return piece;
+    }
+    finished_.wait(lock, [&] { return piece.done; });
+    return piece;
+  }
+
+ private:
+  void Encode(Piece& piece) {
+    std::uint8_t* out = piece.encoded.get();
+    for (std::size_t i = 0; i < piece.count; ++i) {
+      piece.band.Draw(piece.lines[i]);
+      for (int r = 0; r < rows_; ++r) out += EncodeScanLine(piece.band.Row(r), width_, out);
+    }
+    piece.used = static_cast<std::size_t>(out - piece.encoded.get());
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (!stopping_ && taken_ == handed_) {
+        ++idle_;
+        queued_.wait(lock, [this] { return stopping_ || taken_ < handed_; });
+        --idle_;
+      }
+      if (stopping_) return;
+      Piece& piece = At(taken_++);
+      lock.unlock();
+      Encode(piece);
+      lock.lock();
+      piece.done = true;
+      finished_.notify_all();
+    }
+  }
+
+  int rows_;
+  std::size_t width_;
+  std::vector<Piece> pieces_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::size_t handed_ = 0;  // pieces filled and handed over
+  std::size_t taken_ = 0;   // pieces taken for encoding, in order
+  std::size_t wake_after_;  // pieces waiting that wake idle helpers
+  unsigned idle_ = 0;       // helpers waiting for pieces
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // Draws the picture into a replacement of `OutputName` and puts it in place
 // when it is complete. False, with nothing put in place, when the text no
 // longer agrees with its measurement: fewer or more lines, a longer one,
@@ -80,6 +191,7 @@ void ShowProgress(Platform& platform, const ProgramState& state, int progress_co
 bool DrawPicture(Platform& platform, const ProgramState& state, int progress_column) {
   const auto width = static_cast<std::size_t>(state.MaxLineLength);
   const int rows = state.GlyphHeight;
+  const auto line_count = static_cast<std::size_t>(state.LineCount);
 
   DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
   std::uint8_t header[128];
@@ -88,19 +200,38 @@ bool DrawPicture(Platform& platform, const ProgramState& state, int progress_col
 
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   TextLineReader reader(source);
-  BufferedOutput out(output, MostEncodedBytes(width));
 
-  TextBand band(state.GlyphTable, rows, width);
-  std::string line;
-  line.reserve(width);
+  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
+  const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
+  const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
+  const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
+      {std::max(std::thread::hardware_concurrency(), 1u) - 1, kMostHelpers, piece_count - 1}));
+  PieceRing ring(state.GlyphTable, rows, width, lines_per_piece,
+                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
+
+  std::size_t read = 0;
+  std::size_t filled = 0;
   std::size_t length = 0;
-  for (int e = 1; e <= state.LineCount; ++e) {
-    if (!reader.ReadLine(line, width, length) || length > width) return false;
-    band.Draw(line);
-    for (int r = 0; r < rows; ++r) out.AppendEncoded(band.Row(r), width);
+  for (std::size_t n = 0; n < piece_count; ++n) {
+    // The text is read ahead as far as there are free places.
+    for (; filled < piece_count && filled < n + ring.Places(); ++filled) {
+      Piece& piece = ring.At(filled);
+      piece.count = std::min(lines_per_piece, line_count - read);
+      for (std::size_t i = 0; i < piece.count; ++i) {
+        if (!reader.ReadLine(piece.lines[i], width, length) || length > width) return false;
+      }
+      read += piece.count;
+      ring.HandOver(filled);
+    }
+    const Piece& piece = ring.Encoded(n);
+    output.Write(piece.encoded.get(), piece.used);
     // The last figure waits until the picture is in place.
-    if (e < state.LineCount) ShowProgress(platform, state, progress_column, e);
+    const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
+    for (std::size_t e = n * lines_per_piece + 1; e <= shown; ++e) {
+      ShowProgress(platform, state, progress_column, static_cast<int>(e));
+    }
   }
+  std::string line;
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   source.Stamp(date, time);
@@ -108,7 +239,6 @@ bool DrawPicture(Platform& platform, const ProgramState& state, int progress_col
       time != state.SourceTime) {
     return false;
   }
-  out.Flush();
   output.Commit();
   source.Close();
   ShowProgress(platform, state, progress_column, state.LineCount);

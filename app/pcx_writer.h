@@ -1,6 +1,7 @@
 // The rasteriser and PCX writer: draws a measured text file with the glyph
 // table and writes it as a black-and-white run-length-encoded PCX picture,
-// one scan line at a time, while a percentage runs.
+// a few lines at a time (drawn and encoded on helper threads) while a
+// percentage runs.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/fatal_error.h"
@@ -115,6 +116,62 @@ TEST_F(ConvertToPcxTest, WideLinesDrawEveryCodeInEveryColumn) {
   const testing::Picture picture = testing::DecodePcx(files_.files.at(state_.OutputName));
   ASSERT_TRUE(picture.ok) << picture.error;
   EXPECT_EQ(picture.white, testing::ExpectedPixels(state_.GlyphTable, lines));
+}
+
+// A text of many wide lines is drawn in pieces of a few lines on several
+// threads; the pieces must come out whole and in order, the last one short.
+std::vector<std::string> ManyWideLines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 63; ++i) {
+    std::string line(700 + 5 * i, ' ');
+    for (std::size_t k = 0; k < line.size(); ++k) line[k] = static_cast<char>(32 + (i * 7 + k * 3) % 220);
+    lines.push_back(line);
+  }
+  lines[20].clear();  // an empty line in the middle, all blanks
+  return lines;
+}
+
+std::string AsText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST_F(ConvertToPcxTest, ManyWideLinesComeOutWholeAndInOrder) {
+  const std::vector<std::string> lines = ManyWideLines();
+  files_.Put(state_.SourceName, AsText(lines));
+  Measure(lines, lines.back().size());
+  ASSERT_TRUE(ConvertToPcx(platform_, state_));
+
+  const testing::Picture picture = testing::DecodePcx(files_.files.at(state_.OutputName));
+  ASSERT_TRUE(picture.ok) << picture.error;
+  EXPECT_EQ(picture.height, 12 * 63);
+  EXPECT_TRUE(picture.white == testing::ExpectedPixels(state_.GlyphTable, lines));
+  EXPECT_EQ(files_.OpenHandles(), 0u);
+}
+
+// The text read again disagrees with its measurement somewhere in the
+// middle, while pieces before it are being encoded.
+TEST_F(ConvertToPcxTest, AWideTextThatDisagreesHalfwayLeavesNoPicture) {
+  struct Case {
+    const char* what;
+    std::size_t measured_lines;
+    std::size_t measured_width;
+  };
+  const std::vector<std::string> lines = ManyWideLines();
+  const Case cases[] = {
+      {"fewer lines than measured", 90, lines.back().size()},
+      {"a line longer than measured", 63, lines[40].size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.files.clear();
+    files_.Put(state_.SourceName, AsText(lines));
+    Measure(std::vector<std::string>(c.measured_lines), c.measured_width);
+    EXPECT_FALSE(ConvertToPcx(platform_, state_));
+    EXPECT_EQ(files_.files.size(), 1u);  // the text alone
+    EXPECT_EQ(files_.OpenHandles(), 0u);
+  }
 }
 
 TEST_F(ConvertToPcxTest, OneLetterGivesOneBytePerScanLine) {
