@@ -233,6 +233,7 @@ void MeasureText(Platform& platform, ProgramState& state) {
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   state.SourceLength = source.Length();
   source.Stamp(state.SourceDate, state.SourceTime);
+  state.SourceHostStampKnown = source.HostStamp(state.SourceHostStamp);
   TextLineReader reader(source);
   state.LineCount = 0;
   state.MaxLineLength = 0;

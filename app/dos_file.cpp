@@ -53,6 +53,13 @@ void DosFile::Stamp(std::uint16_t& date, std::uint16_t& time) {
   CheckDos(files_->GetFileTime(handle_, date, time), name_);
 }
 
+bool DosFile::HostStamp(HostFileStamp& stamp) {
+  const DosError error = files_->GetHostStamp(handle_, stamp);
+  if (error == dos_error::kInvalidFunction) return false;
+  CheckDos(error, name_);
+  return true;
+}
+
 void DosFile::Close() {
   open_ = false;
   CheckDos(files_->Close(handle_), name_);

@@ -35,6 +35,8 @@ class DosFile {
   // The length and the DOS date and time words of the open file.
   std::uint32_t Length();
   void Stamp(std::uint16_t& date, std::uint16_t& time);
+  // The host's stamp of the open file; false when the service has none.
+  bool HostStamp(HostFileStamp& stamp);
 
   void Close();
   // Closes a replacement and puts it in place of its name.

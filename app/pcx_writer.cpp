@@ -187,7 +187,7 @@ class PieceRing {
 // Draws the picture into a replacement of `OutputName` and puts it in place
 // when it is complete. False, with nothing put in place, when the text no
 // longer agrees with its measurement: fewer or more lines, a longer one,
-// another length or time stamp.
+// another length, time stamp or host stamp.
 bool DrawPicture(Platform& platform, const ProgramState& state, int progress_column) {
   const auto width = static_cast<std::size_t>(state.MaxLineLength);
   const int rows = state.GlyphHeight;
@@ -239,6 +239,10 @@ bool DrawPicture(Platform& platform, const ProgramState& state, int progress_col
       time != state.SourceTime) {
     return false;
   }
+  // The DOS time moves in steps of two seconds; the host's stamp sees a
+  // rewrite within one, and a file put in the text's place.
+  HostFileStamp stamp;
+  if (state.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != state.SourceHostStamp)) return false;
   output.Commit();
   source.Close();
   ShowProgress(platform, state, progress_column, state.LineCount);

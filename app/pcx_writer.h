@@ -26,7 +26,8 @@ std::string ProgressText(int percent);
 // takes its name only when it is complete; on a failure on the way it is
 // discarded before the failure is passed on. False, with no picture
 // written, when the text no longer agrees with its measurement (`LineCount`,
-// `MaxLineLength`, `SourceLength`, `SourceDate`, `SourceTime`).
+// `MaxLineLength`, `SourceLength`, `SourceDate`, `SourceTime` and, where
+// known, `SourceHostStamp`).
 bool ConvertToPcx(Platform& platform, ProgramState& state);
 
 }  // namespace pagima

@@ -10,6 +10,7 @@
 #include "app/glyph_table.h"
 #include "input/sery_menu.h"
 #include "platform/bounded_array.h"
+#include "platform/dos/dos_files.h"
 #include "platform/imaging/pcx_header.h"
 #include "screen/font_screen.h"
 
@@ -68,6 +69,9 @@ struct ProgramState {
   std::uint32_t SourceLength = 0;
   std::uint16_t SourceDate = 0;
   std::uint16_t SourceTime = 0;
+  // ... and its host stamp at full precision, where the service has one.
+  bool SourceHostStampKnown = false;
+  HostFileStamp SourceHostStamp;
   // The measured text has line feeds but no carriage return.
   bool SourceHasLineFeedsOnly = false;
   // The pictures this run has written (folded DOS names): a later text of

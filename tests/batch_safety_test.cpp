@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program_state.h"
@@ -133,6 +135,63 @@ TEST_F(BatchSafetyTest, ATextThatChangesWhileItIsDrawnIsRefused) {
               std::string::npos)
         << console.Text();
     EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+  }
+}
+
+// Rewritten with the same length, the same lines and the same DOS time
+// (which counts in steps of two seconds) while it is drawn: only the
+// host's stamp at full precision tells.
+TEST_F(BatchSafetyTest, ARewriteWithinOneDosTimeStepIsRefused) {
+  struct Case {
+    const char* what;
+    FileOperation moment;  // the rewrite comes just before the drawing's next call of this
+    bool in_place;         // else another file is put in the text's place
+    int second;            // of the new modification time, at a whole second
+  };
+  const Case cases[] = {
+      {"in place, a second later, before the drawing reads it", FileOperation::kRead, true, 11},
+      {"in place, at the very same time, once the drawing has read it all", FileOperation::kGetFileTime, true, 10},
+      {"another file in its place, at the same time, before the drawing opens it", FileOperation::kOpenForReading,
+       false, 10},
+  };
+  const std::string text = "one\r\ntwo\r\nthree\r\n";
+  const std::string after = "eno\r\nowt\r\neerht\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults.Heal();
+    console = FakeConsole();
+    tree.MakeFile("work/t.txt", text);
+    tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, 10));
+    const auto rewrite = [&] {
+      // A clock tick later: hosts stamp changes with a clock of a few
+      // milliseconds.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      struct stat before {};
+      ASSERT_EQ(::stat(tree.Path("work/t.txt").c_str(), &before), 0);
+      if (c.in_place) {
+        tree.MakeFile("work/t.txt", after);
+      } else {
+        tree.MakeFile("work/t.new", after);
+        fs::rename(tree.Path("work/t.new"), tree.Path("work/t.txt"));
+      }
+      tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, c.second));
+      struct stat now {};
+      ASSERT_EQ(::stat(tree.Path("work/t.txt").c_str(), &now), 0);
+      EXPECT_EQ(now.st_ino == before.st_ino, c.in_place);
+      EXPECT_EQ(now.st_size, before.st_size);
+    };
+    // The drawing is the second opening of the text.
+    if (c.moment == FileOperation::kOpenForReading) {
+      faults.BeforeCall(FileOperation::kOpenForReading, 1, rewrite);
+    } else {
+      faults.BeforeCall(FileOperation::kOpenForReading, 1, [&] { faults.BeforeCall(c.moment, 0, rewrite); });
+    }
+    EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
+    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
+              std::string::npos)
+        << console.Text();
+    EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+    EXPECT_EQ(tree.Content("work/t.txt"), after);
   }
 }
 

@@ -68,6 +68,9 @@ class WatchedFiles final : public DosFiles {
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
     return inner_.SetFileTime(handle, date, time);
   }
+  DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) override {
+    return inner_.GetHostStamp(handle, stamp);
+  }
   DosError Delete(const std::string& name) override { return inner_.Delete(name); }
   DosError Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override {

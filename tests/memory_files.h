@@ -1,6 +1,8 @@
 // A tiny in-memory file service for tests that read and write files:
 // whole files by exact name, a disk capacity after which writes
-// come up short (a full disk), and counters of what was asked.
+// come up short (a full disk), and counters of what was asked. Every file
+// keeps the DOS time of 1980-01-01 0:00; its host stamp counts the times
+// its content was put or written.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +23,10 @@ class MemoryFiles final : public DosFiles {
   std::size_t disk_capacity = static_cast<std::size_t>(-1);  // bytes all files may hold
   std::size_t largest_read = 0;
 
-  void Put(const std::string& name, const std::string& text) { files[name] = Bytes(text.begin(), text.end()); }
+  void Put(const std::string& name, const std::string& text) {
+    files[name] = Bytes(text.begin(), text.end());
+    ++changes_[name];
+  }
   bool Has(const std::string& name) const { return files.count(name) != 0; }
   std::size_t OpenHandles() const { return open_.size(); }
 
@@ -46,6 +51,7 @@ class MemoryFiles final : public DosFiles {
   }
   DosError Create(const std::string& name, FileHandle& handle) override {
     files[name].clear();
+    ++changes_[name];
     handle = next_++;
     open_[handle] = Open{name, 0};
     return dos_error::kNone;
@@ -71,6 +77,7 @@ class MemoryFiles final : public DosFiles {
     Bytes& bytes = files[it->second.name];
     const auto* p = static_cast<const unsigned char*>(buffer);
     bytes.insert(bytes.end(), p, p + done);
+    ++changes_[it->second.name];
     it->second.position += done;
     return dos_error::kNone;
   }
@@ -104,6 +111,13 @@ class MemoryFiles final : public DosFiles {
     return dos_error::kNone;
   }
   DosError SetFileTime(FileHandle, std::uint16_t, std::uint16_t) override { return dos_error::kGeneralFailure; }
+  DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) override {
+    auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    stamp = HostFileStamp{};
+    stamp.changed_nanoseconds = static_cast<std::int64_t>(changes_[it->second.name]);
+    return dos_error::kNone;
+  }
   DosError Delete(const std::string& name) override {
     return files.erase(name) == 1 ? dos_error::kNone : dos_error::kFileNotFound;
   }
@@ -122,6 +136,7 @@ class MemoryFiles final : public DosFiles {
     if (it == open_.end() || it->second.target.empty()) return dos_error::kInvalidHandle;
     files[it->second.target] = std::move(files[it->second.name]);
     files.erase(it->second.name);
+    ++changes_[it->second.target];
     open_.erase(it);
     return dos_error::kNone;
   }
@@ -133,6 +148,7 @@ class MemoryFiles final : public DosFiles {
     std::string target = {};  // a replacement's name to be
   };
   std::map<FileHandle, Open> open_;
+  std::map<std::string, std::uint64_t> changes_;  // by name
   FileHandle next_ = 5;
 };
 

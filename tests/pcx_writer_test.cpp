@@ -71,6 +71,10 @@ class ConvertToPcxTest : public ::testing::Test {
     const auto source = files_.files.find(state_.SourceName);
     state_.SourceLength = source == files_.files.end() ? 0 : static_cast<std::uint32_t>(source->second.size());
     files_.GetFileTime(0, state_.SourceDate, state_.SourceTime);
+    FileHandle handle = 0;
+    state_.SourceHostStampKnown = files_.OpenForReading(state_.SourceName, handle) == dos_error::kNone &&
+                                  files_.GetHostStamp(handle, state_.SourceHostStamp) == dos_error::kNone;
+    if (state_.SourceHostStampKnown) files_.Close(handle);
   }
 
   testing::MemoryFiles files_;
@@ -172,6 +176,16 @@ TEST_F(ConvertToPcxTest, AWideTextThatDisagreesHalfwayLeavesNoPicture) {
     EXPECT_EQ(files_.files.size(), 1u);  // the text alone
     EXPECT_EQ(files_.OpenHandles(), 0u);
   }
+}
+
+// Only the host stamp tells this rewrite from the measured text.
+TEST_F(ConvertToPcxTest, ARewriteThatKeepsLengthLinesAndTimeLeavesNoPicture) {
+  files_.Put(state_.SourceName, "one\r\ntwo\r\n");
+  Measure({"one", "two"}, 3);
+  files_.Put(state_.SourceName, "owt\r\neno\r\n");
+  EXPECT_FALSE(ConvertToPcx(platform_, state_));
+  EXPECT_FALSE(files_.Has(state_.OutputName));
+  EXPECT_EQ(files_.OpenHandles(), 0u);
 }
 
 TEST_F(ConvertToPcxTest, OneLetterGivesOneBytePerScanLine) {

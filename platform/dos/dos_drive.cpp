@@ -892,6 +892,23 @@ DosError VirtualDrive::GetFileTime(FileHandle handle, std::uint16_t& date, std::
   return dos_error::kNone;
 }
 
+// The device and inode, and the modification and change times in
+// nanoseconds. The change time moves with every write and every setting of
+// the modification time, and cannot be set back.
+DosError VirtualDrive::GetHostStamp(FileHandle handle, HostFileStamp& stamp) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.file = static_cast<std::uint64_t>(info.st_ino);
+  stamp.modified_seconds = info.st_mtim.tv_sec;
+  stamp.modified_nanoseconds = info.st_mtim.tv_nsec;
+  stamp.changed_seconds = info.st_ctim.tv_sec;
+  stamp.changed_nanoseconds = info.st_ctim.tv_nsec;
+  return dos_error::kNone;
+}
+
 // Function 5701h: sets the modification time (any handle, as in DOS); the
 // access time is left alone.
 DosError VirtualDrive::SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) {

@@ -81,6 +81,7 @@ class VirtualDrive final : public DosFiles {
   DosError Close(FileHandle handle) override;
   DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) override;
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
+  DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) override;
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;

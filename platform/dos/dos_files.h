@@ -61,6 +61,22 @@ struct FindData {
 
 using FileHandle = std::uint16_t;
 
+// The host's own stamp of an open file, at full precision: which file it
+// is, and when its content and its entry last changed. A rewrite that
+// keeps the length and the DOS time (which counts in steps of two seconds)
+// still moves it, and so does one that sets the modification time back; a
+// file put in the place of another is another file.
+struct HostFileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;  // the file's number on its device
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  std::int64_t changed_seconds = 0;  // the entry: content, times, links, rights
+  std::int64_t changed_nanoseconds = 0;
+
+  bool operator==(const HostFileStamp&) const = default;
+};
+
 enum class SeekOrigin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 class DosFiles {
@@ -110,6 +126,13 @@ class DosFiles {
   // Date and time stamp through a handle (function 57h).
   virtual DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) = 0;
   virtual DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) = 0;
+  // The host's stamp through a handle. A service without host stamps
+  // answers kInvalidFunction: its DOS time is all there is to compare.
+  virtual DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) {
+    (void)handle;
+    stamp = HostFileStamp{};
+    return dos_error::kInvalidFunction;
+  }
 
   // Functions 41h and 56h.
   virtual DosError Delete(const std::string& name) = 0;

@@ -188,6 +188,12 @@ DosError FaultyFiles::SetFileTime(FileHandle handle, std::uint16_t date, std::ui
   return inner_.SetFileTime(handle, date, time);
 }
 
+DosError FaultyFiles::GetHostStamp(FileHandle handle, HostFileStamp& stamp) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kGetHostStamp, error)) return error;
+  return inner_.GetHostStamp(handle, stamp);
+}
+
 DosError FaultyFiles::Delete(const std::string& name) {
   DosError error = dos_error::kNone;
   if (Injected(FileOperation::kDelete, error)) return error;

@@ -48,8 +48,9 @@ enum class FileOperation : std::uint8_t {
   kRename,
   kCreateReplacement,
   kCommitReplacement,
+  kGetHostStamp,
 };
-inline constexpr std::size_t kFileOperationCount = 18;
+inline constexpr std::size_t kFileOperationCount = 19;
 
 class FaultyFiles final : public DosFiles {
  public:
@@ -100,6 +101,7 @@ class FaultyFiles final : public DosFiles {
   DosError Close(FileHandle handle) override;
   DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) override;
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
+  DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) override;
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
