@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 #ifdef PAGIMA_HAVE_PNG
@@ -193,6 +196,125 @@ TEST(HeadlessDisplay, MenuPointerShowsTheArrowLightOnADarkCell) {
   EXPECT_EQ(frame.at(left - 1, top), Colour(3));  // the transparent side columns
   EXPECT_EQ(frame.at(left, top - 1), Colour(3));  // and the transparent top row
   EXPECT_EQ(display.vga().GetPixel(left, top), 3);
+}
+
+// One change to the adapter or the mouse, and the blink phase of the render
+// after it.
+struct RenderStep {
+  const char* what;
+  std::function<void(VirtualVga&, VirtualMouse&)> change;
+  BlinkPhase phase{};
+};
+
+// After every step the renderer's frame is the full render's, and every
+// pixel that changed lies in the area it says it drew.
+void ExpectRendersLikeAFullRender(const std::vector<RenderStep>& steps) {
+  HeadlessDisplay display(true);
+  VirtualVga& vga = display.vga();
+  VirtualMouse& mouse = display.mouse();
+  FrameRenderer renderer;
+  Frame before;
+  for (const RenderStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(vga, mouse);
+    const FrameArea area = renderer.Render(vga, &mouse, step.phase);
+    Frame expected;
+    RenderFrame(vga, &mouse, step.phase, expected);
+    const Frame& got = renderer.frame();
+    ASSERT_EQ(got.width, expected.width);
+    ASSERT_EQ(got.height, expected.height);
+    for (int y = 0; y < got.height; ++y) {
+      for (int x = 0; x < got.width; ++x) {
+        ASSERT_EQ(got.at(x, y), expected.at(x, y)) << "pixel " << x << "," << y;
+        const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+        if (!inside && before.width == got.width && before.height == got.height) {
+          ASSERT_EQ(got.at(x, y), before.at(x, y)) << "changed outside the area drawn: " << x << "," << y;
+        }
+      }
+    }
+    if (before.width != got.width || before.height != got.height) {
+      EXPECT_EQ(area, (FrameArea{0, 0, got.width, got.height})) << "a new mode is drawn whole";
+    }
+    before = got;
+  }
+}
+
+TEST(FrameRenderer, TextChangesAreDrawnAsAFullRenderWouldDrawThem) {
+  const BlinkPhase off{false, false};
+  const std::array<std::uint8_t, 16> bar{0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+  ExpectRendersLikeAFullRender({
+      {"first render", [](VirtualVga& vga, VirtualMouse&) { vga.WriteCell(0, 0, 0, TextCell{'A', 0x1E}); }},
+      {"a character", [](VirtualVga& vga, VirtualMouse&) { vga.WriteCell(0, 7, 30, TextCell{'Z', 0x9C}); }},
+      {"nothing", [](VirtualVga&, VirtualMouse&) {}},
+      {"blink phases", [](VirtualVga&, VirtualMouse&) {}, off},
+      {"cursor moved", [](VirtualVga& vga, VirtualMouse&) { vga.SetCursorPosition(0, 7, 30); }},
+      {"cursor shape", [](VirtualVga& vga, VirtualMouse&) { vga.SetCursorShape(2, 5); }},
+      {"blinking off", [](VirtualVga& vga, VirtualMouse&) { vga.SetBlink(false); }, off},
+      {"pointer shown", [](VirtualVga&, VirtualMouse& mouse) {
+         mouse.SetTextPointer(0x00FF, 0x7700);
+         mouse.MoveTo(30 * 8, 7 * 8);
+         mouse.ShowPointer();
+       }},
+      {"pointer moved", [](VirtualVga&, VirtualMouse& mouse) { mouse.MoveTo(79 * 8 + 7, 24 * 8 + 7); }},
+      {"glyph loaded", [&bar](VirtualVga& vga, VirtualMouse&) { vga.LoadUserFont(bar.data(), 1, 'Z', 16); }},
+      {"another page", [](VirtualVga& vga, VirtualMouse&) {
+         vga.WriteCell(1, 3, 3, TextCell{'B', 0x2F});
+         vga.SetActivePage(1);
+       }},
+      {"pointer hidden", [](VirtualVga&, VirtualMouse& mouse) { mouse.HidePointer(); }},
+  });
+}
+
+TEST(FrameRenderer, GraphicsChangesAreDrawnAsAFullRenderWouldDrawThem) {
+  GraphicsPointerShape shape{};
+  for (int row = 0; row < 16; ++row) {
+    shape[static_cast<std::size_t>(row)] = 0x0FF0;
+    shape[static_cast<std::size_t>(16 + row)] = 0xF00F;
+  }
+  ExpectRendersLikeAFullRender({
+      {"text first", [](VirtualVga& vga, VirtualMouse&) { vga.WriteCell(0, 0, 0, TextCell{'A', 0x1E}); }},
+      {"graphics mode", [](VirtualVga& vga, VirtualMouse&) { vga.SetMode(video_mode::kGraphics640x480); }},
+      {"a block", [](VirtualVga& vga, VirtualMouse&) { vga.FillRect(100, 50, 107, 65, 12); }},
+      {"pixels far apart", [](VirtualVga& vga, VirtualMouse&) {
+         vga.SetPixel(0, 0, 3);
+         vga.SetPixel(639, 479, 9);
+       }},
+      {"pointer shown", [&shape](VirtualVga&, VirtualMouse& mouse) {
+         mouse.Reset();
+         mouse.SetGraphicsPointer(3, 4, shape);
+         mouse.SetPosition(104, 60);
+         mouse.ShowPointer();
+       }},
+      {"drawn under the pointer", [](VirtualVga& vga, VirtualMouse&) { vga.FillRect(100, 58, 110, 62, 5); }},
+      {"pointer moved over the edge", [](VirtualVga&, VirtualMouse& mouse) { mouse.MoveTo(639, 479); }},
+      {"pointer shape",
+       [](VirtualVga&, VirtualMouse& mouse) { mouse.SetGraphicsPointer(0, 0, GraphicsPointerShape{}); }},
+      {"pointer hidden", [](VirtualVga&, VirtualMouse& mouse) { mouse.HidePointer(); }},
+      {"low resolution", [](VirtualVga& vga, VirtualMouse&) {
+         vga.SetMode(video_mode::kGraphics320x200);
+         vga.SetPixel(319, 199, 4);
+       }},
+      {"doubled pixel", [](VirtualVga& vga, VirtualMouse&) { vga.SetPixel(10, 10, 14); }},
+      {"one bit", [](VirtualVga& vga, VirtualMouse&) {
+         vga.SetMode(video_mode::kGraphics640x480Mono);
+         vga.SetPixel(5, 6, 1);
+       }},
+      {"back to text", [](VirtualVga& vga, VirtualMouse&) { vga.SetMode(video_mode::kText80x25); }},
+  });
+}
+
+TEST(FrameRenderer, ACursorBlinkDrawsOnlyItsCell) {
+  HeadlessDisplay display(false);
+  VirtualVga& vga = display.vga();
+  vga.SetCursorPosition(0, 4, 10);
+  FrameRenderer renderer;
+  EXPECT_EQ(renderer.Render(vga, nullptr, BlinkPhase{true, true}), (FrameArea{0, 0, 640, 400}));
+  EXPECT_EQ(renderer.Render(vga, nullptr, BlinkPhase{false, true}), (FrameArea{80, 64, 8, 16}));
+  EXPECT_TRUE(renderer.Render(vga, nullptr, BlinkPhase{false, true}).empty());
+  vga.SetMode(video_mode::kGraphics640x480);
+  renderer.Render(vga, nullptr, BlinkPhase{});
+  vga.FillRect(20, 30, 27, 45, 1);
+  EXPECT_EQ(renderer.Render(vga, nullptr, BlinkPhase{}), (FrameArea{20, 30, 8, 16}));
 }
 
 #ifdef PAGIMA_HAVE_PNG

@@ -41,6 +41,54 @@ BlinkPhase BlinkPhaseAt(std::uint64_t milliseconds);
 // `mouse` is given and its pointer is visible.
 void RenderFrame(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase phase, Frame& frame);
 
+// The graphics pointer as a frame shows it: the adapter pixel of its top
+// left corner and its masks, each bit of which stands for `all` colour bits.
+struct GraphicsPointer {
+  bool visible = false;
+  int left = 0;
+  int top = 0;
+  std::uint8_t all = 0;
+  GraphicsPointerShape shape{};
+  friend bool operator==(const GraphicsPointer&, const GraphicsPointer&) = default;
+};
+
+// A rectangle of frame pixels; empty when its width or height is 0.
+struct FrameArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const FrameArea&, const FrameArea&) = default;
+};
+
+// Renders the adapter again and again into a frame of its own, drawing only
+// what looks different from its last render: the text cells whose glyph,
+// colours, cursor or pointer changed, or the graphics pixels that changed
+// and the pointer's old and new places. Its frame is always the one
+// RenderFrame gives for the same adapter, mouse and phase.
+class FrameRenderer {
+ public:
+  // Brings the frame up to date; gives the area drawn again (the whole
+  // frame after a change of mode, empty when nothing changed).
+  FrameArea Render(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase phase);
+  const Frame& frame() const { return frame_; }
+
+ private:
+  FrameArea RenderText(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase phase);
+  FrameArea RenderGraphics(const VirtualVga& vga, const VirtualMouse* mouse);
+
+  Frame frame_;
+  bool drawn_ = false;  // the frame holds a render of mode_
+  std::uint8_t mode_ = 0;
+  // Text: what each cell was drawn as, and the glyphs it was drawn with.
+  std::vector<std::uint32_t> cells_;
+  std::vector<std::uint8_t> glyphs_;
+  // Graphics: the adapter's pixels and the pointer as drawn.
+  std::vector<std::uint8_t> pixels_;
+  GraphicsPointer pointer_;
+};
+
 // Writes the frame as an 8-bit RGB PNG. False, with a reason, when the file
 // cannot be written or the build has no PNG support.
 bool WritePng(const Frame& frame, const std::string& path, std::string& error);

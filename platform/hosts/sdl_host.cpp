@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,64 @@ std::string ScreenshotName(const std::string& directory, const std::string& stam
   std::string name = directory + "/pagima-" + stamp;
   if (number > 1) name += "-" + std::to_string(number);
   return name + ".png";
+}
+
+// SDL_MapRGB for the few colours of a frame, each asked once per use.
+class PixelMapper {
+ public:
+  explicit PixelMapper(const SDL_PixelFormat* format) : format_(format) {}
+
+  Uint32 operator()(const Rgb& colour) {
+    const std::uint32_t key = 1U << 24 | static_cast<std::uint32_t>(colour.red) << 16 |
+                              static_cast<std::uint32_t>(colour.green) << 8 | colour.blue;
+    // The sixteen colours of the palette fall into sixteen different slots.
+    Slot& slot = slots_[(key * 2654435761U) >> 25];
+    if (slot.key != key) {
+      slot.key = key;
+      slot.value = SDL_MapRGB(format_, colour.red, colour.green, colour.blue);
+    }
+    return slot.value;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t key = 0;  // 0: empty
+    Uint32 value = 0;
+  };
+  const SDL_PixelFormat* format_;
+  std::array<Slot, 128> slots_{};
+};
+
+// Puts window pixels x_begin..x_end - 1 of a frame row, scaled by `scale`
+// from the picture's left edge at `origin`, into the window row `out`.
+// Each pixel is the low `bytes` bytes of its mapped value in the machine's
+// order; `Bytes` fixes the size at compile time (0: `bytes` gives it).
+template <int Bytes>
+void ConvertRow(PixelMapper& map, const Rgb* row, int origin, int scale, int x_begin, int x_end, std::uint8_t* out,
+                int bytes = Bytes) {
+  constexpr bool kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
+  int x = (x_begin - origin) / scale;
+  int copies = scale - (x_begin - origin) % scale;  // window pixels left of frame pixel x
+  Rgb colour = row[x];
+  Uint32 value = map(colour);
+  for (int wx = x_begin; wx < x_end; ++wx) {
+    if (copies == 0) {
+      copies = scale;
+      ++x;
+      if (!(row[x] == colour)) {
+        colour = row[x];
+        value = map(colour);
+      }
+    }
+    --copies;
+    if constexpr (Bytes == 4) {
+      std::memcpy(out + static_cast<std::ptrdiff_t>(wx) * 4, &value, 4);
+    } else {
+      std::memcpy(out + static_cast<std::ptrdiff_t>(wx) * bytes,
+                  reinterpret_cast<const std::uint8_t*>(&value) + (kBigEndian ? 4 - bytes : 0),
+                  static_cast<std::size_t>(bytes));
+    }
+  }
 }
 
 }  // namespace
@@ -323,7 +382,8 @@ void SdlHost::Screenshot() {
 
 bool SdlHost::SaveScreenshot(std::string& path, std::string& why) {
   const std::uint64_t now = SDL_GetTicks64();
-  RenderFrame(vga_, &mouse_, CurrentLook(now).phase, frame_);
+  Frame frame;
+  RenderFrame(vga_, &mouse_, CurrentLook(now).phase, frame);
   const std::string directory = WorkingDirectory();
   // Written under a hidden temporary name first and then linked to a free
   // name, so the picture appears whole or not at all and no file that
@@ -338,7 +398,7 @@ bool SdlHost::SaveScreenshot(std::string& path, std::string& why) {
   umask(mask);
   fchmod(fd, static_cast<mode_t>(0666 & ~mask));
   close(fd);
-  if (!WritePng(frame_, temporary, why)) {
+  if (!WritePng(frame, temporary, why)) {
     unlink(temporary.c_str());
     return false;
   }
@@ -386,80 +446,66 @@ void SdlHost::PresentIfDue() {
   const Look look = CurrentLook(now);
   if (!dirty_ && look == shown_) return;
   if (now < next_present_ms_) return;  // the next wait wakes up in time for it
-  RenderFrame(vga_, &mouse_, look.phase, frame_);
+  const FrameArea area = renderer_.Render(vga_, &mouse_, look.phase);
   shown_ = look;
-  if (Present()) {
+  if (!dirty_ && area.empty()) return;  // a change that leaves every pixel as it was
+  if (Present(area)) {
     ++presented_;
     last_present_ms_ = now;
-    next_present_ms_ = now + frame_ms_;
+    dirty_ = false;
+  } else {
+    // The window could not be drawn in: all of it again at the next refresh.
+    dirty_ = true;
   }
-  dirty_ = false;
+  next_present_ms_ = now + frame_ms_;
 }
 
-bool SdlHost::Present() {
+bool SdlHost::Present(FrameArea area) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
-  const bool whole = dirty_ || on_screen_.width != frame_.width || on_screen_.height != frame_.height;
-  // The rectangle of picture pixels to draw, both corners included.
-  int left = 0;
-  int top = 0;
-  int right = frame_.width - 1;
-  int bottom = frame_.height - 1;
-  if (!whole) {
-    top = frame_.height;
-    bottom = -1;
-    left = frame_.width;
-    right = -1;
-    for (int y = 0; y < frame_.height; ++y) {
-      const Rgb* now = &frame_.pixels[static_cast<std::size_t>(y * frame_.width)];
-      const Rgb* was = &on_screen_.pixels[static_cast<std::size_t>(y * frame_.width)];
-      if (std::equal(now, now + frame_.width, was)) continue;
-      top = std::min(top, y);
-      bottom = y;
-      int first = 0;
-      while (now[first] == was[first]) ++first;
-      int last = frame_.width - 1;
-      while (now[last] == was[last]) --last;
-      left = std::min(left, first);
-      right = std::max(right, last);
-    }
-    if (bottom < 0) return false;
-  }
-  viewport_ = FitPicture(surface->w, surface->h, frame_.width, frame_.height);
-  const int scale = viewport_.scale;
+  const Frame& frame = renderer_.frame();
+  if (dirty_) area = FrameArea{0, 0, frame.width, frame.height};
+  viewport_ = FitPicture(surface->w, surface->h, frame.width, frame.height);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  // Window pixels of the rectangle that lie inside the surface.
-  const int x_begin = std::max(viewport_.x + left * scale, 0);
-  const int x_end = std::min(viewport_.x + (right + 1) * scale, surface->w);
-  const int y_begin = std::max(viewport_.y + top * scale, 0);
-  const int y_end = std::min(viewport_.y + (bottom + 1) * scale, surface->h);
-  const int bytes = surface->format->BytesPerPixel;
-  for (int wy = y_begin; wy < y_end; ++wy) {
-    const Rgb* row = &frame_.pixels[static_cast<std::size_t>(((wy - viewport_.y) / scale) * frame_.width)];
-    auto* out = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(wy) * surface->pitch;
-    Rgb last{};
-    Uint32 value = SDL_MapRGB(surface->format, last.red, last.green, last.blue);
-    for (int wx = x_begin; wx < x_end; ++wx) {
-      const Rgb& pixel = row[(wx - viewport_.x) / scale];
-      if (!(pixel == last)) {
-        last = pixel;
-        value = SDL_MapRGB(surface->format, pixel.red, pixel.green, pixel.blue);
+  if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  const int scale = viewport_.scale;
+  // Window pixels of the area that lie inside the surface.
+  const int x_begin = std::max(viewport_.x + area.x * scale, 0);
+  const int x_end = std::min(viewport_.x + (area.x + area.width) * scale, surface->w);
+  const int y_begin = std::max(viewport_.y + area.y * scale, 0);
+  const int y_end = std::min(viewport_.y + (area.y + area.height) * scale, surface->h);
+  if (x_end > x_begin && y_end > y_begin) {
+    PixelMapper map(surface->format);
+    const int bytes = surface->format->BytesPerPixel;
+    auto* const pixels = static_cast<std::uint8_t*>(surface->pixels);
+    const auto span = static_cast<std::size_t>((x_end - x_begin) * bytes);
+    const std::uint8_t* converted = nullptr;  // the last window row converted from the frame
+    int converted_y = -1;                     // and the frame row it shows
+    for (int wy = y_begin; wy < y_end; ++wy) {
+      const int fy = (wy - viewport_.y) / scale;
+      std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(wy) * surface->pitch;
+      // The other window rows of a scaled frame row are copies of its first.
+      if (fy == converted_y) {
+        std::memcpy(out + static_cast<std::ptrdiff_t>(x_begin) * bytes, converted, span);
+        continue;
       }
-      // The low bytes of the mapped value, in the machine's order.
-      std::memcpy(out + static_cast<std::ptrdiff_t>(wx) * bytes,
-                  reinterpret_cast<const std::uint8_t*>(&value) + (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
-                  static_cast<std::size_t>(bytes));
+      const Rgb* row = &frame.pixels[static_cast<std::size_t>(fy * frame.width)];
+      if (bytes == 4) {
+        ConvertRow<4>(map, row, viewport_.x, scale, x_begin, x_end, out);
+      } else {
+        ConvertRow<0>(map, row, viewport_.x, scale, x_begin, x_end, out, bytes);
+      }
+      converted = out + static_cast<std::ptrdiff_t>(x_begin) * bytes;
+      converted_y = fy;
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (whole) {
+  if (dirty_) {
     SDL_UpdateWindowSurface(window_);
   } else if (x_end > x_begin && y_end > y_begin) {
     const SDL_Rect changed{x_begin, y_begin, x_end - x_begin, y_end - y_begin};
     SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
   }
-  on_screen_ = frame_;
   return true;
 }
 

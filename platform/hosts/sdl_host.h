@@ -131,10 +131,10 @@ class SdlHost {
 
   Look CurrentLook(std::uint64_t now_ms) const;
   void PresentIfDue();
-  // Puts frame_ into the window: all of it after a change of the window,
-  // otherwise the part that differs from what it shows. False when
-  // nothing had to change.
-  bool Present();
+  // Puts the renderer's frame into the window: all of it after a change of
+  // the window, otherwise `area`, the part the last render drew again.
+  // False when the window cannot be drawn in.
+  bool Present(FrameArea area);
   // Milliseconds until the picture may need to be shown again.
   std::uint32_t SleepBudget(std::uint64_t now_ms) const;
 
@@ -149,8 +149,7 @@ class SdlHost {
   WindowClock clock_;
   std::unique_ptr<SdlSound> sound_;
 
-  Frame frame_;
-  Frame on_screen_;  // the frame the window shows
+  FrameRenderer renderer_;  // its frame is what the window shows, or is about to
   Viewport viewport_;
   Look shown_{};
   bool dirty_ = true;  // the window needs a frame whatever the look
