@@ -230,6 +230,11 @@ BlinkPhase BlinkPhaseAt(std::uint64_t milliseconds) {
   return BlinkPhase{(milliseconds / kCursorHalfCycleMs) % 2 == 0, (milliseconds / kCharacterHalfCycleMs) % 2 == 0};
 }
 
+std::uint64_t MillisecondsToNextBlink(std::uint64_t milliseconds) {
+  return std::min(kCursorHalfCycleMs - milliseconds % kCursorHalfCycleMs,
+                  kCharacterHalfCycleMs - milliseconds % kCharacterHalfCycleMs);
+}
+
 void RenderFrame(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase phase, Frame& frame) {
   if (vga.text_mode()) {
     RenderText(vga, mouse, phase, frame);

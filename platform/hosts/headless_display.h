@@ -36,6 +36,8 @@ struct BlinkPhase {
 // The phases at a moment: the cursor changes every 133 ms, blinking
 // characters every 267 ms, as on the adapter (16 and 32 frames at 60 Hz).
 BlinkPhase BlinkPhaseAt(std::uint64_t milliseconds);
+// Milliseconds from `milliseconds` until either phase changes next.
+std::uint64_t MillisecondsToNextBlink(std::uint64_t milliseconds);
 
 // Renders the adapter's current picture, and the pointer over it when
 // `mouse` is given and its pointer is visible.

@@ -239,24 +239,54 @@ void SdlHost::Install(Platform& platform) {
 }
 
 void SdlHost::Service() {
-  const LibraryCalls library;
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) Handle(event);
-  const std::uint8_t held = HeldShiftFlags(static_cast<std::uint16_t>(SDL_GetModState()));
-  keyboard_.SetShiftFlag(kHostShiftFlags, false);
-  keyboard_.SetShiftFlag(held, true);
-  FeedMouse();
-  PresentIfDue();
+  TakeEvents();
+  // While the program answers a key or a click, the frames of its half-done
+  // drawing are not shown: a frame presented then would hold back the
+  // answer's own frame by a refresh. It is shown at the program's next wait,
+  // or here once a refresh has passed, so that long work still shows.
+  if (!answering_ || SDL_GetTicks64() >= answer_started_ms_ + frame_ms_) PresentIfDue();
 }
 
 void SdlHost::Wait() {
-  Service();
+  // The program waits, so it has done what the last key asked of it.
+  answering_ = false;
+  TakeEvents();
+  // A key that came just now is for the program to see before any sleep.
+  if (answering_) return;
+  // Nor is a frame just presented held back behind a sleep: the program
+  // gets to look again first.
+  if (PresentIfDue()) return;
   const std::uint32_t budget = SleepBudget(SDL_GetTicks64());
   if (budget > 0) {
     const LibraryCalls library;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(budget));
+    last_pump_ms_ = SDL_GetTicks64();  // the wait has asked the display for its events
   }
   Service();
+}
+
+void SdlHost::TakeEvents() {
+  const LibraryCalls library;
+  // Asking the display for new events costs a few system calls; once per
+  // millisecond is soon enough. What is already in SDL's queue (the event a
+  // wait woke up for, events pushed by other threads) is taken every time.
+  const std::uint64_t now = SDL_GetTicks64();
+  if (now != last_pump_ms_) {
+    SDL_PumpEvents();
+    last_pump_ms_ = now;
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+  const std::uint8_t held = HeldShiftFlags(static_cast<std::uint16_t>(SDL_GetModState()));
+  keyboard_.SetShiftFlag(kHostShiftFlags, false);
+  keyboard_.SetShiftFlag(held, true);
+  FeedMouse();
+}
+
+void SdlHost::StartAnswer() {
+  if (answering_) return;
+  answering_ = true;
+  answer_started_ms_ = SDL_GetTicks64();
 }
 
 void SdlHost::Handle(const SDL_Event& event) {
@@ -269,17 +299,23 @@ void SdlHost::Handle(const SDL_Event& event) {
       HandleWindow(event.window);
       break;
     case SDL_KEYDOWN:
+      StartAnswer();
       HandleKey(event.key);
       break;
     case SDL_TEXTINPUT:
+      StartAnswer();
       for (const char byte : MapTextInput(event.text)) keyboard_.PressKey(static_cast<std::uint8_t>(byte));
       break;
-    case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      StartAnswer();
+      mouse_events_.push_back(event);
+      break;
+    case SDL_MOUSEMOTION:
       mouse_events_.push_back(event);
       break;
     case SDL_DROPFILE:
+      StartAnswer();
       // Typed as if by hand, so it lands wherever the program reads keys.
       for (const char byte : DroppedPathText(files_, event.drop.file)) {
         keyboard_.PressKey(static_cast<std::uint8_t>(byte));
@@ -440,24 +476,25 @@ SdlHost::Look SdlHost::CurrentLook(std::uint64_t now_ms) const {
   return look;
 }
 
-void SdlHost::PresentIfDue() {
-  if (closed_) return;
+bool SdlHost::PresentIfDue() {
+  if (closed_) return false;
   const std::uint64_t now = SDL_GetTicks64();
   const Look look = CurrentLook(now);
-  if (!dirty_ && look == shown_) return;
-  if (now < next_present_ms_) return;  // the next wait wakes up in time for it
+  if (!dirty_ && look == shown_) return false;
+  if (now < next_present_ms_) return false;  // the next wait wakes up in time for it
   const FrameArea area = renderer_.Render(vga_, &mouse_, look.phase);
   shown_ = look;
-  if (!dirty_ && area.empty()) return;  // a change that leaves every pixel as it was
-  if (Present(area)) {
-    ++presented_;
-    last_present_ms_ = now;
-    dirty_ = false;
-  } else {
+  if (!dirty_ && area.empty()) return false;  // a change that leaves every pixel as it was
+  next_present_ms_ = now + frame_ms_;
+  if (!Present(area)) {
     // The window could not be drawn in: all of it again at the next refresh.
     dirty_ = true;
+    return false;
   }
-  next_present_ms_ = now + frame_ms_;
+  ++presented_;
+  last_present_ms_ = now;
+  dirty_ = false;
+  return true;
 }
 
 bool SdlHost::Present(FrameArea area) {
@@ -511,9 +548,14 @@ bool SdlHost::Present(FrameArea area) {
 
 std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms) const {
   std::uint32_t budget = kLongestSleepMs;
-  if (!closed_ && (dirty_ || !(CurrentLook(now_ms) == shown_))) {
+  if (closed_) return budget;
+  if (dirty_ || !(CurrentLook(now_ms) == shown_)) {
     const std::uint64_t until = next_present_ms_ > now_ms ? next_present_ms_ - now_ms : 0;
     budget = std::min<std::uint32_t>(budget, static_cast<std::uint32_t>(until));
+  } else if (vga_.text_mode()) {
+    // Up at the next blink, so that it is shown on time.
+    budget = std::min<std::uint32_t>(budget,
+                                     static_cast<std::uint32_t>(MillisecondsToNextBlink(now_ms - start_ms_)));
   }
   return budget;
 }

@@ -117,6 +117,10 @@ class SdlHost {
 
   SdlHost(SDL_Window* window, DosFiles* files);
 
+  // Takes the window's events into the keyboard and the mouse.
+  void TakeEvents();
+  // A key or a click came: the program is to answer it.
+  void StartAnswer();
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& event);
   void HandleWindow(const SDL_WindowEvent& event);
@@ -130,7 +134,8 @@ class SdlHost {
   void SetTitle(const std::string& text);
 
   Look CurrentLook(std::uint64_t now_ms) const;
-  void PresentIfDue();
+  // True when it presented a frame.
+  bool PresentIfDue();
   // Puts the renderer's frame into the window: all of it after a change of
   // the window, otherwise `area`, the part the last render drew again.
   // False when the window cannot be drawn in.
@@ -156,6 +161,9 @@ class SdlHost {
   std::uint64_t presented_ = 0;
   std::uint64_t last_present_ms_ = 0;
   std::uint64_t next_present_ms_ = 0;
+  std::uint64_t last_pump_ms_ = 0;  // when the display was last asked for events
+  bool answering_ = false;          // a key or click came since the program last waited
+  std::uint64_t answer_started_ms_ = 0;
 
   std::deque<SDL_Event> mouse_events_;
   int mouse_calls_at_change_ = -1;
