@@ -79,7 +79,13 @@ void PauseSeconds(Platform& platform, const double& seconds) {
   const double limit = std::isnan(seconds) ? 0.0 : seconds * 100.0;
   Clock& clock = *platform.clock;
   Stopwatch watch(clock);
-  while (!(static_cast<double>(watch.Elapsed()) > limit)) clock.Yield();
+  for (;;) {
+    const std::int64_t elapsed = watch.Elapsed();
+    if (static_cast<double>(elapsed) > limit) return;
+    // The first reading past the limit is a whole number of hundredths on.
+    const double left = std::floor(limit) + 1 - static_cast<double>(elapsed);
+    clock.YieldFor(left < static_cast<double>(kLargestStep) ? static_cast<std::int64_t>(left) : kLargestStep);
+  }
 }
 
 void FilterInputEvent(Platform& platform, const std::int16_t& oldButtons, const std::int16_t& oldX,
@@ -102,9 +108,9 @@ void FilterInputEvent(Platform& platform, const std::int16_t& oldButtons, const 
   Clock& clock = *platform.clock;
   Keyboard& keyboard = *platform.keyboard;
   Stopwatch watch(clock);
-  while (watch.Elapsed() < kBlinkHundredths) {
+  for (std::int64_t elapsed = watch.Elapsed(); elapsed < kBlinkHundredths; elapsed = watch.Elapsed()) {
     if (keyboard.KeyWaiting()) return;
-    clock.Yield();
+    clock.YieldFor(kBlinkHundredths - elapsed);
   }
 }
 

@@ -209,5 +209,59 @@ TEST_F(KlavTest, PauseOfZeroLastsUntilTheClockMovesOnce) {
   EXPECT_EQ(clock.readings(), 2);
 }
 
+// A host that sleeps through every wait's hint whole and takes the time
+// from nothing else: a wait that asks for too long a sleep ends late.
+class SleepingClock final : public Clock {
+ public:
+  double TimeOfDay() override { return static_cast<double>(hundredths_) / 100.0; }
+  void Yield() override { ++hundredths_; }
+  void YieldFor(std::int64_t hundredths) override {
+    EXPECT_GE(hundredths, 1) << "a hint of no time would spin";
+    hundredths_ += hundredths;
+    ++hints_;
+  }
+  std::int64_t hundredths() const { return hundredths_; }
+  int hints() const { return hints_; }
+
+ private:
+  std::int64_t hundredths_ = 12 * 360000;
+  int hints_ = 0;
+};
+
+struct HintCase {
+  const char* what;
+  double pause_seconds;  // negative: the filter's tenth wait on a graphics screen
+  std::int64_t lasts;    // hundredths from the start to the end of the wait
+};
+
+class WaitHint : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(WaitHint, ASleepThroughTheWholeHintEndsTheWaitOnTime) {
+  const HintCase& c = GetParam();
+  SleepingClock clock;
+  FakeKeyboard keyboard;
+  Platform platform;
+  platform.clock = &clock;
+  platform.keyboard = &keyboard;
+  const std::int64_t start = clock.hundredths();
+  if (c.pause_seconds >= 0) {
+    PauseSeconds(platform, c.pause_seconds);
+  } else {
+    std::string key;
+    std::int16_t done = -1;
+    const std::int16_t zero = 0, mode = 1, graphics = kGraphics;
+    FilterInputEvent(platform, zero, zero, zero, zero, zero, zero, zero, mode, mode, graphics, done, key);
+  }
+  EXPECT_EQ(clock.hundredths() - start, c.lasts);
+  EXPECT_EQ(clock.hints(), 1) << "one sleep is enough";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WaitHint,
+                         ::testing::Values(HintCase{"pause_of_a_quarter", 0.25, 26},
+                                           HintCase{"pause_of_a_fraction_of_a_hundredth", 0.304, 31},
+                                           HintCase{"pause_of_nothing", 0.0, 1},
+                                           HintCase{"tenth_wait_of_the_filter", -1, 10}),
+                         [](const ::testing::TestParamInfo<HintCase>& param) { return param.param.what; });
+
 }  // namespace
 }  // namespace pagima

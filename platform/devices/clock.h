@@ -18,6 +18,14 @@ class Clock {
 
   // Called inside a busy wait after a look that found nothing changed.
   virtual void Yield() = 0;
+
+  // The same, in a wait that has nothing to do before `hundredths` more
+  // hundredths of a second have passed unless a key or the mouse comes: a
+  // host that wakes up for those may sleep until then. By default, a Yield.
+  virtual void YieldFor(std::int64_t hundredths) {
+    (void)hundredths;
+    Yield();
+  }
 };
 
 // The host's local time of day; Yield sleeps about a millisecond.

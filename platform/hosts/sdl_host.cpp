@@ -47,9 +47,9 @@ class LibraryCalls {
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr std::uint32_t kDefaultFrameMs = 16;  // a 60 Hz display
-// The longest sleep of a wait: the clock's grain, a hundredth of a second,
-// so that the program's timed waits end on time.
-constexpr std::uint32_t kLongestSleepMs = 10;
+// The longest sleep a wait that says how long it has left may ask for;
+// a longer wait asks again.
+constexpr std::int64_t kLongestWaitHundredths = 100;
 // Mouse events held back behind a click the program has not yet seen; more
 // than this and the program is not looking at the mouse at all.
 constexpr std::size_t kMostHeldMouseEvents = 256;
@@ -149,6 +149,16 @@ void WindowKeyboard::FlushDevice() { host_.Service(); }
 
 void WindowClock::Yield() { host_.Wait(); }
 
+void WindowClock::YieldFor(std::int64_t hundredths) {
+  // The reading moves on at every whole hundredth of real time: the sleep
+  // ends just after the last one the wait has to see.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t into_hundredth_ms = now.tv_nsec / 1'000'000 % 10;
+  const std::int64_t hundredths_left = std::clamp<std::int64_t>(hundredths, 1, kLongestWaitHundredths);
+  host_.Wait(static_cast<std::uint32_t>(hundredths_left * 10 - into_hundredth_ms));
+}
+
 // ---------------------------------------------------------------- host
 
 std::unique_ptr<SdlHost> SdlHost::Open(DosFiles* files, std::string& why) {
@@ -247,7 +257,7 @@ void SdlHost::Service() {
   if (!answering_ || SDL_GetTicks64() >= answer_started_ms_ + frame_ms_) PresentIfDue();
 }
 
-void SdlHost::Wait() {
+void SdlHost::Wait(std::uint32_t longest_ms) {
   // The program waits, so it has done what the last key asked of it.
   answering_ = false;
   TakeEvents();
@@ -256,7 +266,7 @@ void SdlHost::Wait() {
   // Nor is a frame just presented held back behind a sleep: the program
   // gets to look again first.
   if (PresentIfDue()) return;
-  const std::uint32_t budget = SleepBudget(SDL_GetTicks64());
+  const std::uint32_t budget = SleepBudget(SDL_GetTicks64(), longest_ms);
   if (budget > 0) {
     const LibraryCalls library;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(budget));
@@ -546,8 +556,8 @@ bool SdlHost::Present(FrameArea area) {
   return true;
 }
 
-std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms) const {
-  std::uint32_t budget = kLongestSleepMs;
+std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms, std::uint32_t longest_ms) const {
+  std::uint32_t budget = longest_ms;
   if (closed_) return budget;
   if (dirty_ || !(CurrentLook(now_ms) == shown_)) {
     const std::uint64_t until = next_present_ms_ > now_ms ? next_present_ms_ - now_ms : 0;

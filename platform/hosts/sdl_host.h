@@ -47,12 +47,14 @@ class WindowKeyboard final : public Keyboard {
 };
 
 // The host's time of day; Yield sleeps until the window has an event, a
-// frame is due or a hundredth of a second has passed.
+// frame is due or a hundredth of a second has passed, YieldFor until the
+// clock has moved on by the hundredths the wait has left.
 class WindowClock final : public Clock {
  public:
   explicit WindowClock(SdlHost& host) : host_(host) {}
   double TimeOfDay() override { return time_.TimeOfDay(); }
   void Yield() override;
+  void YieldFor(std::int64_t hundredths) override;
 
  private:
   SdlHost& host_;
@@ -74,8 +76,13 @@ class SdlHost {
 
   // Takes the window's events and presents a frame when one is due.
   void Service();
-  // Service, then sleep until something happens or the next frame is due.
-  void Wait();
+  // Service, then sleep until something happens, the next frame is due or
+  // `longest_ms` have passed.
+  void Wait(std::uint32_t longest_ms = kLongestSleepMs);
+
+  // The longest sleep of a plain wait: the clock's grain, a hundredth of a
+  // second, so that the program's timed waits end on time.
+  static constexpr std::uint32_t kLongestSleepMs = 10;
 
   bool closed() const { return closed_; }
 
@@ -141,7 +148,7 @@ class SdlHost {
   // False when the window cannot be drawn in.
   bool Present(FrameArea area);
   // Milliseconds until the picture may need to be shown again.
-  std::uint32_t SleepBudget(std::uint64_t now_ms) const;
+  std::uint32_t SleepBudget(std::uint64_t now_ms, std::uint32_t longest_ms) const;
 
   SDL_Window* window_;
   DosFiles* files_;
