@@ -119,14 +119,16 @@ void DrawCell(const VirtualVga& vga, const CellLook& look, int row, int column, 
   const Rgb ink = kStandardPalette[look.ink];
   const Rgb paper = kStandardPalette[look.paper];
   const Rgb cursor = kStandardPalette[look.cursor_ink];
-  Rgb* out = &frame.pixels[static_cast<std::size_t>(row * kTextCellLines * frame.width + column * 8)];
+  Rgb* const first = &frame.pixels[static_cast<std::size_t>(row * kTextCellLines * frame.width + column * 8)];
+  Rgb* out = first;
   for (int line = 0; line < kTextCellLines; ++line, out += frame.width) {
-    if (line >= look.cursor_first && line <= look.cursor_last) {
-      for (int p = 0; p < 8; ++p) out[p] = cursor;
-      continue;
-    }
     const std::uint8_t bits = vga.generator_row(look.character, line);
     for (int p = 0; p < 8; ++p) out[p] = (bits & (0x80 >> p)) != 0 ? ink : paper;
+  }
+  // The cursor over the glyph (none when cursor_first is -1).
+  for (int line = std::max(look.cursor_first, 0); line <= look.cursor_last; ++line) {
+    out = first + static_cast<std::ptrdiff_t>(line) * frame.width;
+    for (int p = 0; p < 8; ++p) out[p] = cursor;
   }
 }
 
