@@ -60,19 +60,20 @@ class BenchDisplay {
 // One display for the whole run.
 void EnsureDisplay() { static const BenchDisplay display; }
 
-// The window host with the screen font loaded and the graphics screen on.
+// The window host with the screen font loaded and the graphics screen on,
+// or the text screen.
 struct WindowRig {
-  WindowRig() {
+  explicit WindowRig(bool text_screen = false) : screen(text_screen ? 0 : kGraphicsScreen) {
     EnsureDisplay();
     std::string why;
     host = SdlHost::Open(nullptr, why);
     if (!host) return;
     host->Install(platform);
     platform.memory = &memory;
-    host->vga().SetMode(video_mode::kGraphics640x480);
+    host->vga().SetMode(screen == kGraphicsScreen ? video_mode::kGraphics640x480 : video_mode::kText80x25);
     std::int16_t status = 0;
     LoadScreenFont(platform, font, "", 0, font_mode::kLoad14, status);
-    // The window shows the graphics screen before anything is measured.
+    // The window shows the screen before anything is measured.
     const std::uint64_t before = host->presented();
     while (host->presented() == before) host->Wait();
   }
@@ -80,10 +81,11 @@ struct WindowRig {
   void Edit() {
     std::string text = "letter.txt";
     std::int16_t result = 0;
-    EditLine(platform, font, text, 4, 10, -40, 15, 1, kGraphicsScreen, result);
+    EditLine(platform, font, text, 4, 10, -40, 15, 1, screen, result);
     benchmark::DoNotOptimize(result);
   }
 
+  std::int16_t screen;
   std::unique_ptr<SdlHost> host;
   HostMemory memory;
   Platform platform;
@@ -128,8 +130,9 @@ void MeasureIdle(benchmark::State& state, Wait wait) {
   state.counters["seconds"] = wall;
 }
 
+// Argument 1: on the text screen, where the window blinks the cursor.
 void WindowIdle(benchmark::State& state) {
-  WindowRig rig;
+  WindowRig rig(state.range(0) != 0);
   if (!rig.host) {
     state.SkipWithError("no window");
     return;
@@ -251,7 +254,7 @@ void HeadlessKeyToFrame(benchmark::State& state) {
 }
 
 BENCHMARK(ProcessSpinningBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(WindowIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WindowIdle)->ArgName("text")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HeadlessKeyToFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WindowKeyToFrame)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

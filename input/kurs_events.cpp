@@ -26,6 +26,9 @@ constexpr int kPointerShows = 3;
 constexpr std::uint8_t kCursorEndLine = 7;
 constexpr std::uint8_t kCursorHidden = 0x28;
 constexpr int kCursorCellLines = 8;
+// The longest a text screen sample waits for a key or the mouse before it
+// looks again anyway.
+constexpr std::int64_t kTextSampleHundredths = 100;
 
 // Floor division, so that the cells of positions left of or above the
 // origin stay below 1.
@@ -177,9 +180,9 @@ void ReadInputEvent(Platform& platform, std::int16_t mousePresent, std::int16_t&
     for (;;) {
       video.SetCursorPosition(screenMode, row - 1, column - 1);
       if (sampler.Take(buttons, mouseRow, mouseColumn, key)) break;
-      // The text screen has no pause between samples; give the processor
-      // away for a moment so that waiting costs nothing.
-      clock.Yield();
+      // The text screen has no pause between samples and nothing to do
+      // until a key or the mouse comes; give the processor away meanwhile.
+      clock.YieldFor(kTextSampleHundredths);
     }
   }
 
