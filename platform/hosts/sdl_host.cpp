@@ -111,7 +111,7 @@ void ConvertRow(PixelMapper& map, const Rgb* row, int origin, int scale, int x_b
                 int bytes = Bytes) {
   constexpr bool kBigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
   int x = (x_begin - origin) / scale;
-  int copies = scale - (x_begin - origin) % scale;  // window pixels left of frame pixel x
+  int copies = scale - (x_begin - origin) % scale;  // window pixels of frame pixel x still to put
   Rgb colour = row[x];
   Uint32 value = map(colour);
   for (int wx = x_begin; wx < x_end; ++wx) {
@@ -254,6 +254,9 @@ void SdlHost::Service() {
   // drawing are not shown: a frame presented then would hold back the
   // answer's own frame by a refresh. It is shown at the program's next wait,
   // or here once a refresh has passed, so that long work still shows.
+  // A frame presented just before the key (a blink) is not undone: frames
+  // stay at most one per refresh, so the answer waits for the rest of that
+  // refresh, which the display would not show sooner anyway.
   if (!answering_ || SDL_GetTicks64() >= answer_started_ms_ + frame_ms_) PresentIfDue();
 }
 
