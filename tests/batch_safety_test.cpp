@@ -37,7 +37,25 @@ bool IsPlainFile(const TempTree& tree, const std::string& relative) {
   return ::lstat(tree.Path(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
-using BatchSafetyTest = BatchTest;
+class BatchSafetyTest : public BatchTest {
+ protected:
+  // A fresh start with T.TXT holding `text`, stamped 2020-05-06 07:08:10.
+  void StartWith(const std::string& text) {
+    faults.Heal();
+    console = FakeConsole();
+    tree.MakeFile("work/t.txt", text);
+    tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, 10));
+  }
+  // Converting T.TXT refuses it as changed while it was drawn and leaves
+  // no picture beside it.
+  void ExpectRefusedAsChanged() {
+    EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
+    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
+              std::string::npos)
+        << console.Text();
+    EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+  }
+};
 
 TEST_F(BatchSafetyTest, ALinkAtThePictureNameLosesItsNameOnly) {
   struct Case {
@@ -122,19 +140,12 @@ TEST_F(BatchSafetyTest, ATextThatChangesWhileItIsDrawnIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    faults.Heal();
-    console = FakeConsole();
-    tree.MakeFile("work/t.txt", text);
-    tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, 10));
+    StartWith(text);
     faults.BeforeCall(FileOperation::kOpenForReading, 1, [&] {
       tree.MakeFile("work/t.txt", c.after);
       tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, c.restamp ? 40 : 10));
     });
-    EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
-    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
-              std::string::npos)
-        << console.Text();
-    EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+    ExpectRefusedAsChanged();
   }
 }
 
@@ -158,10 +169,7 @@ TEST_F(BatchSafetyTest, ARewriteWithinOneDosTimeStepIsRefused) {
   const std::string after = "eno\r\nowt\r\neerht\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    faults.Heal();
-    console = FakeConsole();
-    tree.MakeFile("work/t.txt", text);
-    tree.SetMtime("work/t.txt", TempTree::Local(2020, 5, 6, 7, 8, 10));
+    StartWith(text);
     const auto rewrite = [&] {
       // A clock tick later: hosts stamp changes with a clock of a few
       // milliseconds.
@@ -186,11 +194,7 @@ TEST_F(BatchSafetyTest, ARewriteWithinOneDosTimeStepIsRefused) {
     } else {
       faults.BeforeCall(FileOperation::kOpenForReading, 1, [&] { faults.BeforeCall(c.moment, 0, rewrite); });
     }
-    EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
-    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
-              std::string::npos)
-        << console.Text();
-    EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+    ExpectRefusedAsChanged();
     EXPECT_EQ(tree.Content("work/t.txt"), after);
   }
 }
