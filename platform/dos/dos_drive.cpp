@@ -320,12 +320,12 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
     return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
   }
   std::vector<std::string> host;
+  host.reserve(state->names.Count());
   while (const dirent* item = ::readdir(dir.get())) {
-    const std::string name = item->d_name;
-    if (name != "." && name != "..") host.push_back(name);
+    const std::string_view name = item->d_name;
+    if (name != "." && name != "..") host.emplace_back(name);
   }
-  std::sort(host.begin(), host.end());
-  state->names.Update(host);
+  state->names.Update(std::move(host), DirectoryNames::Order::kHostName);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   state->known = !WithinATickOf(info.st_mtim, now) && !WithinATickOf(info.st_ctim, now);
@@ -383,9 +383,9 @@ DosError VirtualDrive::ListEntries(const std::string& directory, const std::stri
   DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
-  for (const auto& [host, dos] : names->Entries()) {
+  for (const DirectoryNames::Named* named : names->Matching(mask)) {
     Entry entry;
-    if (MatchesDosMask(mask, dos) && EntryAt(directory, host, dos, entry)) entries.push_back(std::move(entry));
+    if (EntryAt(directory, named->first, named->second, entry)) entries.push_back(std::move(entry));
   }
   return dos_error::kNone;
 }

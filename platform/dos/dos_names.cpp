@@ -107,6 +107,34 @@ bool FieldMatches(const std::string& mask_field, std::string_view name_part, std
   return true;
 }
 
+// A mask in its two fixed-width fields; nothing when it matches no 8.3
+// name ("." and ".." aside).
+struct Mask {
+  std::string base;
+  std::string extension;
+};
+
+std::optional<Mask> CompileMask(std::string_view mask) {
+  if (mask.empty()) return std::nullopt;
+  const std::size_t dot = mask.find('.');
+  const std::string_view mask_base = mask.substr(0, dot);
+  const std::string_view mask_extension =
+      dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1);
+  if (mask_extension.find('.') != std::string_view::npos) return std::nullopt;
+  auto base = MaskField(mask_base, kNameWidth);
+  auto extension = MaskField(mask_extension, kExtensionWidth);
+  if (!base || !extension) return std::nullopt;
+  return Mask{std::move(*base), std::move(*extension)};
+}
+
+bool MaskMatches(const Mask& mask, std::string_view name) {
+  if (name.empty()) return false;
+  std::string_view base;
+  std::string_view extension;
+  SplitName(name, base, extension);
+  return FieldMatches(mask.base, base, kNameWidth) && FieldMatches(mask.extension, extension, kExtensionWidth);
+}
+
 }  // namespace
 
 std::string AsciiUpper(std::string_view text) {
@@ -175,13 +203,65 @@ namespace {
 // Keys of name parts that belong to one entry rather than to a stem begin
 // with "/", which no host name holds.
 constexpr char kEntryKeyMark = '/';
+// The group of aliases whose name letters are all dropped ("_~1").
+constexpr std::uint8_t kNoLetterGroup = '_';
+// With this many names in one directory an alias number could pass six
+// digits and lose its first letter; such a directory is named whole.
+constexpr std::size_t kMostNamesInGroups = 400'000;
 
 // The DOS name of an entry whose stem holds `part`.
 std::string DosNameOf(const std::string& part, const AliasParts& parts) {
   return parts.extension.empty() ? part : part + "." + parts.extension;
 }
 
+// The group of a host name (the folded first letter of every name part its
+// entry can get) and the folded extension of its DOS name, as AliasPartsOf
+// gives them; without a copy for ASCII names.
+struct Traits {
+  std::uint8_t group = kNoLetterGroup;
+  std::uint8_t extension_size = 0;
+  char extension[3] = {};
+};
+
+char AliasChar(char ch) {
+  const char upper = AsciiUpper(ch);
+  return IsDosNameChar(static_cast<std::uint8_t>(upper)) ? upper : '_';
+}
+
+Traits TraitsOf(std::string_view host_name) {
+  Traits traits;
+  const bool ascii = std::all_of(host_name.begin(), host_name.end(),
+                                 [](char ch) { return static_cast<std::uint8_t>(ch) < 0x80; });
+  if (!ascii) {
+    const AliasParts parts = AliasPartsOf(host_name);
+    if (!parts.base.empty()) traits.group = static_cast<std::uint8_t>(FoldChar(parts.base[0]));
+    for (char ch : parts.extension) traits.extension[traits.extension_size++] = FoldChar(ch);
+    return traits;
+  }
+  std::string_view name = host_name;
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  const std::size_t dot = name.rfind('.');
+  for (char ch : name.substr(0, dot)) {
+    if (ch == ' ' || ch == '.') continue;
+    traits.group = static_cast<std::uint8_t>(AliasChar(ch));
+    break;
+  }
+  if (dot == std::string_view::npos) return traits;
+  for (char ch : name.substr(dot + 1)) {
+    if (ch == ' ') continue;
+    if (traits.extension_size == kExtensionWidth) break;
+    traits.extension[traits.extension_size++] = AliasChar(ch);
+  }
+  return traits;
+}
+
 }  // namespace
+
+DirectoryNames DirectoryNames::NamingEverything() {
+  DirectoryNames names;
+  names.everything_ = true;
+  return names;
+}
 
 void DirectoryNames::Hold(const std::string& key, std::string part) {
   key_of_folded_part_[FoldDosName(part)] = key;
@@ -216,16 +296,6 @@ void DirectoryNames::Name(const std::string& host_name) {
   dos_of_host_[host_name] = std::move(dos);
 }
 
-void DirectoryNames::Update(const std::vector<std::string>& host_names) {
-  const std::unordered_set<std::string> present(host_names.begin(), host_names.end());
-  std::vector<std::string> gone;
-  for (const auto& [host, dos] : dos_of_host_) {
-    if (present.count(host) == 0) gone.push_back(host);
-  }
-  for (const std::string& host : gone) Remove(host);
-  NameNew(host_names);
-}
-
 void DirectoryNames::NameNew(const std::vector<std::string>& host_names) {
   std::vector<const std::string*> fresh;
   for (const std::string& host : host_names) {
@@ -246,40 +316,220 @@ void DirectoryNames::NameNew(const std::vector<std::string>& host_names) {
   }
 }
 
-void DirectoryNames::Add(const std::string& host_name) {
-  NameNew({host_name});
-}
-
-void DirectoryNames::Remove(const std::string& host_name) {
+void DirectoryNames::Drop(const std::string& host_name) {
   const auto found = dos_of_host_.find(host_name);
   if (found == dos_of_host_.end()) return;
   host_of_folded_.erase(FoldDosName(found->second));
   dos_of_host_.erase(found);
 }
 
+void DirectoryNames::Rehash(std::size_t slots) {
+  slots_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (std::uint32_t i = 0; i < seen_.size(); ++i) {
+    std::size_t slot = seen_[i].hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = i + 1;
+  }
+}
+
+// The index of a host name in seen_, or seen_.size() when it was never seen.
+std::uint32_t DirectoryNames::Find(std::string_view host_name, std::size_t hash) const {
+  if (!slots_.empty()) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      const Seen& seen = seen_[slots_[slot] - 1];
+      if (seen.hash == hash && seen.host == host_name) return slots_[slot] - 1;
+    }
+  }
+  return static_cast<std::uint32_t>(seen_.size());
+}
+
+std::uint32_t DirectoryNames::SeenOf(std::string_view host_name) const {
+  return Find(host_name, std::hash<std::string_view>{}(host_name));
+}
+
+std::uint32_t DirectoryNames::SeenOrNew(std::string host_name) {
+  const std::size_t hash = std::hash<std::string_view>{}(host_name);
+  const std::uint32_t index = Find(host_name, hash);
+  if (index != seen_.size()) return index;
+  Seen& seen = seen_.emplace_back();
+  seen.host = std::move(host_name);
+  seen.hash = hash;
+  const std::string_view host = seen.host;
+  const Traits traits = TraitsOf(host);
+  seen.group = traits.group;
+  seen.extension_size = traits.extension_size;
+  std::copy(traits.extension, traits.extension + traits.extension_size, seen.extension);
+  // A file named after an entry as a whole ("x y.texture.pcx") shares that
+  // entry's name part; only when the entry's alias has no letters ("_~1")
+  // does it lie in another group, and then the directory is named whole.
+  const std::string_view stem = HostStem(host);
+  if (stem.size() != host.size() && TraitsOf(stem).group != traits.group) crossing_ = true;
+  if (seen_.size() > kMostNamesInGroups) crossing_ = true;
+  if (seen_.size() * 2 > slots_.size()) {
+    Rehash(std::max<std::size_t>(64, slots_.size() * 2));
+  } else {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = index + 1;
+  }
+  return index;
+}
+
+// Replayed as the changes came: each step's removals, then its new names
+// in the step's order, so that they are named as they would have been had
+// the group been named all along.
+void DirectoryNames::NameGroup(std::uint8_t group) {
+  if (IsNamed(group)) return;
+  named_[group] = true;
+  const std::vector<Pending> changes = std::move(pending_[group]);
+  pending_[group].clear();
+  std::vector<const Pending*> added;
+  std::vector<std::string> batch;
+  for (std::size_t i = 0; i < changes.size();) {
+    if (!changes[i].added) {
+      Drop(seen_[changes[i++].seen].host);
+      continue;
+    }
+    added.clear();
+    const std::uint32_t step = changes[i].step;
+    for (; i < changes.size() && changes[i].added && changes[i].step == step; ++i) added.push_back(&changes[i]);
+    if (added.front()->by_host_name) {
+      std::sort(added.begin(), added.end(),
+                [&](const Pending* a, const Pending* b) { return seen_[a->seen].host < seen_[b->seen].host; });
+    } else {
+      std::sort(added.begin(), added.end(), [](const Pending* a, const Pending* b) { return a->position < b->position; });
+    }
+    batch.clear();
+    for (const Pending* change : added) batch.push_back(seen_[change->seen].host);
+    NameNew(batch);
+  }
+}
+
+// The group of aliases without letters goes first: the only names of one
+// group that depend on another's are those of files named after such an
+// entry (see SeenOrNew).
+void DirectoryNames::NameEverything() {
+  NameGroup(kNoLetterGroup);
+  for (std::size_t group = 0; group < kGroups; ++group) NameGroup(static_cast<std::uint8_t>(group));
+}
+
+void DirectoryNames::GoWhole() {
+  if (everything_ || !crossing_) return;
+  NameEverything();
+  everything_ = true;
+}
+
+void DirectoryNames::Update(std::vector<std::string> host_names, Order order) {
+  ++step_;
+  const bool by_host_name = order == Order::kHostName;
+  std::vector<std::uint32_t> fresh;
+  std::vector<std::uint32_t> positions;
+  for (std::size_t position = 0; position < host_names.size(); ++position) {
+    const std::uint32_t index = SeenOrNew(std::move(host_names[position]));
+    Seen& seen = seen_[index];
+    if (seen.listed == step_) continue;
+    seen.listed = step_;
+    if (seen.present) continue;
+    fresh.push_back(index);
+    positions.push_back(static_cast<std::uint32_t>(position));
+  }
+  GoWhole();
+  std::vector<std::string> now;
+  for (std::uint32_t index = 0; index < seen_.size(); ++index) {
+    Seen& seen = seen_[index];
+    if (!seen.present || seen.listed == step_) continue;
+    seen.present = false;
+    --present_;
+    if (IsNamed(seen.group)) {
+      Drop(seen.host);
+    } else {
+      pending_[seen.group].push_back({false, false, step_, index, 0});
+    }
+  }
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    Seen& seen = seen_[fresh[i]];
+    seen.present = true;
+    ++present_;
+    if (IsNamed(seen.group)) {
+      now.push_back(seen.host);
+    } else {
+      pending_[seen.group].push_back({true, by_host_name, step_, fresh[i], positions[i]});
+    }
+  }
+  if (by_host_name) std::sort(now.begin(), now.end());
+  NameNew(now);
+}
+
+void DirectoryNames::Add(const std::string& host_name) {
+  ++step_;
+  const std::uint32_t index = SeenOrNew(host_name);
+  GoWhole();
+  Seen& seen = seen_[index];
+  if (seen.present) return;
+  seen.present = true;
+  ++present_;
+  if (IsNamed(seen.group)) {
+    NameNew({host_name});
+  } else {
+    pending_[seen.group].push_back({true, false, step_, index, 0});
+  }
+}
+
+void DirectoryNames::Remove(const std::string& host_name) {
+  const std::uint32_t index = SeenOf(host_name);
+  if (index == seen_.size() || !seen_[index].present) return;
+  ++step_;
+  Seen& seen = seen_[index];
+  seen.present = false;
+  --present_;
+  if (IsNamed(seen.group)) {
+    Drop(host_name);
+  } else {
+    pending_[seen.group].push_back({false, false, step_, index, 0});
+  }
+}
+
 void DirectoryNames::RenameKeepingDosName(const std::string& from, const std::string& to) {
-  const auto found = dos_of_host_.find(from);
-  if (found == dos_of_host_.end()) return Add(to);
-  const std::string dos = found->second;
+  const std::uint32_t from_index = SeenOf(from);
+  if (from_index == seen_.size() || !seen_[from_index].present) return Add(to);
+  NameGroup(seen_[from_index].group);
+  const std::string dos = dos_of_host_.at(from);
   Remove(from);
+  const std::uint32_t to_index = SeenOrNew(to);
+  // The new name keeps the DOS name, so it must lie in that name's group.
+  if (seen_[to_index].group != static_cast<std::uint8_t>(FoldChar(dos[0]))) crossing_ = true;
+  GoWhole();
+  NameGroup(seen_[to_index].group);
   const std::string key(HostStem(to));
   if (part_of_key_.count(key) == 0) Hold(key, dos.substr(0, dos.find('.')));
-  if (host_of_folded_.count(FoldDosName(dos)) != 0) return Add(to);
+  if (seen_[to_index].present || host_of_folded_.count(FoldDosName(dos)) != 0) return Add(to);
+  ++step_;
+  seen_[to_index].present = true;
+  ++present_;
   host_of_folded_[FoldDosName(dos)] = to;
   dos_of_host_[to] = dos;
 }
 
-const std::string* DirectoryNames::HostOf(std::string_view dos_name) const {
+const std::string* DirectoryNames::HostOf(std::string_view dos_name) {
+  if (dos_name.empty()) return nullptr;
+  NameGroup(static_cast<std::uint8_t>(FoldChar(dos_name[0])));
   const auto found = host_of_folded_.find(FoldDosName(dos_name));
   return found == host_of_folded_.end() ? nullptr : &found->second;
 }
 
-const std::string* DirectoryNames::DosOf(const std::string& host_name) const {
+const std::string* DirectoryNames::DosOf(const std::string& host_name) {
+  const std::uint32_t index = SeenOf(host_name);
+  if (index == seen_.size() || !seen_[index].present) return nullptr;
+  NameGroup(seen_[index].group);
   const auto found = dos_of_host_.find(host_name);
   return found == dos_of_host_.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> DirectoryNames::HostNameForNew(std::string_view dos_name) const {
+std::optional<std::string> DirectoryNames::HostNameForNew(std::string_view dos_name) {
+  if (!dos_name.empty()) NameGroup(static_cast<std::uint8_t>(FoldChar(dos_name[0])));
   const std::size_t dot = dos_name.find('.');
   const auto stem = key_of_folded_part_.find(FoldDosName(dos_name.substr(0, dot)));
   if (stem == key_of_folded_part_.end()) return Cp866ToUtf8(dos_name);
@@ -293,6 +543,41 @@ std::optional<std::string> DirectoryNames::HostNameForNew(std::string_view dos_n
   return host;
 }
 
+// Only the groups that hold a present entry whose first letter and
+// extension the mask accepts are named.
+std::vector<const DirectoryNames::Named*> DirectoryNames::Matching(std::string_view mask) {
+  std::vector<const Named*> out;
+  if (mask == "." || mask == "..") return out;
+  const std::optional<Mask> compiled = CompileMask(mask);
+  if (!compiled) return out;
+  if (!everything_) {
+    const char first = compiled->base[0];
+    std::vector<bool> wanted(kGroups, false);
+    for (const Seen& seen : seen_) {
+      if (!seen.present || IsNamed(seen.group) || wanted[seen.group]) continue;
+      if (first != '?' && seen.group != static_cast<std::uint8_t>(FoldChar(first))) continue;
+      if (!FieldMatches(compiled->extension, std::string_view(seen.extension, seen.extension_size),
+                        kExtensionWidth)) {
+        continue;
+      }
+      wanted[seen.group] = true;
+    }
+    if (wanted[kNoLetterGroup]) NameGroup(kNoLetterGroup);
+    for (std::size_t group = 0; group < kGroups; ++group) {
+      if (wanted[group]) NameGroup(static_cast<std::uint8_t>(group));
+    }
+  }
+  for (const Named& named : dos_of_host_) {
+    if (MaskMatches(*compiled, named.second)) out.push_back(&named);
+  }
+  return out;
+}
+
+const std::map<std::string, std::string>& DirectoryNames::Entries() {
+  NameEverything();
+  return dos_of_host_;
+}
+
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
   DirectoryNames names;
   names.Update(host_names);
@@ -304,20 +589,8 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
 
 bool MatchesDosMask(std::string_view mask, std::string_view name) {
   if (mask == "." || mask == "..") return mask == name;
-  if (mask.empty() || name.empty()) return false;
-  const std::size_t dot = mask.find('.');
-  const std::string_view mask_base = mask.substr(0, dot);
-  const std::string_view mask_extension =
-      dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1);
-  if (mask_extension.find('.') != std::string_view::npos) return false;
-  const auto base_field = MaskField(mask_base, kNameWidth);
-  const auto extension_field = MaskField(mask_extension, kExtensionWidth);
-  if (!base_field || !extension_field) return false;
-
-  std::string_view base;
-  std::string_view extension;
-  SplitName(name, base, extension);
-  return FieldMatches(*base_field, base, kNameWidth) && FieldMatches(*extension_field, extension, kExtensionWidth);
+  const std::optional<Mask> compiled = CompileMask(mask);
+  return compiled && MaskMatches(*compiled, name);
 }
 
 }  // namespace pagima

@@ -72,12 +72,28 @@ std::string_view HostStem(std::string_view host_name);
 // "a b.text" and "a b.texture", cannot share: the later one gets a name
 // part of its own, which it shares with the files named after it as a
 // whole, "a b.texture.pcx".)
+//
+// Names are worked out only for the entries a question reaches. A name
+// part always begins with the first letter of its entry's alias, so the
+// entries are kept in groups by that letter, and no group's names depend
+// on another's; a group is named when a question first reaches it, by
+// replaying in order every change it has seen, so the names are exactly
+// those that naming every entry at once would give. A search for "*.TXT"
+// in a directory of 50,000 other entries names the group of the texts and
+// only looks at the others' extensions.
 class DirectoryNames {
  public:
+  DirectoryNames() = default;
+  // Names every entry as soon as it is seen (the reference the lazy naming
+  // is compared with).
+  static DirectoryNames NamingEverything();
+
+  // The order in which the new names of an update are named.
+  enum class Order { kAsGiven, kHostName };
   // Brings the names up to the directory's host names: names no longer
-  // present are dropped, new ones named in the order given (natural name
-  // parts first).
-  void Update(const std::vector<std::string>& host_names);
+  // present are dropped, new ones named in the order given or in host-name
+  // order (natural name parts first).
+  void Update(std::vector<std::string> host_names, Order order = Order::kAsGiven);
   void Add(const std::string& host_name);
   void Remove(const std::string& host_name);
   // An entry renamed to a name that differs only in letter case keeps its
@@ -85,38 +101,90 @@ class DirectoryNames {
   void RenameKeepingDosName(const std::string& from, const std::string& to);
 
   // The host name of the entry with a DOS name (compared with FoldDosName),
-  // or null when no entry holds it.
-  const std::string* HostOf(std::string_view dos_name) const;
+  // or null when no entry holds it. Valid until the next change.
+  const std::string* HostOf(std::string_view dos_name);
   // The DOS name of an entry, or null when there is no such entry.
-  const std::string* DosOf(const std::string& host_name) const;
+  const std::string* DosOf(const std::string& host_name);
   // The host name (UTF-8) that a new entry created under a valid 8.3 DOS
   // name that no entry holds gets: "<stem>.<extension>" when the name part
   // is a known stem's, with the extension as given, else the DOS name
   // itself; under the name part of one entry, "<that entry>.<extension>".
   // The new entry then has that DOS name. Nothing when no host name would
   // have it (a stem with a dot of its own, and a name without extension).
-  std::optional<std::string> HostNameForNew(std::string_view dos_name) const;
+  std::optional<std::string> HostNameForNew(std::string_view dos_name);
 
+  // Host name -> DOS name of the entries whose DOS names match a DOS mask
+  // (MatchesDosMask), in host-name order. Valid until the next change.
+  using Named = std::pair<const std::string, std::string>;
+  std::vector<const Named*> Matching(std::string_view mask);
   // Host name -> DOS name of every entry, in host-name order.
-  const std::map<std::string, std::string>& Entries() const { return dos_of_host_; }
+  const std::map<std::string, std::string>& Entries();
+  // How many entries there are.
+  std::size_t Count() const { return present_; }
 
  private:
-  // The name part a stem key holds, given it now if it has none.
+  // A host name seen in the run, present or gone, with what is needed to
+  // know its group and whether a mask could reach it without naming it.
+  struct Seen {
+    std::string host;
+    std::size_t hash = 0;
+    std::uint32_t listed = 0;  // the last update that listed it
+    std::uint8_t group = 0;
+    std::uint8_t extension_size = 0;
+    char extension[3] = {};  // of its DOS name, folded
+    bool present = false;
+  };
+  // A change a group has not been named for yet.
+  struct Pending {
+    bool added = false;  // else removed
+    bool by_host_name = false;
+    std::uint32_t step = 0;
+    std::uint32_t seen = 0;
+    std::uint32_t position = 0;  // in the update's list
+  };
+  static constexpr std::size_t kGroups = 256;
+
+  // The index of a host name in seen_, seen_.size() when never seen.
+  std::uint32_t Find(std::string_view host_name, std::size_t hash) const;
+  std::uint32_t SeenOf(std::string_view host_name) const;
+  std::uint32_t SeenOrNew(std::string host_name);
+  void Rehash(std::size_t slots);
+  bool IsNamed(std::uint8_t group) const { return everything_ || named_[group]; }
+  // Replays a group's changes; after it, the group is named as it changes.
+  void NameGroup(std::uint8_t group);
+  void NameEverything();
+  // Names the whole directory from now on, once a name crosses groups.
+  void GoWhole();
+  void Added(std::uint32_t seen, std::vector<std::string>& now);
+  void Gone(std::uint32_t seen);
+
+  // The naming itself, over the named groups.
   const std::string& NamePartOf(const std::string& key, const std::string& host_name);
   void Hold(const std::string& key, std::string part);
   void Name(const std::string& host_name);
-  // Names the entries of the list that have no DOS name yet.
+  // Names the entries of the list that have no DOS name yet, in the order given.
   void NameNew(const std::vector<std::string>& host_names);
+  void Drop(const std::string& host_name);
 
   std::map<std::string, std::string> dos_of_host_;
   std::unordered_map<std::string, std::string> host_of_folded_;
   std::unordered_map<std::string, std::string> part_of_key_;         // stem key -> name part
   std::unordered_map<std::string, std::string> key_of_folded_part_;  // folded name part -> stem key
   std::unordered_map<std::string, int> next_number_;                 // folded first alias -> next N to try
+
+  bool everything_ = false;
+  bool crossing_ = false;  // a name seen whose naming crosses groups
+  std::uint32_t step_ = 0;  // counts the changes
+  std::size_t present_ = 0;
+  std::vector<Seen> seen_;
+  std::vector<std::uint32_t> slots_;  // open addressing over seen_: index + 1, 0 when free
+  std::vector<bool> named_ = std::vector<bool>(kGroups, false);
+  std::vector<std::vector<Pending>> pending_ = std::vector<std::vector<Pending>>(kGroups);
 };
 
-// The DOS names of the entries of one directory, in the order given, as a
-// fresh DirectoryNames gives them. The same list always gives the same names.
+// The DOS names of the entries of one directory, in the order of the list,
+// as a fresh DirectoryNames gives them. The same list always gives the same
+// names.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
 
 // DOS wildcard matching of an 8.3 name (or "." / "..") against a mask. The
