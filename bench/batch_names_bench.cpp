@@ -3,14 +3,23 @@
 //     against texts with 8.3 names;
 //   - the 127 texts among 50,000 other entries against the 127 alone.
 // Each iteration is one whole run ("/D *.txt") with a drive of its own, so
-// the drive reads the directory once per run, as a process does.
+// the drive reads the directory once per run, as a process does. A run
+// starts, untimed, only once the directory has not changed for a while, as
+// a user's run does: the drive does not trust a reading taken within a tick
+// of the stamp clock after a change and reads the directory again on every
+// call, so a run that began right after the previous one wrote its pictures
+// would read the directory hundreds of times.
 //
 //   build/pagima_bench --benchmark_filter=Batch127 --benchmark_repetitions=5
 //
 // Compare the medians of each pair within one run.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +84,24 @@ Directory& DirectoryOf(Layout layout) {
   return *directory;
 }
 
+// Longer than the tick the drive allows the stamp clock.
+constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+
+std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Waits until the directory's stamps are older than kSettledNanoseconds.
+void WaitUntilSettled(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t age = Nanoseconds(now) - std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
+  if (age >= kSettledNanoseconds) return;
+  const std::int64_t wait = kSettledNanoseconds - age;
+  const timespec pause{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+  ::nanosleep(&pause, nullptr);
+}
+
 void BM_Batch127(benchmark::State& state, Layout layout) {
   const Directory& directory = DirectoryOf(layout);
   HostMemory memory;
@@ -82,6 +109,9 @@ void BM_Batch127(benchmark::State& state, Layout layout) {
   FakeClock clock;
   FakeSound sound;
   for (auto _ : state) {
+    state.PauseTiming();
+    WaitUntilSettled(directory.Root());
+    state.ResumeTiming();
     VirtualDrive drive(directory.Root(), directory.Root());
     console = FakeConsole();
     Platform platform;
