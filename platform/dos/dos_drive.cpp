@@ -319,13 +319,16 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
     const int error = errno;
     return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
   }
-  std::vector<std::string> host;
-  host.reserve(state->names.Count());
+  // One buffer for all the names: a large directory costs no allocation
+  // per entry.
+  std::string host;
   while (const dirent* item = ::readdir(dir.get())) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != "..") host.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    host += name;
+    host += '\0';
   }
-  state->names.Update(std::move(host), DirectoryNames::Order::kHostName);
+  state->names.UpdatePacked(host, DirectoryNames::Order::kHostName);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   state->known = !WithinATickOf(info.st_mtim, now) && !WithinATickOf(info.st_ctim, now);

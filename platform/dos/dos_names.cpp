@@ -339,7 +339,7 @@ std::uint32_t DirectoryNames::Find(std::string_view host_name, std::size_t hash)
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
       const Seen& seen = seen_[slots_[slot] - 1];
-      if (seen.hash == hash && seen.host == host_name) return slots_[slot] - 1;
+      if (seen.hash == hash && HostAt(seen) == host_name) return slots_[slot] - 1;
     }
   }
   return static_cast<std::uint32_t>(seen_.size());
@@ -349,14 +349,16 @@ std::uint32_t DirectoryNames::SeenOf(std::string_view host_name) const {
   return Find(host_name, std::hash<std::string_view>{}(host_name));
 }
 
-std::uint32_t DirectoryNames::SeenOrNew(std::string host_name) {
+std::uint32_t DirectoryNames::SeenOrNew(std::string_view host_name) {
   const std::size_t hash = std::hash<std::string_view>{}(host_name);
   const std::uint32_t index = Find(host_name, hash);
   if (index != seen_.size()) return index;
   Seen& seen = seen_.emplace_back();
-  seen.host = std::move(host_name);
+  seen.offset = names_.size();
+  seen.size = static_cast<std::uint32_t>(host_name.size());
+  names_.append(host_name);
   seen.hash = hash;
-  const std::string_view host = seen.host;
+  const std::string_view host = HostAt(seen);
   const Traits traits = TraitsOf(host);
   seen.group = traits.group;
   seen.extension_size = traits.extension_size;
@@ -390,7 +392,7 @@ void DirectoryNames::NameGroup(std::uint8_t group) {
   std::vector<std::string> batch;
   for (std::size_t i = 0; i < changes.size();) {
     if (!changes[i].added) {
-      Drop(seen_[changes[i++].seen].host);
+      Drop(std::string(HostAt(seen_[changes[i++].seen])));
       continue;
     }
     added.clear();
@@ -398,12 +400,12 @@ void DirectoryNames::NameGroup(std::uint8_t group) {
     for (; i < changes.size() && changes[i].added && changes[i].step == step; ++i) added.push_back(&changes[i]);
     if (added.front()->by_host_name) {
       std::sort(added.begin(), added.end(),
-                [&](const Pending* a, const Pending* b) { return seen_[a->seen].host < seen_[b->seen].host; });
+                [&](const Pending* a, const Pending* b) { return HostAt(seen_[a->seen]) < HostAt(seen_[b->seen]); });
     } else {
       std::sort(added.begin(), added.end(), [](const Pending* a, const Pending* b) { return a->position < b->position; });
     }
     batch.clear();
-    for (const Pending* change : added) batch.push_back(seen_[change->seen].host);
+    for (const Pending* change : added) batch.emplace_back(HostAt(seen_[change->seen]));
     NameNew(batch);
   }
 }
@@ -422,13 +424,29 @@ void DirectoryNames::GoWhole() {
   everything_ = true;
 }
 
-void DirectoryNames::Update(std::vector<std::string> host_names, Order order) {
+void DirectoryNames::Update(const std::vector<std::string>& host_names, Order order) {
+  std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  UpdateFrom(views, order);
+}
+
+void DirectoryNames::UpdatePacked(std::string_view host_names, Order order) {
+  std::vector<std::string_view> views;
+  views.reserve(present_);
+  for (std::size_t start = 0; start < host_names.size();) {
+    const std::size_t end = std::min(host_names.find('\0', start), host_names.size());
+    views.push_back(host_names.substr(start, end - start));
+    start = end + 1;
+  }
+  UpdateFrom(views, order);
+}
+
+void DirectoryNames::UpdateFrom(const std::vector<std::string_view>& host_names, Order order) {
   ++step_;
   const bool by_host_name = order == Order::kHostName;
   std::vector<std::uint32_t> fresh;
   std::vector<std::uint32_t> positions;
   for (std::size_t position = 0; position < host_names.size(); ++position) {
-    const std::uint32_t index = SeenOrNew(std::move(host_names[position]));
+    const std::uint32_t index = SeenOrNew(host_names[position]);
     Seen& seen = seen_[index];
     if (seen.listed == step_) continue;
     seen.listed = step_;
@@ -444,7 +462,7 @@ void DirectoryNames::Update(std::vector<std::string> host_names, Order order) {
     seen.present = false;
     --present_;
     if (IsNamed(seen.group)) {
-      Drop(seen.host);
+      Drop(std::string(HostAt(seen)));
     } else {
       pending_[seen.group].push_back({false, false, step_, index, 0});
     }
@@ -454,7 +472,7 @@ void DirectoryNames::Update(std::vector<std::string> host_names, Order order) {
     seen.present = true;
     ++present_;
     if (IsNamed(seen.group)) {
-      now.push_back(seen.host);
+      now.emplace_back(HostAt(seen));
     } else {
       pending_[seen.group].push_back({true, by_host_name, step_, fresh[i], positions[i]});
     }

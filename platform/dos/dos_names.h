@@ -93,7 +93,9 @@ class DirectoryNames {
   // Brings the names up to the directory's host names: names no longer
   // present are dropped, new ones named in the order given or in host-name
   // order (natural name parts first).
-  void Update(std::vector<std::string> host_names, Order order = Order::kAsGiven);
+  void Update(const std::vector<std::string>& host_names, Order order = Order::kAsGiven);
+  // The same, with the host names one after another, each ended by a NUL.
+  void UpdatePacked(std::string_view host_names, Order order = Order::kAsGiven);
   void Add(const std::string& host_name);
   void Remove(const std::string& host_name);
   // An entry renamed to a name that differs only in letter case keeps its
@@ -126,7 +128,8 @@ class DirectoryNames {
   // A host name seen in the run, present or gone, with what is needed to
   // know its group and whether a mask could reach it without naming it.
   struct Seen {
-    std::string host;
+    std::size_t offset = 0;  // of the host name in names_
+    std::uint32_t size = 0;
     std::size_t hash = 0;
     std::uint32_t listed = 0;  // the last update that listed it
     std::uint8_t group = 0;
@@ -147,7 +150,9 @@ class DirectoryNames {
   // The index of a host name in seen_, seen_.size() when never seen.
   std::uint32_t Find(std::string_view host_name, std::size_t hash) const;
   std::uint32_t SeenOf(std::string_view host_name) const;
-  std::uint32_t SeenOrNew(std::string host_name);
+  std::uint32_t SeenOrNew(std::string_view host_name);
+  std::string_view HostAt(const Seen& seen) const { return std::string_view(names_).substr(seen.offset, seen.size); }
+  void UpdateFrom(const std::vector<std::string_view>& host_names, Order order);
   void Rehash(std::size_t slots);
   bool IsNamed(std::uint8_t group) const { return everything_ || named_[group]; }
   // Replays a group's changes; after it, the group is named as it changes.
@@ -177,6 +182,7 @@ class DirectoryNames {
   std::uint32_t step_ = 0;  // counts the changes
   std::size_t present_ = 0;
   std::vector<Seen> seen_;
+  std::string names_;  // every host name seen, one after another
   std::vector<std::uint32_t> slots_;  // open addressing over seen_: index + 1, 0 when free
   std::vector<bool> named_ = std::vector<bool>(kGroups, false);
   std::vector<std::vector<Pending>> pending_ = std::vector<std::vector<Pending>>(kGroups);
