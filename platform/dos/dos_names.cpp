@@ -323,13 +323,28 @@ void DirectoryNames::Drop(const std::string& host_name) {
   dos_of_host_.erase(found);
 }
 
+namespace {
+
+// A slot of the host-name table: the index in seen_ plus one (0 when the
+// slot is free) with the upper half of the name's hash, so that a probe
+// looks at another name only when the hashes agree.
+std::uint64_t Slot(std::size_t hash, std::uint32_t index) {
+  return (static_cast<std::uint64_t>(hash) & 0xFFFF'FFFF'0000'0000ULL) | (index + 1);
+}
+std::uint32_t IndexOfSlot(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
+bool SameHash(std::uint64_t slot, std::size_t hash) {
+  return (slot >> 32) == (static_cast<std::uint64_t>(hash) >> 32);
+}
+
+}  // namespace
+
 void DirectoryNames::Rehash(std::size_t slots) {
   slots_.assign(slots, 0);
   const std::size_t mask = slots - 1;
   for (std::uint32_t i = 0; i < seen_.size(); ++i) {
     std::size_t slot = seen_[i].hash & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = i + 1;
+    slots_[slot] = Slot(seen_[i].hash, i);
   }
 }
 
@@ -338,8 +353,9 @@ std::uint32_t DirectoryNames::Find(std::string_view host_name, std::size_t hash)
   if (!slots_.empty()) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-      const Seen& seen = seen_[slots_[slot] - 1];
-      if (seen.hash == hash && HostAt(seen) == host_name) return slots_[slot] - 1;
+      if (!SameHash(slots_[slot], hash)) continue;
+      const std::uint32_t index = IndexOfSlot(slots_[slot]);
+      if (HostAt(seen_[index]) == host_name) return index;
     }
   }
   return static_cast<std::uint32_t>(seen_.size());
@@ -366,8 +382,13 @@ std::uint32_t DirectoryNames::SeenOrNew(std::string_view host_name) {
   // A file named after an entry as a whole ("x y.texture.pcx") shares that
   // entry's name part; only when the entry's alias has no letters ("_~1")
   // does it lie in another group, and then the directory is named whole.
+  // (A stem without a dot of its own has the entry's first letter.)
   const std::string_view stem = HostStem(host);
-  if (stem.size() != host.size() && TraitsOf(stem).group != traits.group) crossing_ = true;
+  const std::size_t leading = std::min(stem.find_first_not_of('.'), stem.size());
+  if (stem.size() != host.size() && stem.find('.', leading) != std::string_view::npos &&
+      TraitsOf(stem).group != traits.group) {
+    crossing_ = true;
+  }
   if (seen_.size() > kMostNamesInGroups) crossing_ = true;
   if (seen_.size() * 2 > slots_.size()) {
     Rehash(std::max<std::size_t>(64, slots_.size() * 2));
@@ -375,7 +396,7 @@ std::uint32_t DirectoryNames::SeenOrNew(std::string_view host_name) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
     while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = index + 1;
+    slots_[slot] = Slot(hash, index);
   }
   return index;
 }

@@ -183,7 +183,7 @@ class DirectoryNames {
   std::size_t present_ = 0;
   std::vector<Seen> seen_;
   std::string names_;  // every host name seen, one after another
-  std::vector<std::uint32_t> slots_;  // open addressing over seen_: index + 1, 0 when free
+  std::vector<std::uint64_t> slots_;  // open addressing over seen_ (see Slot)
   std::vector<bool> named_ = std::vector<bool>(kGroups, false);
   std::vector<std::vector<Pending>> pending_ = std::vector<std::vector<Pending>>(kGroups);
 };
