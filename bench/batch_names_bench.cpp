@@ -1,7 +1,8 @@
 // A batch run over 127 texts, as the program runs it on the host drive:
 //   - texts with long names (aliases, pictures under the texts' own stems)
 //     against texts with 8.3 names;
-//   - the 127 texts among 50,000 other entries against the 127 alone.
+//   - the 127 texts among 50,000 other entries against the 127 alone, and
+//     what listing those 50,000 entries costs the host by itself.
 // Each iteration is one whole run ("/D *.txt") with a drive of its own, so
 // the drive reads the directory once per run, as a process does. A run
 // starts, untimed, only once the directory has not changed for a while, as
@@ -10,10 +11,12 @@
 // call, so a run that began right after the previous one wrote its pictures
 // would read the directory hundreds of times.
 //
-//   build/pagima_bench --benchmark_filter=Batch127 --benchmark_repetitions=5
+//   build/pagima_bench --benchmark_filter='Batch127|ListFifty' --benchmark_repetitions=9 \
+//     --benchmark_enable_random_interleaving=true
 //
 // Compare the medians of each pair within one run.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -123,11 +127,24 @@ void BM_Batch127(benchmark::State& state, Layout layout) {
     if (RunProgram(platform, "/D *.txt") != kExitConverted) state.SkipWithError("the run did not convert everything");
   }
 }
+// What the host alone takes to list the large directory, the part of a run
+// among 50,000 entries that no naming can save.
+void BM_ListFiftyThousand(benchmark::State& state) {
+  const Directory& directory = DirectoryOf(Layout::kShortNamesAmongMany);
+  for (auto _ : state) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.Root().c_str()), ::closedir);
+    std::size_t bytes = 0;
+    while (const dirent* item = ::readdir(dir.get())) bytes += std::strlen(item->d_name);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 BENCHMARK_CAPTURE(BM_Batch127, ShortNames, Layout::kShortNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Batch127, LongNames, Layout::kLongNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Batch127, AmongFiftyThousand, Layout::kShortNamesAmongMany)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ListFiftyThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pagima

@@ -463,6 +463,13 @@ void DirectoryNames::UpdatePacked(std::string_view host_names, Order order) {
 
 void DirectoryNames::UpdateFrom(const std::vector<std::string_view>& host_names, Order order) {
   ++step_;
+  // Room for a first reading of a large directory at once.
+  if (seen_.empty()) {
+    seen_.reserve(host_names.size());
+    std::size_t slots = 64;
+    while (slots < host_names.size() * 2 + 2) slots *= 2;
+    Rehash(slots);
+  }
   const bool by_host_name = order == Order::kHostName;
   std::vector<std::uint32_t> fresh;
   std::vector<std::uint32_t> positions;
