@@ -466,6 +466,9 @@ void DirectoryNames::UpdateFrom(const std::vector<std::string_view>& host_names,
   // Room for a first reading of a large directory at once.
   if (seen_.empty()) {
     seen_.reserve(host_names.size());
+    std::size_t bytes = 0;
+    for (const std::string_view host : host_names) bytes += host.size();
+    names_.reserve(bytes);
     std::size_t slots = 64;
     while (slots < host_names.size() * 2 + 2) slots *= 2;
     Rehash(slots);
@@ -473,6 +476,8 @@ void DirectoryNames::UpdateFrom(const std::vector<std::string_view>& host_names,
   const bool by_host_name = order == Order::kHostName;
   std::vector<std::uint32_t> fresh;
   std::vector<std::uint32_t> positions;
+  fresh.reserve(host_names.size());
+  positions.reserve(host_names.size());
   for (std::size_t position = 0; position < host_names.size(); ++position) {
     const std::uint32_t index = SeenOrNew(host_names[position]);
     Seen& seen = seen_[index];
