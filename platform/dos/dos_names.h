@@ -121,8 +121,6 @@ class DirectoryNames {
   std::vector<const Named*> Matching(std::string_view mask);
   // Host name -> DOS name of every entry, in host-name order.
   const std::map<std::string, std::string>& Entries();
-  // How many entries there are.
-  std::size_t Count() const { return present_; }
 
  private:
   // A host name seen in the run, present or gone, with what is needed to
