@@ -395,6 +395,7 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
   to_write = pages.Shares();
   team.Start(to_write + next->chunks.size(), work);
   team.Finish();
+  to_write = 0;  // the pages are written once
   std::swap(current, next);
   std::uint64_t decoded = 0;
   // Whether the first byte of the current window is the value of a run.
@@ -432,7 +433,6 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
     } else {
       next->chunks.clear();
     }
-    to_write = 0;
     team.Start(to_decode + next->chunks.size(), work);
     team.Finish();
     if (!more) break;
