@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/devices/mouse_driver.h"
@@ -53,8 +54,8 @@ class WindowHost : public ::testing::Test {
     return std::system(("DISPLAY=" + server_.display() + " timeout 20 xdotool " + arguments).c_str());
   }
 
-  // Whether the window shows `frame` at its whole scale, centred, with
-  // black around it.
+  // Whether the whole window shows `frame` at its whole scale, centred,
+  // and black everywhere around it.
   bool ShowsFrame(const Frame& frame, std::string& difference) {
     int width = 0;
     int height = 0;
@@ -64,29 +65,86 @@ class WindowHost : public ::testing::Test {
       return false;
     }
     const Viewport viewport = FitPicture(width, height, frame.width, frame.height);
-    for (int y = 0; y < frame.height; ++y) {
-      for (int x = 0; x < frame.width; ++x) {
-        const Rgb want = frame.at(x, y);
-        // Every window pixel of the scaled picture pixel, corners enough.
-        for (const int corner : {0, viewport.scale - 1}) {
-          const int wx = viewport.x + x * viewport.scale + corner;
-          const int wy = viewport.y + y * viewport.scale + corner;
-          const XServer::Pixel got = shown[static_cast<std::size_t>(wy * width + wx)];
-          if (!(got == XServer::Pixel{want.red, want.green, want.blue})) {
-            difference = "picture pixel " + std::to_string(x) + "," + std::to_string(y);
-            return false;
-          }
+    const int right = viewport.x + frame.width * viewport.scale;
+    const int bottom = viewport.y + frame.height * viewport.scale;
+    for (int wy = 0; wy < height; ++wy) {
+      for (int wx = 0; wx < width; ++wx) {
+        const bool inside = wx >= viewport.x && wx < right && wy >= viewport.y && wy < bottom;
+        const Rgb want =
+            inside ? frame.at((wx - viewport.x) / viewport.scale, (wy - viewport.y) / viewport.scale) : Rgb{};
+        const XServer::Pixel got = shown[static_cast<std::size_t>(wy * width + wx)];
+        if (!(got == XServer::Pixel{want.red, want.green, want.blue})) {
+          difference = (inside ? "picture pixel at window " : "border pixel, not black, at window ") +
+                       std::to_string(wx) + "," + std::to_string(wy);
+          return false;
         }
       }
     }
-    if (viewport.x > 0 || viewport.y > 0) {
-      const XServer::Pixel corner = shown.front();
-      if (!(corner == XServer::Pixel{0, 0, 0})) {
-        difference = "the border is not black";
-        return false;
-      }
-    }
     return true;
+  }
+
+  // Serves the window until it shows what the adapter and the mouse hold.
+  bool ServeUntilShown(std::string& difference) {
+    Frame expected;
+    RenderFrame(host_->vga(), &host_->mouse(), BlinkPhase{}, expected);
+    return ServeUntil([&] { return ShowsFrame(expected, difference); });
+  }
+
+  // The window's size as the server has it.
+  std::pair<int, int> ServerWindowSize() {
+    int width = 0;
+    int height = 0;
+    server_.Grab(window_, width, height);
+    return {width, height};
+  }
+
+  // Clicks the left button at a pixel of the 640 x 480 screen, placed as
+  // the window of the server's size shows that screen.
+  bool ClickOnScreen(int x, int y) {
+    const auto [width, height] = ServerWindowSize();
+    const Viewport viewport = FitPicture(width, height, 640, 480);
+    const int wx = viewport.x + x * viewport.scale;
+    const int wy = viewport.y + y * viewport.scale;
+    return Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(wx) + " " +
+                   std::to_string(wy) + " click 1") == 0;
+  }
+
+  // Brings what the server has sent into SDL's queue without the host
+  // taking any of it, until a release of a button is there; the host then
+  // takes all of it, and whatever came before the click, in one batch.
+  bool QueueUpToTheRelease() {
+    return WaitFor(
+        [&] {
+          SDL_PumpEvents();
+          return SDL_HasEvent(SDL_MOUSEBUTTONUP) == SDL_TRUE;
+        },
+        Millis(10000));
+  }
+
+  // What the program sees of a click: the buttons each time they change,
+  // and where the driver put the pointer when the left one went down.
+  struct SeenClick {
+    std::vector<std::uint16_t> states;
+    int down_x = -1;
+    int down_y = -1;
+  };
+  SeenClick ServeTheClick() {
+    SeenClick seen;
+    ServeUntil([&] {
+      std::uint16_t buttons = 0;
+      std::int16_t x = 0;
+      std::int16_t y = 0;
+      host_->mouse().GetState(buttons, x, y);
+      if (seen.states.empty() || seen.states.back() != buttons) {
+        seen.states.push_back(buttons);
+        if (buttons == mouse_button::kLeft) {
+          seen.down_x = x;
+          seen.down_y = y;
+        }
+      }
+      return seen.states.size() >= 2;
+    });
+    return seen;
   }
 
   XServer server_;
@@ -145,41 +203,102 @@ TEST_F(WindowHost, KeysTypedInTheServerArriveAsPcKeystrokes) {
 }
 
 TEST_F(WindowHost, AQuickClickIsSeenDownThenUpWhereItHappened) {
+  // The first frame, the text screen's, is drawn when the window opens;
+  // the click is made on a frame of the graphics screen.
+  const std::uint64_t before = host_->presented();
   host_->vga().SetMode(video_mode::kGraphics640x480);
-  VirtualMouse& mouse = host_->mouse();
-  mouse.Reset();
-  ASSERT_TRUE(ServeUntil([&] { return host_->presented() > 0; }));
-  int width = 0;
-  int height = 0;
-  server_.Grab(window_, width, height);
-  const Viewport viewport = FitPicture(width, height, 640, 480);
-  const int wx = viewport.x + 200 * viewport.scale;
-  const int wy = viewport.y + 120 * viewport.scale;
-  ASSERT_EQ(Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(wx) + " " +
-                    std::to_string(wy) + " click 1"),
-            0);
-  std::vector<std::uint16_t> states;
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  std::int16_t down_x = -1;
-  std::int16_t down_y = -1;
-  ServeUntil([&] {
-    std::uint16_t buttons = 0;
-    mouse.GetState(buttons, x, y);
-    if (states.empty() || states.back() != buttons) {
-      states.push_back(buttons);
-      if (buttons == mouse_button::kLeft) {
-        down_x = x;
-        down_y = y;
-      }
-    }
-    return states.size() >= 2;
-  });
+  host_->mouse().Reset();
+  ASSERT_TRUE(ServeUntil([&] { return host_->presented() > before; }));
+  ASSERT_TRUE(ClickOnScreen(200, 120));
+  const SeenClick seen = ServeTheClick();
   // Both halves of the click, however soon the release followed.
-  EXPECT_EQ(states, (std::vector<std::uint16_t>{mouse_button::kLeft, 0}));
-  EXPECT_EQ(down_x, 200);
-  EXPECT_EQ(down_y, 120);
+  EXPECT_EQ(seen.states, (std::vector<std::uint16_t>{mouse_button::kLeft, 0}));
+  EXPECT_EQ(seen.down_x, 200);
+  EXPECT_EQ(seen.down_y, 120);
 }
+
+// A change of the layout and a click taken by the host in one batch, before
+// any frame of the new layout is drawn.
+struct LayoutChangeCase {
+  const char* what;
+  std::uint8_t mode_before;
+  std::uint8_t mode_after;
+  int width;  // the window's new size; 0: it keeps its size
+  int height;
+  friend void PrintTo(const LayoutChangeCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class ClickAfterALayoutChange : public WindowHost, public ::testing::WithParamInterface<LayoutChangeCase> {};
+
+TEST_P(ClickAfterALayoutChange, IsPlacedInTheNewLayout) {
+  const LayoutChangeCase& c = GetParam();
+  VirtualVga& vga = host_->vga();
+  vga.SetMode(c.mode_before);
+  vga.SetCursorShape(0x20, 7);  // no blinking cursor, so any moment will do
+  std::string difference;
+  ASSERT_TRUE(ServeUntilShown(difference)) << "the screen before the change: " << difference;
+
+  if (c.mode_after != c.mode_before) vga.SetMode(c.mode_after);
+  host_->mouse().Reset();
+  if (c.width > 0) {
+    SDL_SetWindowSize(host_->window(), c.width, c.height);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          SDL_PumpEvents();
+          return ServerWindowSize() == std::pair{c.width, c.height};
+        },
+        Millis(10000)))
+        << "the server did not resize the window";
+  }
+  ASSERT_TRUE(ClickOnScreen(200, 120));
+  ASSERT_TRUE(QueueUpToTheRelease());
+  const SeenClick seen = ServeTheClick();
+  EXPECT_EQ(seen.states, (std::vector<std::uint16_t>{mouse_button::kLeft, 0}));
+  EXPECT_EQ(seen.down_x, 200);
+  EXPECT_EQ(seen.down_y, 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ClickAfterALayoutChange,
+    ::testing::Values(
+        LayoutChangeCase{"text_to_graphics", video_mode::kText80x25, video_mode::kGraphics640x480, 0, 0},
+        LayoutChangeCase{"resize", video_mode::kGraphics640x480, video_mode::kGraphics640x480, 700, 560},
+        LayoutChangeCase{"resize_and_text_to_graphics", video_mode::kText80x25, video_mode::kGraphics640x480,
+                         700, 560}),
+    [](const ::testing::TestParamInfo<LayoutChangeCase>& param) { return param.param.what; });
+
+// A screen of another frame size, drawn over the full window of the
+// 640 x 480 graphics screen: no pixel of the old picture may stay.
+struct ModeSwitchCase {
+  const char* what;
+  std::uint8_t mode;
+  friend void PrintTo(const ModeSwitchCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class AfterAModeSwitch : public WindowHost, public ::testing::WithParamInterface<ModeSwitchCase> {};
+
+TEST_P(AfterAModeSwitch, TheWholeWindowShowsTheNewScreenOnBlack) {
+  VirtualVga& vga = host_->vga();
+  vga.SetMode(video_mode::kGraphics640x480);
+  vga.FillRect(0, 0, 639, 479, colour::kWhite);
+  std::string difference;
+  ASSERT_TRUE(ServeUntilShown(difference)) << "the graphics screen: " << difference;
+
+  vga.SetMode(GetParam().mode);
+  if (vga.text_mode()) {
+    vga.SetCursorShape(0x20, 7);
+    vga.WriteCell(0, 12, 40, TextCell{'F', 0x4F});
+  } else {
+    vga.FillRect(10, 10, 60, 40, colour::kYellow);
+  }
+  EXPECT_TRUE(ServeUntilShown(difference)) << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AfterAModeSwitch,
+                         ::testing::Values(ModeSwitchCase{"to_text", video_mode::kText80x25},
+                                           ModeSwitchCase{"to_low_resolution_graphics",
+                                                          video_mode::kGraphics320x200}),
+                         [](const ::testing::TestParamInfo<ModeSwitchCase>& param) { return param.param.what; });
 
 TEST_F(WindowHost, TheCloseButtonEndsTheNextLookForAKey) {
   host_->keyboard().PressKey('x');

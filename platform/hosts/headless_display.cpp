@@ -20,10 +20,10 @@ constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr int kCursorLineScale = kTextCellLines / 8;  // cursor lines are given for an 8-line cell
 constexpr int kPointerSize = 16;
 
-void Resize(Frame& frame, int width, int height) {
-  frame.width = width;
-  frame.height = height;
-  frame.pixels.resize(static_cast<std::size_t>(width * height));
+void Resize(Frame& frame, FrameSize size) {
+  frame.width = size.width;
+  frame.height = size.height;
+  frame.pixels.resize(static_cast<std::size_t>(size.width * size.height));
 }
 
 // What one text cell shows: a glyph in two colours of the palette, and the
@@ -133,7 +133,7 @@ void DrawCell(const VirtualVga& vga, const CellLook& look, int row, int column, 
 }
 
 void RenderText(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase phase, Frame& frame) {
-  Resize(frame, kTextScreenWidth, kTextScreenHeight);
+  Resize(frame, FrameSizeOf(vga));
   const TextScene scene = SceneOf(vga, mouse, phase);
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
@@ -221,8 +221,7 @@ void DrawGraphics(const VirtualVga& vga, const GraphicsPointer& pointer, PixelBo
 }
 
 void RenderGraphics(const VirtualVga& vga, const VirtualMouse* mouse, Frame& frame) {
-  const int scale = GraphicsScale(vga);
-  Resize(frame, vga.width() * scale, vga.height() * scale);
+  Resize(frame, FrameSizeOf(vga));
   DrawGraphics(vga, GraphicsPointerOf(vga, mouse), PixelBox{0, 0, vga.width() - 1, vga.height() - 1}, frame);
 }
 
@@ -235,6 +234,12 @@ BlinkPhase BlinkPhaseAt(std::uint64_t milliseconds) {
 std::uint64_t MillisecondsToNextBlink(std::uint64_t milliseconds) {
   return std::min(kCursorHalfCycleMs - milliseconds % kCursorHalfCycleMs,
                   kCharacterHalfCycleMs - milliseconds % kCharacterHalfCycleMs);
+}
+
+FrameSize FrameSizeOf(const VirtualVga& vga) {
+  if (vga.text_mode()) return FrameSize{kTextScreenWidth, kTextScreenHeight};
+  const int scale = GraphicsScale(vga);
+  return FrameSize{vga.width() * scale, vga.height() * scale};
 }
 
 void RenderFrame(const VirtualVga& vga, const VirtualMouse* mouse, BlinkPhase phase, Frame& frame) {
@@ -256,7 +261,7 @@ FrameArea FrameRenderer::RenderText(const VirtualVga& vga, const VirtualMouse* m
   constexpr std::size_t kCells = static_cast<std::size_t>(kTextRows * kTextColumns);
   constexpr std::size_t kGlyphBytes = 256 * kTextCellLines;
   if (!drawn_) {
-    Resize(frame_, kTextScreenWidth, kTextScreenHeight);
+    Resize(frame_, FrameSizeOf(vga));
     cells_.assign(kCells, 0);
     glyphs_.assign(kGlyphBytes, 0);
   }
@@ -304,7 +309,7 @@ FrameArea FrameRenderer::RenderGraphics(const VirtualVga& vga, const VirtualMous
   const GraphicsPointer pointer = GraphicsPointerOf(vga, mouse);
   PixelBox box;
   if (!drawn_ || pixels_.size() != pixels.size()) {
-    Resize(frame_, width * scale, height * scale);
+    Resize(frame_, FrameSizeOf(vga));
     pixels_ = pixels;
     box = PixelBox{0, 0, width - 1, height - 1};
   } else {

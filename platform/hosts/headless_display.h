@@ -26,6 +26,14 @@ struct Frame {
   const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
+// The size of the frame the adapter's current mode is shown in.
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+FrameSize FrameSizeOf(const VirtualVga& vga);
+
 // Which half of their blink cycles the cursor and the blinking characters
 // are in. On: the cursor is shown and blinking characters are visible.
 struct BlinkPhase {

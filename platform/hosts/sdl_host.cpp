@@ -223,10 +223,8 @@ SdlHost::SdlHost(SDL_Window* window, DosFiles* files)
       keyboard_(*this),
       clock_(*this),
       sound_(std::make_unique<SdlSound>()) {
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSize(window_, &width, &height);
-  viewport_ = FitPicture(width, height, kTextScreenWidth, kTextScreenHeight);
+  SDL_GetWindowSize(window_, &window_width_, &window_height_);
+  viewport_ = FitPicture(window_width_, window_height_, kTextScreenWidth, kTextScreenHeight);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     frame_ms_ = std::max<std::uint32_t>(1, 1000 / static_cast<std::uint32_t>(mode.refresh_rate));
@@ -322,10 +320,10 @@ void SdlHost::Handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       StartAnswer();
-      mouse_events_.push_back(event);
+      mouse_events_.push_back(HeldMouseEvent{event, window_width_, window_height_});
       break;
     case SDL_MOUSEMOTION:
-      mouse_events_.push_back(event);
+      mouse_events_.push_back(HeldMouseEvent{event, window_width_, window_height_});
       break;
     case SDL_DROPFILE:
       StartAnswer();
@@ -371,6 +369,10 @@ void SdlHost::HandleWindow(const SDL_WindowEvent& event) {
       SDL_HideWindow(window_);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      window_width_ = event.data1;
+      window_height_ = event.data2;
+      dirty_ = true;
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
@@ -384,16 +386,17 @@ void SdlHost::HandleWindow(const SDL_WindowEvent& event) {
 void SdlHost::FeedMouse() {
   const bool flood = mouse_events_.size() > kMostHeldMouseEvents;
   while (!mouse_events_.empty()) {
-    const SDL_Event& event = mouse_events_.front();
-    const bool button = IsButtonEvent(event);
+    const HeldMouseEvent& held = mouse_events_.front();
+    const bool button = IsButtonEvent(held.event);
     if (button && !flood && mouse_calls_at_change_ >= 0 && mouse_.calls() == mouse_calls_at_change_) return;
-    ApplyMouse(event);
+    ApplyMouse(held);
     if (button) mouse_calls_at_change_ = mouse_.calls();
     mouse_events_.pop_front();
   }
 }
 
-void SdlHost::ApplyMouse(const SDL_Event& event) {
+void SdlHost::ApplyMouse(const HeldMouseEvent& held) {
+  const SDL_Event& event = held.event;
   int x = 0;
   int y = 0;
   if (event.type == SDL_MOUSEMOTION) {
@@ -407,8 +410,12 @@ void SdlHost::ApplyMouse(const SDL_Event& event) {
     buttons_ = static_cast<std::uint16_t>(event.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit);
     mouse_.SetButtons(buttons_);
   }
-  const Point picture = WindowToPicture(viewport_, x, y);
-  const Point driver = PictureToDriver(vga_.mode(), vga_.width(), vga_.height(), viewport_, picture);
+  // The screen the program shows now, in the window as it was at the event,
+  // whether or not a frame of that layout has been drawn yet.
+  const FrameSize frame = FrameSizeOf(vga_);
+  const Viewport layout = FitPicture(held.window_width, held.window_height, frame.width, frame.height);
+  const Point picture = WindowToPicture(layout, x, y);
+  const Point driver = PictureToDriver(vga_.mode(), vga_.width(), vga_.height(), layout, picture);
   mouse_.MoveTo(driver.x, driver.y);
 }
 
@@ -514,10 +521,15 @@ bool SdlHost::Present(FrameArea area) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return false;
   const Frame& frame = renderer_.frame();
-  if (dirty_) area = FrameArea{0, 0, frame.width, frame.height};
-  viewport_ = FitPicture(surface->w, surface->h, frame.width, frame.height);
+  const Viewport layout = FitPicture(surface->w, surface->h, frame.width, frame.height);
+  // A new layout (another mode's frame size, another window size) leaves
+  // nothing of the old picture where it was: the whole window is drawn
+  // again on black, bands around the picture included.
+  const bool whole = dirty_ || !(layout == viewport_);
+  if (whole) area = FrameArea{0, 0, frame.width, frame.height};
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-  if (dirty_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  viewport_ = layout;
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   const int scale = viewport_.scale;
   // Window pixels of the area that lie inside the surface.
   const int x_begin = std::max(viewport_.x + area.x * scale, 0);
@@ -550,7 +562,7 @@ bool SdlHost::Present(FrameArea area) {
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (dirty_) {
+  if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else if (x_end > x_begin && y_end > y_begin) {
     const SDL_Rect changed{x_begin, y_begin, x_end - x_begin, y_end - y_begin};

@@ -122,6 +122,13 @@ class SdlHost {
     }
   };
 
+  // A mouse event and the size the window had when it came.
+  struct HeldMouseEvent {
+    SDL_Event event;
+    int window_width;
+    int window_height;
+  };
+
   SdlHost(SDL_Window* window, DosFiles* files);
 
   // Takes the window's events into the keyboard and the mouse.
@@ -135,7 +142,7 @@ class SdlHost {
   // change of the buttons is passed on only after the program has called
   // the driver since the last one.
   void FeedMouse();
-  void ApplyMouse(const SDL_Event& event);
+  void ApplyMouse(const HeldMouseEvent& held);
   void ToggleFullScreen();
   void Screenshot();
   void SetTitle(const std::string& text);
@@ -143,8 +150,9 @@ class SdlHost {
   Look CurrentLook(std::uint64_t now_ms) const;
   // True when it presented a frame.
   bool PresentIfDue();
-  // Puts the renderer's frame into the window: all of it after a change of
-  // the window, otherwise `area`, the part the last render drew again.
+  // Puts the renderer's frame into the window: all of it on black after a
+  // change of the window or of the layout, otherwise `area`, the part the
+  // last render drew again.
   // False when the window cannot be drawn in.
   bool Present(FrameArea area);
   // Milliseconds until the picture may need to be shown again.
@@ -162,7 +170,12 @@ class SdlHost {
   std::unique_ptr<SdlSound> sound_;
 
   FrameRenderer renderer_;  // its frame is what the window shows, or is about to
-  Viewport viewport_;
+  Viewport viewport_;       // where the last frame drawn sits in the window
+  // The window's size as its events have told it so far: mouse events are
+  // placed in the window the user saw, not the one the last frame was
+  // drawn in.
+  int window_width_ = 0;
+  int window_height_ = 0;
   Look shown_{};
   bool dirty_ = true;  // the window needs a frame whatever the look
   std::uint64_t presented_ = 0;
@@ -172,7 +185,7 @@ class SdlHost {
   bool answering_ = false;          // a key or click came since the program last waited
   std::uint64_t answer_started_ms_ = 0;
 
-  std::deque<SDL_Event> mouse_events_;
+  std::deque<HeldMouseEvent> mouse_events_;
   int mouse_calls_at_change_ = -1;
   std::uint16_t buttons_ = 0;
   bool closed_ = false;
