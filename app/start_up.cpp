@@ -23,8 +23,46 @@ namespace {
 // Where the name or mask begins in a batch line ("/D name").
 constexpr std::size_t kBatchNameStart = 3;
 
-constexpr const char* kNoDisplay = "pagima: the dialogue needs a graphical display";
-constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W; see pagima /?)\n";
+constexpr const char* kProgramPrefix = "pagima: ";
+constexpr const char* kNoDisplay = "the dialogue needs a graphical display";
+constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W; see pagima --help)\n";
+// A non-empty line that is not a batch command still opens the dialogue;
+// the error stream says what was typed and what a batch command looks like.
+constexpr const char* kNotBatchOpen = "`";
+constexpr const char* kNotBatchClose = "` is not a batch command (a slash, D, K or W, one blank, then the name); ";
+constexpr const char* kOpeningDialogue = "opening the dialogue (see pagima --help)\n";
+
+// The answer to --help: the program as a Linux command sees it. The usage
+// text of /? stays as it is; this one speaks of host paths and statuses.
+constexpr const char* kHostHelpLines[] = {
+    "Usage: pagima /D|/K|/W NAME-OR-MASK   convert texts into PCX pictures",
+    "       pagima                         open the full-screen dialogue",
+    "       pagima /?                      the DOS usage text (waits for a key)",
+    "       pagima --help | -h | --version",
+    "",
+    "Modes: a slash, the code-page letter (either case), one blank, the name:",
+    "  /D  texts in DOS-866 (CP866)",
+    "  /K  texts in KOI-8",
+    "  /W  texts in WIN-1251 (CP1251)",
+    "",
+    "Names: a host path (relative or absolute, long names, UTF-8) or a DOS path",
+    "(drive C: is /, so C:\\TMP\\A.TXT is /tmp/a.txt). A mask with * and ? converts",
+    "every match, at most 127 a run; quote it for the shell: pagima /D '*.txt'.",
+    "Each picture is written beside its text as NAME.pcx, replacing an older one.",
+    "Lines end in CR LF; a text with LF alone is drawn as one line (convert it",
+    "first with unix2dos, from the package dos2unix). A text may have at most",
+    "2730 lines of at most 4095 characters.",
+    "",
+    "Any other command line opens the dialogue (in Russian, 640 x 480) in a",
+    "window: it needs a graphical display (X11 or Wayland: DISPLAY or",
+    "WAYLAND_DISPLAY) and SDL2.",
+    "",
+    "Exit status: 0 every file converted, or the dialogue left; 1 a failure ended",
+    "the run; 2 nothing matched, a file was skipped or more than 127 matched;",
+    "4 the dialogue was asked for and no display could be opened.",
+    "",
+    "More: man pagima",
+};
 
 constexpr std::int16_t kMouseReset = 0;
 constexpr std::int16_t kMouseSettingsCount = 5;
@@ -39,17 +77,27 @@ bool HasDialogueDevices(const Platform& platform) {
          platform.sound != nullptr && platform.clock != nullptr;
 }
 
-bool OpenDisplay(Platform& platform) {
-  if (platform.video != nullptr && HasDialogueDevices(platform)) return true;
+// `typed` is the command line as typed when it was not empty: the line on
+// the error stream, whether the dialogue opens or not, begins with it.
+bool OpenDisplay(Platform& platform, std::string_view typed) {
+  Console& console = *platform.console;
+  std::string not_batch;
+  if (!typed.empty()) not_batch = kNotBatchOpen + std::string(typed) + kNotBatchClose;
+  if (platform.video != nullptr && HasDialogueDevices(platform)) {
+    if (!typed.empty()) console.WriteError(kProgramPrefix + not_batch + kOpeningDialogue);
+    return true;
+  }
   std::string why = "no display was offered";
   if (platform.video == nullptr && platform.open_display && platform.open_display(platform, why)) {
-    if (HasDialogueDevices(platform)) return true;
+    if (HasDialogueDevices(platform)) {
+      if (!typed.empty()) console.WriteError(kProgramPrefix + not_batch + kOpeningDialogue);
+      return true;
+    }
     // A display without its keyboard or mouse could show the dialogue but
     // never be answered.
     why = "the display came without all of its devices";
   }
-  Console& console = *platform.console;
-  console.WriteError(kNoDisplay);
+  console.WriteError(kProgramPrefix + not_batch + kNoDisplay);
   if (!why.empty()) {
     console.WriteError(" (");
     // The host's reason is UTF-8; the error stream takes CP866.
@@ -117,11 +165,14 @@ std::string_view TrimmedTail(std::string_view tail) {
 }
 
 // Answers --help, -h and --version as a host program does: at once, without
-// waiting for a key. False for every other tail.
+// waiting for a key; --help with the host's help, not the usage text. False for every other tail.
 bool AnswerHostOption(Platform& platform, std::string_view tail) {
   const std::string_view line = TrimmedTail(tail);
   if (std::find(std::begin(kHostHelpOptions), std::end(kHostHelpOptions), line) != std::end(kHostHelpOptions)) {
-    WriteUsage(*platform.console);
+    for (const char* help_line : kHostHelpLines) {
+      platform.console->Write(help_line);
+      platform.console->Write("\n");
+    }
     return true;
   }
   if (line == kHostVersionOption) {
@@ -190,7 +241,7 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
   ParseCommandLine(state);
   if (!state.CommandLine.empty()) TranslateHostSource(platform, state);
   if (state.CommandLine.empty()) {
-    if (!OpenDisplay(platform)) {
+    if (!OpenDisplay(platform, TrimmedTail(state.CommandTail))) {
       state.ExitStatus = kExitNoDisplay;
       return;
     }

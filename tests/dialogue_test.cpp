@@ -231,6 +231,45 @@ TEST_F(DialogueTest, EmptiedLineEndsOnTheTextScreenWithStatusZero) {
   EXPECT_EQ(console.Text(), "");
 }
 
+// A command line that is not a batch command still opens the dialogue, on
+// its own mask; one line on the error stream names what was typed. Without
+// a display the no-display line begins with the same words.
+TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
+  struct Case {
+    std::string tail, typed;
+  };
+  const Case cases[] = {
+      {"letter.txt", "letter.txt"}, {"/X letter.txt", "/X letter.txt"}, {"/D", "/D"},
+      {"  /? X", "/? X"},           {"/dletter.txt", "/dletter.txt"},   {Cp866("/д письмо.txt"), Cp866("/д письмо.txt")},
+  };
+  for (const Case& c : cases) {
+    const std::string words = "pagima: `" + c.typed +
+                              "` is not a batch command (a slash, D, K or W, one blank, then the name); ";
+    console = FakeConsole();
+    std::string query_line;
+    keyboard.Do([&] { query_line = RowText(display.vga(), 3, 1, 5); });  // the cursor stands after it
+    keyboard.Type("\x1b").Type("\r");
+    EXPECT_EQ(RunProgram(platform, c.tail), kExitConverted) << c.tail;
+    EXPECT_TRUE(keyboard.ScriptDone()) << c.tail;
+    EXPECT_EQ(query_line, "*.txt") << c.tail;
+    EXPECT_EQ(console.errors, words + "opening the dialogue (see pagima --help)\n") << c.tail;
+
+    Platform without = platform;
+    without.video = nullptr;
+    without.open_display = [](Platform&, std::string& why) {
+      why = "DISPLAY is not set";
+      return false;
+    };
+    FakeConsole errors;
+    without.console = &errors;
+    EXPECT_EQ(RunProgram(without, c.tail), kExitNoDisplay) << c.tail;
+    EXPECT_EQ(errors.errors, words +
+                                 "the dialogue needs a graphical display (DISPLAY is not set); convert without it "
+                                 "with pagima /D letter.txt (or /K, /W; see pagima --help)\n")
+        << c.tail;
+  }
+}
+
 TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   // A host that opens its display when the dialogue starts.
   platform.video = nullptr;
@@ -259,7 +298,7 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   EXPECT_EQ(RunProgram(without, ""), kExitNoDisplay);
   EXPECT_EQ(errors.errors,
             "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "
-            "pagima /D letter.txt (or /K, /W; see pagima /?)\n");
+            "pagima /D letter.txt (or /K, /W; see pagima --help)\n");
 
   // One whose display comes without a keyboard: refused, not run deaf.
   Platform deaf = platform;

@@ -139,6 +139,10 @@ TEST_F(ProgramRun, ExitStatuses) {
 
   EXPECT_EQ(Pagima(""), 4);  // the dialogue needs a display, and this run has none
   EXPECT_NE(Read("../err.log").find("pagima /D letter.txt"), std::string::npos);
+  EXPECT_EQ(Read("../err.log").find("is not a batch command"), std::string::npos);
+  // A name without its switch: the same status, and the line says why.
+  EXPECT_EQ(Pagima("'Letter to mom.txt'"), 4);
+  EXPECT_EQ(Read("../err.log").rfind("pagima: `Letter to mom.txt` is not a batch command", 0), 0u) << Read("../err.log");
 
   Write("c.txt", "abc");
   Write("c.pcx", "old");

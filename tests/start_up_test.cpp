@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/hosts/console.h"
 
 namespace pagima {
@@ -81,20 +83,40 @@ TEST(StartUp, UsageTextWaitsForOneKey) {
 }
 
 TEST(StartUp, HostOptionsAnswerAtOnce) {
-  std::string usage;
-  for (const char* line : kUsageLines) usage += std::string(line) + "\n";
-  const std::pair<const char*, std::string> cases[] = {
-      {"--help", usage}, {"-h", usage}, {"  --help", usage}, {"--version", "PAGIMA " PAGIMA_VERSION "\n"}};
-  for (const auto& [tail, text] : cases) {
+  const auto answer = [](const char* tail) {
     FakeConsole console;
     console.keys = 1;
     Platform platform;
     platform.console = &console;
     EXPECT_EQ(RunProgram(platform, tail), kExitConverted) << tail;
-    EXPECT_EQ(console.Text(), text) << tail;
     EXPECT_EQ(console.key_waits, 0) << tail;
     EXPECT_EQ(console.keys_read, 0) << tail;
+    EXPECT_EQ(console.errors, "") << tail;
+    return console.Text();
+  };
+  EXPECT_EQ(answer("--version"), "PAGIMA " PAGIMA_VERSION "\n");
+  const std::string help = answer("--help");
+  EXPECT_EQ(answer("-h"), help);
+  EXPECT_EQ(answer("  --help"), help);
+
+  // The host's help, not the usage text: what a Linux user needs to know.
+  std::string usage;
+  for (const char* line : kUsageLines) usage += std::string(line) + "\n";
+  EXPECT_NE(help, usage);
+  const char* facts[] = {
+      "Usage: pagima /D|/K|/W NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
+      "  /W  texts in WIN-1251",            "pagima /D '*.txt'",     "drive C: is /",
+      "at most 127",                        "NAME.pcx",              "unix2dos, from the package dos2unix",
+      "2730 lines of at most 4095",         "DISPLAY",               "Exit status: 0",
+      "; 1 a failure",                      "; 2 nothing matched",   "\n4 the dialogue was asked for",
+      "man pagima",
+  };
+  for (const char* fact : facts) EXPECT_NE(help.find(fact), std::string::npos) << fact << "\n" << help;
+  // It fits a terminal of 80 columns.
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
   }
+
   // Only the exact options: everything else keeps the DOS rules.
   for (const char* tail : {"--HELP", "--help x", "-H", "--versions"}) {
     FakeConsole console;
@@ -106,13 +128,25 @@ TEST(StartUp, HostOptionsAnswerAtOnce) {
 }
 
 TEST(StartUp, MalformedLineAsksForTheDialogue) {
-  for (const char* tail : {"", "/? X", "/DX.TXT", "/W"}) {
+  struct Case {
+    const char* tail;
+    std::string start;  // of the one line on the error stream
+  };
+  const Case cases[] = {
+      {"", "pagima: the dialogue needs a graphical display (no display was offered)"},
+      {"/? X", "pagima: `/? X` is not a batch command (a slash, D, K or W, one blank, then the name); the dialogue"},
+      {"/DX.TXT", "pagima: `/DX.TXT` is not a batch command"},
+      {"  /W ", "pagima: `/W ` is not a batch command"},
+  };
+  for (const Case& c : cases) {
     FakeConsole console;
     Platform platform;
     platform.console = &console;
-    EXPECT_EQ(RunProgram(platform, tail), kExitNoDisplay) << tail;
-    EXPECT_NE(console.errors.find("the dialogue needs a graphical display"), std::string::npos);
-    EXPECT_NE(console.errors.find("pagima /D letter.txt"), std::string::npos);
+    EXPECT_EQ(RunProgram(platform, c.tail), kExitNoDisplay) << c.tail;
+    EXPECT_EQ(console.errors.rfind(c.start, 0), 0u) << console.errors;
+    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima /D letter.txt (or /K, /W; see pagima --help)\n"))
+        << console.errors;
+    EXPECT_EQ(std::count(console.errors.begin(), console.errors.end(), '\n'), 1) << console.errors;
     EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(console.key_waits, 0);
   }
