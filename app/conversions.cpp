@@ -13,7 +13,6 @@
 #include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
-#include "platform/hosts/signals.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
@@ -57,25 +56,6 @@ std::string WithoutTrailingBlanks(std::string text) {
   return text;
 }
 
-// Creates the output as an empty file and removes it again: proves that it
-// can be written before any work is done, and removes an older picture (a
-// link there loses its name only, see DosFiles::Create). A file that
-// another run removed in between is gone all the same.
-void ProveOutputCanBeCreated(Platform& platform, const std::string& name) {
-  // A signal waits until the empty file has gone again.
-  SignalHold hold;
-  DosFile created = DosFile::Create(*platform.files, name);
-  try {
-    created.Close();
-  } catch (const FatalError&) {
-    // The empty file goes all the same, if it can.
-    platform.files->Delete(name);
-    throw;
-  }
-  const DosError error = platform.files->Delete(name);
-  if (error != dos_error::kFileNotFound) CheckDos(error, name);
-}
-
 bool IsPictureName(const std::string& name_and_extension) {
   const std::string_view extension = kPictureExtension;
   return name_and_extension.size() >= extension.size() &&
@@ -111,6 +91,13 @@ void Refuse(Platform& platform, ProgramState& state, std::string message) {
   state.ExitStatus = kExitSkippedOrNotFound;
 }
 
+// The text of a batch run is measured and refused before its picture is
+// drawn; the hint on Linux line ends follows either outcome, since such a
+// text reads as one long line.
+void HintAtLineFeeds(Platform& platform, const ProgramState& state) {
+  if (!state.CommandLine.empty() && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
+}
+
 void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
   std::string dir;
   std::string name;
@@ -122,9 +109,11 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   state.SourceName = dir + name + ext;
   state.OutputName = dir + name + kPictureExtension;
   state.MessageText.clear();
+  state.SourceHasLineFeedsOnly = false;
 
-  // A picture as a source would be destroyed by its own output.
-  if (ext == kPictureExtension) {
+  // A picture as a source would be destroyed by its own output. What the
+  // file is called on the host decides: "notes.pcxt" is a text.
+  if (IsPictureName(platform.files->LongPathName(state.SourceName))) {
     Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
     return;
   }
@@ -138,8 +127,19 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     return;
   }
 
-  ProveOutputCanBeCreated(platform, state.OutputName);
-  MeasureText(platform, state);
+  // The picture is drawn out of sight and takes its name only when it is
+  // complete; creating it first proves, before any work, that it can be
+  // created there. Every refusal below discards it, and an older picture
+  // of that name stays as it was.
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  // A text that is a link to its own picture would lose its only copy.
+  if (source.ReachesReplacedEntry(output)) {
+    source.Close();
+    Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
+    return;
+  }
+  MeasureText(platform, state, source);
 
   if (state.LineCount > kMaxLines) {
     Refuse(platform, state, std::string(kTooManyLines));
@@ -150,13 +150,13 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
-    if (ConvertToPcx(platform, state)) {
+    if (ConvertToPcx(platform, state, output)) {
       if (batch) state.PicturesWritten.insert(picture);
-      if (batch && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
     } else {
       Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
     }
   }
+  HintAtLineFeeds(platform, state);
 }
 
 // --- The dialogue ---
@@ -231,6 +231,11 @@ void FillPerFileHeaderFields(ProgramState& state) {
 
 void MeasureText(Platform& platform, ProgramState& state) {
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  MeasureText(platform, state, source);
+}
+
+void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
+  (void)platform;
   state.SourceLength = source.Length();
   source.Stamp(state.SourceDate, state.SourceTime);
   state.SourceHostStampKnown = source.HostStamp(state.SourceHostStamp);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dos_file.h"
 #include "app/program_state.h"
 #include "platform/context.h"
 
@@ -31,6 +32,8 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
 // longer than the limit counts as limit + 1). Only lengths are kept, never
 // the text of a line.
 void MeasureText(Platform& platform, ProgramState& state);
+// The same for `SourceName` open as `source`, which it closes.
+void MeasureText(Platform& platform, ProgramState& state, DosFile& source);
 
 // The per-file header fields of a measured text: right and bottom edges
 // and bytes per scan line.

@@ -60,6 +60,12 @@ bool DosFile::HostStamp(HostFileStamp& stamp) {
   return true;
 }
 
+bool DosFile::ReachesReplacedEntry(const DosFile& replacement) {
+  bool reaches = false;
+  CheckDos(files_->ReachesReplacedEntry(handle_, replacement.handle_, reaches), name_);
+  return reaches;
+}
+
 void DosFile::Close() {
   open_ = false;
   CheckDos(files_->Close(handle_), name_);

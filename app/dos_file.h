@@ -37,6 +37,9 @@ class DosFile {
   void Stamp(std::uint16_t& date, std::uint16_t& time);
   // The host's stamp of the open file; false when the service has none.
   bool HostStamp(HostFileStamp& stamp);
+  // Whether this open file is the entry `replacement` would take the place
+  // of, reached through a link of another name (see DosFiles).
+  bool ReachesReplacedEntry(const DosFile& replacement);
 
   void Close();
   // Closes a replacement and puts it in place of its name.

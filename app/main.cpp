@@ -6,7 +6,7 @@
 #include "app/start_up.h"
 #include "platform/devices/clock.h"
 #include "platform/hosts/console.h"
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 #include "platform/context.h"
 #include "platform/cp866.h"
 #include "platform/dos/dos_drive.h"

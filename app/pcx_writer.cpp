@@ -188,12 +188,11 @@ class PieceRing {
 // when it is complete. False, with nothing put in place, when the text no
 // longer agrees with its measurement: fewer or more lines, a longer one,
 // another length, time stamp or host stamp.
-bool DrawPicture(Platform& platform, const ProgramState& state, int progress_column) {
+bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output, int progress_column) {
   const auto width = static_cast<std::size_t>(state.MaxLineLength);
   const int rows = state.GlyphHeight;
   const auto line_count = static_cast<std::size_t>(state.LineCount);
 
-  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
   std::uint8_t header[128];
   SerialisePcxHeader(state.PcxHeader, header);
   output.Write(header, sizeof header);
@@ -267,11 +266,16 @@ std::string ProgressText(int percent) {
 }
 
 bool ConvertToPcx(Platform& platform, ProgramState& state) {
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  return ConvertToPcx(platform, state, output);
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
   const bool batch = !state.CommandLine.empty();
   int progress_column = 1;
   // The report names the source by the names the user knows.
   if (batch) progress_column = StartBatchProgress(*platform.console, platform.files->LongPathName(state.SourceName));
-  const bool drawn = DrawPicture(platform, state, progress_column);
+  const bool drawn = DrawPicture(platform, state, output, progress_column);
   state.MessageText.clear();
   if (batch) platform.console->Write("\n");
   return drawn;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/dos_file.h"
 #include "app/pcx_encode.h"
 #include "app/program_state.h"
 #include "platform/context.h"
@@ -29,5 +30,8 @@ std::string ProgressText(int percent);
 // `MaxLineLength`, `SourceLength`, `SourceDate`, `SourceTime` and, where
 // known, `SourceHostStamp`).
 bool ConvertToPcx(Platform& platform, ProgramState& state);
+// The same, drawn into `output`, a replacement of `OutputName` made before
+// (it was the proof that the picture can be created there).
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
 
 }  // namespace pagima

@@ -99,7 +99,14 @@ class BatchNamesProperty : public ::testing::TestWithParam<unsigned> {
   void Check(const GeneratedTree& generated, const std::set<std::string>& converted, const std::string& when) {
     const std::map<std::string, std::string> now = Contents();
     for (const std::string& text : converted) {
-      const std::string picture = std::string(HostStem(text)) + ".pcx";
+      // A new picture is "<stem>.pcx"; one that replaced an older picture
+      // of the stem in another letter case keeps that picture's name.
+      std::string picture = std::string(HostStem(text)) + ".pcx";
+      for (const auto& [name, content] : now) {
+        if (IsPictureOfStem(name, text) && generated.files.count(name) != 0 && generated.files.at(name) != content) {
+          picture = name;
+        }
+      }
       ASSERT_EQ(now.count(picture), 1u) << when << ": no picture " << picture << " for " << text;
       const std::string& content = now.at(picture);
       const testing::Picture decoded =

@@ -7,12 +7,14 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -144,7 +146,8 @@ TEST_F(ProcessRun, AFileSizeLimitIsAFullDiskAndLeavesNoPicture) {
   // 1 MiB in blocks of 1024 bytes.
   EXPECT_EQ(Shell("ulimit -f 1024 && " + Exe() + " /D max.txt >../out.log 2>../err.log"), 1);
   EXPECT_TRUE(Read("../err.log").ends_with("\\max.pcx\nOut of disk space\n")) << Read("../err.log");
-  EXPECT_EQ(Names(), std::set<std::string>{"max.txt"});
+  EXPECT_EQ(Names(), (std::set<std::string>{"max.pcx", "max.txt"}));
+  EXPECT_EQ(Read("max.pcx"), "an older picture");
 }
 
 TEST_F(ProcessRun, AWorkingDirectoryThatHasGoneIsNotTheRoot) {
@@ -157,21 +160,27 @@ TEST_F(ProcessRun, AWorkingDirectoryThatHasGoneIsNotTheRoot) {
 }
 
 // A signal at any moment: before the picture is begun, while it is written,
-// around the moment it is put in place. SIGKILL allows no clean-up at all.
-TEST_F(ProcessRun, ASignalLeavesTheWholePictureOrNone) {
+// around the moment it is put in place. The older picture stays until the
+// whole new one takes its name; a caught signal leaves nothing else, and
+// SIGKILL, which allows no clean-up, never leaves an empty or short picture.
+TEST_F(ProcessRun, ASignalLeavesTheOlderPictureOrTheWholeNewOne) {
   Write("max.txt", LargestText());
   ASSERT_EQ(Shell(Exe() + " /D max.txt >/dev/null"), 0);
   const std::string whole = Read("max.pcx");
+  const std::string older = "an older picture";
   struct Signal {
     const char* name;
     int number;
   };
-  const Signal signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGKILL", SIGKILL}};
+  const Signal signals[] = {{"SIGINT", SIGINT},     {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
+                            {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
+                            {"SIGXCPU", SIGXCPU},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+                            {"SIGKILL", SIGKILL}};
   const int delays_ms[] = {0, 1, 30, 100, 200, 400};
   for (const Signal& s : signals) {
     for (const int delay : delays_ms) {
       SCOPED_TRACE(std::string(s.name) + " after " + std::to_string(delay) + " ms");
-      fs::remove(dir_ + "/max.pcx");
+      Write("max.pcx", older);
       const pid_t pid = Start({"/D", "max.txt"});
       ASSERT_GT(pid, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -184,16 +193,66 @@ TEST_F(ProcessRun, ASignalLeavesTheWholePictureOrNone) {
         // The run was over before the signal came.
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
       }
+      const std::string left = Read("max.pcx");
+      EXPECT_TRUE(left == older || left == whole) << left.size() << " bytes: neither the older picture nor the new";
       const std::set<std::string> names = Names();
-      if (names.count("max.pcx") != 0) {
-        // Only SIGKILL can strike while the creation test's empty file
-        // stands; it is no picture, cut short or otherwise.
-        const std::string left = Read("max.pcx");
-        EXPECT_TRUE(left == whole || (s.number == SIGKILL && left.empty())) << "a picture cut short";
+      // SIGKILL between linking the finished picture in and renaming it
+      // may leave its hidden name; a caught signal never does.
+      if (s.number != SIGKILL) {
+        EXPECT_EQ(names, (std::set<std::string>{"max.pcx", "max.txt"}));
       }
-      EXPECT_EQ(names.size(), names.count("max.pcx") != 0 ? 2u : 1u) << "a temporary file was left";
     }
   }
+}
+
+// A signal while the usage text waits for a key with the terminal raw and
+// without echo: the terminal is the user's again afterwards, whichever
+// signal it was.
+TEST_F(ProcessRun, ASignalDuringAKeyWaitGivesTheTerminalBack) {
+  constexpr tcflag_t kUserModes = ICANON | ECHO;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal_name = ::ptsname(master);
+  const int terminal = ::open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const auto modes = [&] {
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 ? settings.c_lflag & kUserModes : tcflag_t{0};
+  };
+  for (const int number : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF}) {
+    SCOPED_TRACE(std::string(::sigabbrev_np(number)));
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(terminal, &settings), 0);
+    settings.c_lflag |= kUserModes;
+    ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &settings), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, terminal, 0);
+    posix_spawn_file_actions_adddup2(&actions, terminal, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string exe = PAGIMA_EXE;
+    std::string usage = "/?";
+    char* argv[] = {exe.data(), usage.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, PAGIMA_EXE, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The key wait has begun once the terminal has left the user's modes.
+    int status = 0;
+    bool ended = false;
+    while (modes() == kUserModes && !ended) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(ended) << "the usage text did not wait for a key";
+    ::kill(pid, number);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+    EXPECT_EQ(modes(), kUserModes);
+  }
+  ::close(terminal);
+  ::close(master);
 }
 
 // Two runs on one text at once, each with its own code page: the picture

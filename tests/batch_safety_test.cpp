@@ -18,7 +18,7 @@
 
 #include "app/program_state.h"
 #include "batch_fixture.h"
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 
 namespace pagima {
 namespace {
@@ -254,26 +254,61 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
   EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
   EXPECT_EQ(RegisteredTemporaries(), 0u);
 
+  // A run that fails leaves the picture before it as it was.
+  const std::string picture = tree.Content("work/a.pcx");
   faults.FailWriteAfterBytes(200);
   EXPECT_EQ(Run("/D a.txt"), kExitFatal);
-  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"a.txt"});
+  EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+  EXPECT_EQ(tree.Content("work/a.pcx"), picture);
   EXPECT_EQ(RegisteredTemporaries(), 0u);
 }
 
-// A signal that comes while the creation test's empty file stands waits
-// until it has gone again.
-TEST_F(BatchSafetyTest, ASignalDuringTheCreationTestLeavesNoEmptyFile) {
+// A signal at any step of a run, of any kind that ends the process: the
+// older picture stays as it was and nothing else is left, whether the
+// replacement is unnamed or has a hidden name.
+TEST_F(BatchSafetyTest, ASignalAtAnyStepLeavesTheOlderPictureAndNothingElse) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this tree
-  tree.MakeFile("work/a.txt", "abc\r\n");
-  EXPECT_EXIT(
-      {
-        InstallSignalHandlers();
-        faults.BeforeCall(FileOperation::kDelete, 0, [] { ::raise(SIGTERM); });
-        Run("/D a.txt");
-        std::_Exit(5);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"a.txt"});
+  struct Step {
+    const char* what;
+    FileOperation operation;
+    std::size_t calls_before;
+  };
+  const Step steps[] = {
+      {"creating the replacement", FileOperation::kCreateReplacement, 0},
+      {"opening the text to measure it", FileOperation::kOpenForReading, 0},
+      {"measuring", FileOperation::kRead, 0},
+      {"opening the text to draw it", FileOperation::kOpenForReading, 1},
+      {"writing the picture", FileOperation::kWrite, 0},
+      {"putting the picture in place", FileOperation::kCommitReplacement, 0},
+  };
+  struct Signal {
+    const char* name;
+    int number;
+  };
+  const Signal signals[] = {{"SIGINT", SIGINT},   {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
+                            {"SIGUSR1", SIGUSR1}, {"SIGALRM", SIGALRM}, {"SIGXCPU", SIGXCPU},
+                            {"SIGVTALRM", SIGVTALRM}};
+  tree.MakeFile("work/a.txt", Lines(20, "abc"));
+  tree.MakeFile("work/a.pcx", "older picture");
+  for (const bool named : {false, true}) {
+    for (const Step& step : steps) {
+      for (const Signal& signal : signals) {
+        SCOPED_TRACE(std::string(signal.name) + " before " + step.what + (named ? ", hidden name" : ", unnamed"));
+        const int number = signal.number;
+        EXPECT_EXIT(
+            {
+              InstallSignalHandlers();
+              drive.UseNamedTemporaries(named);
+              faults.BeforeCall(step.operation, step.calls_before, [number] { ::raise(number); });
+              Run("/D a.txt");
+              std::_Exit(5);
+            },
+            ::testing::KilledBySignal(number), "");
+        EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+        EXPECT_EQ(tree.Content("work/a.pcx"), "older picture");
+      }
+    }
+  }
 }
 
 TEST_F(BatchSafetyTest, ASignalRemovesANamedReplacement) {

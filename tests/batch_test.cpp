@@ -85,8 +85,8 @@ TEST_F(BatchTest, LimitsAndEmptyFilesAreReportedAndSkipped) {
     } else {
       EXPECT_EQ(status, kExitSkippedOrNotFound);
       EXPECT_EQ(console.Text(), "\nC:\\WORK\\t.txt\n" + c.message + "\n");
-      // The older picture has gone all the same; no new one was written.
-      EXPECT_FALSE(tree.Exists("work/t.pcx"));
+      // No new picture was written, and the older one stays as it was.
+      EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
     }
   }
 }
@@ -265,9 +265,11 @@ const FatalCase kFatalCases[] = {
     {"source cannot be opened",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kOpenForReading, dos_error::kAccessDenied); },
      "C:\\WORK\\a.txt", "File access error"},
-    {"delete refused", [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kDelete, dos_error::kAccessDenied); },
+    {"picture cannot be created",
+     [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kAccessDenied); },
      "C:\\WORK\\a.pcx", "File access error"},
-    {"out of memory", [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreate, dos_error::kInsufficientMemory); },
+    {"out of memory",
+     [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kInsufficientMemory); },
      "C:\\WORK\\a.pcx", "Out of memory"},
     {"picture cannot be put in place",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCommitReplacement, dos_error::kWriteFault); },
@@ -285,18 +287,16 @@ TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
       std::filesystem::remove(tree.Path("work/a.pcx"));
     }
     tree.MakeFile("work/a.txt", Lines(200, "The quick brown fox jumps over the lazy dog"));
+    tree.MakeFile("work/a.pcx", "old");
     c.arrange(tree, faults);
     EXPECT_EQ(Run("/D A.TXT"), kExitFatal);
     EXPECT_EQ(console.errors, std::string("\n") + c.file + "\n<14,4>" + c.message + "<reset>\n");
-    // Whatever was there before is untouched or gone; at most the empty
-    // file of the creation test stays; never a picture cut short.
-    if (tree.Exists("work/a.pcx")) {
-      const std::string left = tree.Content("work/a.pcx");
-      EXPECT_TRUE(left == "old" || left.empty()) << left.size() << " bytes left";
-    }
+    // The older picture is untouched; never a picture cut short, nothing
+    // else beside the text.
+    EXPECT_EQ(tree.Content("work/a.pcx"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path("work")),
                             std::filesystem::directory_iterator()),
-              tree.Exists("work/a.pcx") ? 2 : 1)
+              2)
         << "a file was left beside the text";
     EXPECT_EQ(tree.Content("work/a.txt"), Lines(200, "The quick brown fox jumps over the lazy dog"));
   }

@@ -16,7 +16,7 @@
 
 #include "platform/devices/keyboard.h"
 #include "platform/hosts/console.h"
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 
 namespace pagima {
 namespace {

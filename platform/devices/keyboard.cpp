@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 
 namespace pagima {
 

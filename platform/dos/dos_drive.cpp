@@ -16,7 +16,7 @@
 
 #include "platform/cp866.h"
 #include "platform/dos/dos_names.h"
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 
 namespace pagima {
 
@@ -77,10 +77,25 @@ namespace {
 bool OwnerWritable(unsigned mode) { return (mode & S_IWUSR) != 0; }
 bool IsDirectoryMode(unsigned mode) { return S_ISDIR(mode); }
 
-// Examines a host path, following links; only files and directories count.
-bool Examine(const std::string& path, struct stat& info) {
-  if (::stat(path.c_str(), &info) != 0) return false;
+// Examines an entry of a directory (`name` relative to `directory_fd`, or
+// a path with AT_FDCWD), following links; only files and directories count.
+bool Examine(int directory_fd, const std::string& name, struct stat& info) {
+  if (::fstatat(directory_fd, name.c_str(), &info, 0) != 0) return false;
   return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+// A directory stream of its own for a directory open as a descriptor.
+DIR* OpenDirectoryAt(int directory_fd) {
+  const int fd = ::openat(directory_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) ::close(fd);
+  return dir;
+}
+
+// The stamps of a directory reached by path or through a descriptor.
+int StatDirectory(int directory_fd, const std::string& path, struct stat& info) {
+  return directory_fd == AT_FDCWD ? ::stat(path.c_str(), &info) : ::fstat(directory_fd, &info);
 }
 
 VirtualDrive::Entry EntryOf(const std::string& host_name, const struct stat& info) {
@@ -174,6 +189,18 @@ int OpenForEmptying(const std::string& path) {
   return -1;
 }
 
+// Whether the process may put another file in place of an entry of a
+// directory: in a sticky directory (/tmp) only the owner of the entry or of
+// the directory may, and whoever holds the rights of the super-user.
+bool MayReplaceInDirectory(int directory_fd, const std::string& name) {
+  struct stat directory {};
+  struct stat entry {};
+  if (::fstat(directory_fd, &directory) != 0 || (directory.st_mode & S_ISVTX) == 0) return true;
+  if (::fstatat(directory_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  const uid_t me = ::geteuid();
+  return me == 0 || me == directory.st_uid || me == entry.st_uid;
+}
+
 // The path through which an open unnamed file can be linked in.
 std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -263,14 +290,32 @@ VirtualDrive::~VirtualDrive() {
 // Closes a file; a replacement that was not committed goes with it (an
 // unnamed one by the close alone). The result of the close.
 int VirtualDrive::Discard(OpenFile& file) {
-  const int result = ::close(file.fd);
+  const int result = file.fd >= 0 ? ::close(file.fd) : 0;
   const int error = errno;
-  if (!file.temporary_path.empty()) ::unlink(file.temporary_path.c_str());
+  file.fd = -1;
+  if (!file.temporary_name.empty()) ::unlinkat(file.directory_fd, file.temporary_name.c_str(), 0);
+  // Forgotten before its directory closes: the signal handler removes
+  // through that descriptor.
   ForgetTemporary(file.temporary_slot);
-  file.temporary_path.clear();
+  file.temporary_name.clear();
   file.temporary_slot = -1;
+  if (file.directory_fd >= 0) ::close(file.directory_fd);
+  file.directory_fd = -1;
   errno = error;
   return result;
+}
+
+std::string VirtualDrive::HostDirectory::Of(const std::string& name) const {
+  return fd == AT_FDCWD ? Join(path, name) : name;
+}
+
+VirtualDrive::HostDirectory VirtualDrive::At(const std::string& directory) const {
+  for (const auto& [handle, file] : open_) {
+    if (file.replacement && file.directory_fd >= 0 && file.target_directory == directory) {
+      return HostDirectory{file.directory_fd, directory};
+    }
+  }
+  return HostDirectory{AT_FDCWD, directory};
 }
 
 namespace {
@@ -301,8 +346,9 @@ bool WithinATickOf(const timespec& stamp, const timespec& now) {
 // seen late, which can hide a new entry for a moment but never leads an
 // operation to another entry (new files are made exclusively).
 DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& names) const {
+  const HostDirectory at = At(directory);
   struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) {
+  if (StatDirectory(at.fd, directory, info) != 0) {
     const int error = errno;
     return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
   }
@@ -314,7 +360,8 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
       SameStamp(state->modified, info.st_mtim) && SameStamp(state->changed, info.st_ctim)) {
     return dos_error::kNone;
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(at.fd == AT_FDCWD ? ::opendir(directory.c_str()) : OpenDirectoryAt(at.fd),
+                                          ::closedir);
   if (!dir) {
     const int error = errno;
     return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
@@ -344,7 +391,7 @@ void VirtualDrive::NoteStamps(const std::string& directory) const {
   if (found == directories_.end()) return;
   DirectoryState& state = *found->second;
   struct stat info {};
-  if (!state.known || ::stat(directory.c_str(), &info) != 0) {
+  if (!state.known || StatDirectory(At(directory).fd, directory, info) != 0) {
     state.known = false;
     return;
   }
@@ -372,9 +419,10 @@ void VirtualDrive::Forget(const std::string& directory) const {
 }
 
 bool VirtualDrive::EntryAt(const std::string& directory, const std::string& host_name, const std::string& dos_name,
-                           Entry& entry) {
+                           Entry& entry) const {
+  const HostDirectory at = At(directory);
   struct stat info {};
-  if (!Examine(Join(directory, host_name), info)) return false;
+  if (!Examine(at.fd, at.Of(host_name), info)) return false;
   entry = EntryOf(host_name, info);
   entry.dos_name = dos_name;
   return true;
@@ -529,8 +577,9 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
       target.host_name = *host;
       return dos_error::kNone;
     }
+    const HostDirectory at = At(target.directory);
     struct stat info {};
-    if (::lstat(Join(target.directory, *host).c_str(), &info) == 0) {
+    if (::fstatat(at.fd, at.Of(*host).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       if (!S_ISLNK(info.st_mode)) return dos_error::kAccessDenied;
       target.dangling_link = true;
     } else if (errno != ENOENT) {
@@ -546,32 +595,32 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
   return dos_error::kNone;
 }
 
-std::string VirtualDrive::TemporaryPath(const std::string& directory) {
-  return Join(directory, ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp");
+std::string VirtualDrive::TemporaryName() {
+  return ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp";
 }
 
 // Created and registered for removal with the signals held back, so that
 // no signal finds it on the disk and not in the table.
-DosError VirtualDrive::CreateNamedTemporary(const std::string& directory, OpenFile& file) {
+DosError VirtualDrive::CreateNamedTemporary(OpenFile& file) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const std::string path = TemporaryPath(directory);
+    const std::string name = TemporaryName();
     SignalHold hold;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    const int fd = ::openat(file.directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return DosErrorOfErrno(errno);
     }
-    const int slot = RegisterTemporary(path);
+    const int slot = RegisterTemporary(file.directory_fd, name);
     if (slot < 0) {
-      ::unlink(path.c_str());
+      ::unlinkat(file.directory_fd, name.c_str(), 0);
       ::close(fd);
       return dos_error::kTooManyOpenFiles;
     }
     file.fd = fd;
-    file.temporary_path = path;
+    file.temporary_name = name;
     file.temporary_slot = slot;
     // The hidden name is no entry of the directory; only its stamps move.
-    NoteStamps(directory);
+    NoteStamps(file.target_directory);
     return dos_error::kNone;
   }
   return dos_error::kAccessDenied;
@@ -580,15 +629,14 @@ DosError VirtualDrive::CreateNamedTemporary(const std::string& directory, OpenFi
 // Linking in cannot replace an entry, and a file is closed before it takes
 // its place; so an unnamed file first gets a hidden name of its own.
 DosError VirtualDrive::NameUnnamed(OpenFile& file) {
-  const std::string& directory = file.target_directory;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    const std::string path = TemporaryPath(directory);
-    if (::linkat(AT_FDCWD, ProcessFdPath(file.fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const std::string name = TemporaryName();
+    if (::linkat(AT_FDCWD, ProcessFdPath(file.fd).c_str(), file.directory_fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
       return DosErrorOfErrno(errno, dos_error::kWriteFault);
     }
-    file.temporary_path = path;
-    file.temporary_slot = RegisterTemporary(path);
+    file.temporary_name = name;
+    file.temporary_slot = RegisterTemporary(file.directory_fd, name);
     return dos_error::kNone;
   }
   return dos_error::kAccessDenied;
@@ -725,9 +773,35 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
   const DosError error = Locate(name, entry, components);
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode)) return dos_error::kAccessDenied;
-  const int fd = ::open(HostPath(components).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string host_name = components.back();
+  components.pop_back();
+  const HostDirectory at = At(HostPath(components));
+  const std::string name_at = at.Of(host_name);
+  // Never blocked by what stands there now: a FIFO put in the file's place
+  // since it was examined would wait for a writer that never comes.
+  const int fd = ::openat(at.fd, name_at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return DosErrorOfErrno(errno);
-  return NewHandle(fd, false, handle);
+  struct stat info {};
+  int failure = 0;
+  if (::fstat(fd, &info) != 0) {
+    failure = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = S_ISDIR(info.st_mode) ? EISDIR : ENOENT;
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) failure = errno;
+  }
+  if (failure != 0) {
+    ::close(fd);
+    return DosErrorOfErrno(failure);
+  }
+  OpenFile file;
+  file.fd = fd;
+  struct stat entry_info {};
+  const bool seen = ::fstatat(at.fd, name_at.c_str(), &entry_info, AT_SYMLINK_NOFOLLOW) == 0;
+  file.entry_device = seen ? entry_info.st_dev : info.st_dev;
+  file.entry_inode = seen ? entry_info.st_ino : info.st_ino;
+  return NewHandle(std::move(file), handle);
 }
 
 // Function 3Ch: an existing file matched case-insensitively (by name or
@@ -1000,33 +1074,56 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
 
 // The replacement lives in the target's directory, so the commit is a
 // rename within one file system. Unnamed (O_TMPFILE) where the file system
-// can, and where the process can link it in later through /proc.
+// can, and where the process can link it in later through /proc. The
+// directory is opened first and held until the commit: the target is
+// looked up in it, and the picture goes into it or nowhere, even when its
+// path is made to name another directory meanwhile.
 DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
-  Target target;
-  const DosError error = TargetOf(name, target);
+  ParsedName parsed;
+  DosError error = Parse(name, parsed);
   if (error != dos_error::kNone) return error;
+  OpenFile opened;
+  opened.writable = true;
+  opened.replacement = true;
+  opened.target_directory = HostPath(parsed.directory);
+  const HostDirectory held = At(opened.target_directory);
+  opened.directory_fd = held.fd != AT_FDCWD ? ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0)
+                                            : ::open(opened.target_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened.directory_fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
+  FileHandle reserved = 0;
+  error = NewHandle(std::move(opened), reserved);
+  if (error != dos_error::kNone) return error;
+  OpenFile& file = open_[reserved];
+  const auto fail = [&](DosError why) {
+    Discard(open_[reserved]);
+    open_.erase(reserved);
+    return why;
+  };
+  Target target;
+  error = TargetOf(name, target);
+  if (error != dos_error::kNone) return fail(error);
+  if (target.directory != file.target_directory) return fail(dos_error::kPathNotFound);
   if (target.exists && (IsDirectoryMode(target.entry.mode) || !OwnerWritable(target.entry.mode))) {
-    return dos_error::kAccessDenied;
+    return fail(dos_error::kAccessDenied);
   }
-  OpenFile file;
-  file.writable = true;
-  file.replacement = true;
-  file.target_path = Join(target.directory, target.host_name);
-  file.target_directory = target.directory;
+  if (target.exists && !MayReplaceInDirectory(file.directory_fd, target.host_name)) {
+    return fail(dos_error::kAccessDenied);
+  }
   file.target_name = target.host_name;
   if (!named_temporaries_) {
-    file.fd = ::open(target.directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+    file.fd = ::openat(file.directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (file.fd >= 0 && ::access(ProcessFdPath(file.fd).c_str(), F_OK) != 0) {
       ::close(file.fd);
       file.fd = -1;
     }
   }
   if (file.fd < 0) {
-    const DosError named = CreateNamedTemporary(target.directory, file);
-    if (named != dos_error::kNone) return named;
+    error = CreateNamedTemporary(file);
+    if (error != dos_error::kNone) return fail(error);
   }
-  return NewHandle(std::move(file), handle);
+  handle = reserved;
+  return dos_error::kNone;
 }
 
 // The signals are held back from the first step to the last: a signal
@@ -1034,35 +1131,50 @@ DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& ha
 DosError VirtualDrive::CommitReplacement(FileHandle handle) {
   OpenFile* found = Find(handle);
   if (!found || !found->replacement) return dos_error::kInvalidHandle;
-  OpenFile file = std::move(*found);
-  open_.erase(handle);
+  OpenFile& file = *found;
   SignalHold hold;
   DosError error = dos_error::kNone;
-  if (file.temporary_path.empty()) error = NameUnnamed(file);
-  if (error != dos_error::kNone) {
-    Discard(file);
-    return error;
-  }
-  // Closed first: a late write error must not put a picture in place.
-  const int closed = ::close(file.fd);
-  if (closed != 0 && errno != EINTR) {
-    error = DosErrorOfErrno(errno, dos_error::kWriteFault);
-  } else {
+  if (file.temporary_name.empty()) error = NameUnnamed(file);
+  if (error == dos_error::kNone) {
+    // Closed first: a late write error must not put a picture in place.
+    const int closed = ::close(file.fd);
+    file.fd = -1;
     struct stat info {};
-    if (::stat(file.target_path.c_str(), &info) == 0 &&
-        (IsDirectoryMode(static_cast<unsigned>(info.st_mode)) || !OwnerWritable(static_cast<unsigned>(info.st_mode)))) {
+    if (closed != 0 && errno != EINTR) {
+      error = DosErrorOfErrno(errno, dos_error::kWriteFault);
+    } else if (::fstatat(file.directory_fd, file.target_name.c_str(), &info, 0) == 0 &&
+               (IsDirectoryMode(static_cast<unsigned>(info.st_mode)) ||
+                !OwnerWritable(static_cast<unsigned>(info.st_mode)))) {
       error = dos_error::kAccessDenied;
-    } else if (::rename(file.temporary_path.c_str(), file.target_path.c_str()) != 0) {
+    } else if (::renameat(file.directory_fd, file.temporary_name.c_str(), file.directory_fd,
+                          file.target_name.c_str()) != 0) {
       error = DosErrorOfErrno(errno);
     } else {
-      NoteRemoved(file.target_directory, file.temporary_path.substr(file.temporary_path.rfind('/') + 1));
+      NoteRemoved(file.target_directory, file.temporary_name);
       NoteAdded(file.target_directory, file.target_name);
-      file.temporary_path.clear();
+      file.temporary_name.clear();
     }
   }
-  if (!file.temporary_path.empty()) ::unlink(file.temporary_path.c_str());
-  ForgetTemporary(file.temporary_slot);
+  Discard(file);
+  open_.erase(handle);
   return error;
+}
+
+DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) {
+  reaches = false;
+  const OpenFile* source = Find(file);
+  const OpenFile* target = Find(replacement);
+  if (!source || !target || !target->replacement) return dos_error::kInvalidHandle;
+  struct stat read {};
+  if (::fstat(source->fd, &read) != 0) return DosErrorOfErrno(errno);
+  struct stat replaced {};
+  if (::fstatat(target->directory_fd, target->target_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? dos_error::kNone : DosErrorOfErrno(errno);
+  }
+  const bool same_file = read.st_dev == replaced.st_dev && read.st_ino == replaced.st_ino;
+  const bool through_link = source->entry_device != read.st_dev || source->entry_inode != read.st_ino;
+  reaches = same_file && through_link;
+  return dos_error::kNone;
 }
 
 DosError VirtualDrive::LookupTyped(const std::string& directory, const std::string& typed, Entry& entry) const {

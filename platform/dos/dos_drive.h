@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/dos/dos_files.h"
@@ -88,6 +89,7 @@ class VirtualDrive final : public DosFiles {
   DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
   std::string LongPathName(const std::string& dos_path) override;
   DosError CommitReplacement(FileHandle handle) override;
+  DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override;
 
   // Replacements are unnamed host files (linked in at the commit) where the
   // file system has them; with this set, or where it has not, they are
@@ -110,14 +112,27 @@ class VirtualDrive final : public DosFiles {
   struct OpenFile {
     int fd = -1;
     bool writable = false;
-    // A replacement: where it goes, and its hidden name while it has one
-    // (with its slot in the signal clean-up table).
+    // The entry the file was opened through, not followed: a symbolic link
+    // there is another file than the one read.
+    dev_t entry_device = 0;
+    ino_t entry_inode = 0;
+    // A replacement: the directory it goes into, held open from its
+    // creation to its commit, the name it takes there, and its hidden name
+    // while it has one (with its slot in the signal clean-up table).
     bool replacement = false;
-    std::string target_path;
-    std::string target_directory;  // target_path in its two parts
+    int directory_fd = -1;
+    std::string target_directory;  // the directory's host path when it was opened
     std::string target_name;
-    std::string temporary_path;
+    std::string temporary_name;
     int temporary_slot = -1;
+  };
+  // A host directory as the drive reaches it: through the descriptor a
+  // replacement holds open, else by its path.
+  struct HostDirectory {
+    int fd = AT_FDCWD;
+    std::string path;
+    // The name to hand to the host's *at calls for an entry of it.
+    std::string Of(const std::string& name) const;
   };
   // Where a file created under a DOS name goes on the host.
   struct Target {
@@ -161,8 +176,12 @@ class VirtualDrive final : public DosFiles {
   void Forget(const std::string& directory) const;
   // An entry of a directory by host name, examined; false when it cannot
   // be examined.
-  static bool EntryAt(const std::string& directory, const std::string& host_name, const std::string& dos_name,
-                      Entry& entry);
+  bool EntryAt(const std::string& directory, const std::string& host_name, const std::string& dos_name,
+               Entry& entry) const;
+  // The directory at a host path, through a replacement's descriptor while
+  // one holds it: every look, open, link and rename in it then reaches the
+  // directory the replacement was created in, whatever the path names now.
+  HostDirectory At(const std::string& directory) const;
   // The examinable entries of a directory whose DOS names match a mask, in
   // host-name order.
   DosError ListEntries(const std::string& directory, const std::string& mask, std::vector<Entry>& entries) const;
@@ -185,9 +204,9 @@ class VirtualDrive final : public DosFiles {
   DosError NewHandle(OpenFile file, FileHandle& handle);
   OpenFile* Find(FileHandle handle);
   static int Discard(OpenFile& file);
-  // A fresh hidden name beside the target, as a host path.
-  std::string TemporaryPath(const std::string& directory);
-  DosError CreateNamedTemporary(const std::string& directory, OpenFile& file);
+  // A fresh hidden name for a temporary file.
+  std::string TemporaryName();
+  DosError CreateNamedTemporary(OpenFile& file);
   // Gives an unnamed replacement its hidden name.
   DosError NameUnnamed(OpenFile& file);
 

@@ -149,6 +149,17 @@ class DosFiles {
   // name it was created for, replacing an entry of that name unless it is
   // read-only or a directory (5). On any error the file is discarded.
   virtual DosError CommitReplacement(FileHandle handle) = 0;
+  // Whether the file open as `file` is the very entry a replacement would
+  // take the place of, reached through a link of another name (a text
+  // "a.txt" that is a link to "a.pcx"): the replacement would take its
+  // only copy away. Two names of one file (hard links) are not: the other
+  // name keeps it. A service without links answers false.
+  virtual DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) {
+    (void)file;
+    (void)replacement;
+    reaches = false;
+    return dos_error::kNone;
+  }
 
   // Where DOS names meet the host's own. A service without host names of
   // its own has no host paths and gives every DOS path as its long form.

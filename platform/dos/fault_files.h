@@ -110,6 +110,9 @@ class FaultyFiles final : public DosFiles {
   }
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   DosError CommitReplacement(FileHandle handle) override;
+  DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override {
+    return inner_.ReachesReplacedEntry(file, replacement, reaches);
+  }
 
   // Calls of every operation made through this decorator, failed ones included.
   std::size_t AllCalls() const { return all_calls_; }

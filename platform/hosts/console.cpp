@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/cp866.h"
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 
 namespace pagima {
 

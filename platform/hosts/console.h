@@ -48,7 +48,7 @@ class Console {
 
 // The process's standard streams. Colours and in-place updates are used
 // only on a terminal; a log gets the plain text. A stream that fails (a
-// reader that went away; SIGPIPE is ignored, see platform/hosts/signals.h)
+// reader that went away; SIGPIPE is ignored, see platform/signals.h)
 // is written no more, and nothing else of the run is held up by it.
 class HostConsole final : public Console {
  public:

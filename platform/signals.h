@@ -20,10 +20,16 @@ void OpenClosedStandardStreams();
 
 // Ignores SIGPIPE (a console that goes away shows as failed writes, which
 // the console survives) and SIGXFSZ (a file-size limit shows as a full
-// disk). SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the registered
-// temporary files and then end the process by the same signal, so the
+// disk). Every other signal that would end the process and can be caught
+// without a fault behind it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT
+// and the real-time signals) removes the registered temporary files, puts
+// the terminal back and then ends the process by the same signal, so the
 // parent sees it killed by that signal (a shell reports 128 + its number).
 void InstallSignalHandlers();
+
+// The signals InstallSignalHandlers cleans up after, for tests.
+sigset_t CleanedUpSignals();
 
 // Holds back the signals above for as long as it lives: a temporary file is
 // created and registered, or renamed and forgotten, in one step as far as
@@ -57,9 +63,11 @@ class TerminalRestoreOnSignal {
 // Room for as many temporary files as the drive has handles, and one more.
 inline constexpr std::size_t kTemporarySlots = 16;
 
-// Registers a host path to remove should one of the signals end the
-// process; the slot, or -1 when the table is full or the path too long.
-int RegisterTemporary(const std::string& path);
+// Registers a file to remove should one of the signals end the process:
+// `name` in the directory open as `directory_fd`, which must stay open
+// until the file is forgotten. The slot, or -1 when the table is full or
+// the name too long.
+int RegisterTemporary(int directory_fd, const std::string& name);
 // Takes a path off the table (it was renamed into place or removed).
 void ForgetTemporary(int slot);
 

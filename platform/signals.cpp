@@ -1,4 +1,4 @@
-#include "platform/hosts/signals.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,14 +12,19 @@ namespace pagima {
 
 namespace {
 
-constexpr int kCleanedUpSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action ends the process and that come from outside
+// (a user, a timer, a limit), not from a fault of the program itself. The
+// real-time signals join them (their numbers are known only at run time).
+constexpr int kCleanedUpSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 // The table the handler reads. It is changed only while the signals are
 // held back, so the handler never sees a slot half-written.
 struct TemporarySlot {
   volatile sig_atomic_t used = 0;
-  char path[PATH_MAX] = {};
+  int directory_fd = -1;
+  char name[NAME_MAX + 1] = {};
 };
 TemporarySlot g_temporaries[kTemporarySlots];
 
@@ -36,7 +41,7 @@ volatile sig_atomic_t g_terminal_depth = 0;
 void RemoveTemporariesAndDie(int signal_number) {
   const int saved_errno = errno;
   for (TemporarySlot& slot : g_temporaries) {
-    if (slot.used != 0) ::unlink(slot.path);
+    if (slot.used != 0) ::unlinkat(slot.directory_fd, slot.name, 0);
   }
   if (g_terminal_depth > 0) {
     const TerminalSlot& terminal = g_terminals[g_terminal_depth - 1];
@@ -53,6 +58,7 @@ sigset_t CleanedUpSet() {
   sigset_t set;
   sigemptyset(&set);
   for (const int s : kCleanedUpSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
   return set;
 }
 
@@ -79,13 +85,16 @@ void InstallSignalHandlers() {
   struct sigaction clean {};
   clean.sa_handler = RemoveTemporariesAndDie;
   clean.sa_mask = CleanedUpSet();
-  for (const int s : kCleanedUpSignals) {
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&clean.sa_mask, s) != 1) continue;
     // A signal the caller chose to ignore (nohup, a background job) stays ignored.
     struct sigaction before {};
     if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(s, &clean, nullptr);
   }
 }
+
+sigset_t CleanedUpSignals() { return CleanedUpSet(); }
 
 SignalHold::SignalHold() {
   const sigset_t set = CleanedUpSet();
@@ -110,13 +119,14 @@ TerminalRestoreOnSignal::~TerminalRestoreOnSignal() {
   g_terminal_depth = previous_slot_ < kTerminalSlots ? previous_slot_ : kTerminalSlots;
 }
 
-int RegisterTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int RegisterTemporary(int directory_fd, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   SignalHold hold;
   for (std::size_t i = 0; i < kTemporarySlots; ++i) {
     TemporarySlot& slot = g_temporaries[i];
     if (slot.used != 0) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.directory_fd = directory_fd;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.used = 1;
     return static_cast<int>(i);
   }
