@@ -327,5 +327,101 @@ TEST_F(BatchSafetyTest, ASignalRemovesANamedReplacement) {
   EXPECT_TRUE(NamesIn(tree, "work").empty());
 }
 
+// The directory of the text is swapped for a link to another one while the
+// run is under way, at each step the file service reaches: the picture goes
+// into the directory the text was found in, or nowhere; the other
+// directory's picture is never touched.
+TEST_F(BatchSafetyTest, ADirectorySwappedForALinkMidRunNeverReceivesThePicture) {
+  struct Step {
+    const char* what;
+    FileOperation operation;
+    std::size_t calls_before;
+  };
+  const Step steps[] = {
+      {"opening the text to measure it", FileOperation::kOpenForReading, 0},
+      {"measuring", FileOperation::kRead, 0},
+      {"opening the text to draw it", FileOperation::kOpenForReading, 1},
+      {"writing the picture", FileOperation::kWrite, 0},
+      {"putting the picture in place", FileOperation::kCommitReplacement, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::error_code ignored;
+    fs::remove_all(tree.Path("work"), ignored);
+    fs::remove_all(tree.Path("victim"), ignored);
+    tree.MakeFile("work/sub/big.txt", Lines(30, "the text that was found"));
+    tree.MakeFile("victim/big.txt", Lines(3, "another text"));
+    tree.MakeFile("victim/big.pcx", "the victim's own picture");
+    faults.Heal();
+    console = FakeConsole();
+    VirtualDrive fresh(tree.Root(), tree.Path("work"));
+    FaultyFiles swapping(fresh);
+    platform.files = &swapping;
+    swapping.BeforeCall(step.operation, step.calls_before, [&] {
+      fs::rename(tree.Path("work/sub"), tree.Path("work/sub.old"));
+      fs::create_directory_symlink(tree.Path("victim"), tree.Path("work/sub"));
+    });
+    const int status = Run("/D sub/big.txt");
+    EXPECT_EQ(tree.Content("victim/big.pcx"), "the victim's own picture");
+    EXPECT_EQ(NamesIn(tree, "victim"), (std::set<std::string>{"big.pcx", "big.txt"}));
+    if (status == kExitConverted) {
+      const testing::Picture picture = PictureAt("work/sub.old/big.pcx");
+      EXPECT_TRUE(picture.ok) << picture.error;
+      EXPECT_EQ(picture.height, 30 * 12);
+    } else {
+      EXPECT_EQ(NamesIn(tree, "work/sub.old"), std::set<std::string>{"big.txt"}) << console.Text();
+    }
+    platform.files = &faults;
+  }
+}
+
+// A text that is only a link to its own picture holds the one copy of it:
+// it is refused as a picture, and neither name is touched. Two names of one
+// file (a hard link) are not the same case: the text keeps its own name.
+TEST_F(BatchSafetyTest, ATextThatIsALinkToItsOwnPictureIsRefusedAndNothingTouched) {
+  const char* chains[] = {"direct", "through another link"};
+  for (const char* chain : chains) {
+    SCOPED_TRACE(chain);
+    std::error_code ignored;
+    for (const char* name : {"a.txt", "a.pcx", "b.lnk"}) fs::remove(tree.Path(std::string("work/") + name), ignored);
+    console = FakeConsole();
+    tree.MakeFile("work/a.pcx", "the only copy\r\n");
+    if (std::string(chain) == "direct") {
+      fs::create_symlink("a.pcx", tree.Path("work/a.txt"));
+    } else {
+      fs::create_symlink("a.pcx", tree.Path("work/b.lnk"));
+      fs::create_symlink("b.lnk", tree.Path("work/a.txt"));
+    }
+    EXPECT_EQ(Run("/D a.txt"), kExitSkippedOrNotFound);
+    EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a.txt",
+                                                  Cp866("Файл `C:\\WORK\\a.txt` уже является картинкой PCX!")}));
+    EXPECT_EQ(tree.Content("work/a.pcx"), "the only copy\r\n");
+    EXPECT_TRUE(fs::is_symlink(tree.Path("work/a.txt")));
+    EXPECT_EQ(tree.Content("work/a.txt"), "the only copy\r\n");
+  }
+}
+
+// A text replaced by a FIFO after it was looked at: the run never waits for
+// a writer; the text is "not found", and the older picture stays.
+TEST_F(BatchSafetyTest, ATextReplacedByAFifoIsNotFoundAndNeverBlocks) {
+  for (const std::size_t opens_before : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(opens_before == 0 ? "before the measurement" : "before the drawing");
+    faults.Heal();
+    console = FakeConsole();
+    std::error_code ignored;
+    fs::remove(tree.Path("work/t.txt"), ignored);
+    tree.MakeFile("work/t.txt", Lines(5, "text"));
+    tree.MakeFile("work/t.pcx", "an older picture");
+    faults.BeforeCall(FileOperation::kOpenForReading, opens_before, [&] {
+      fs::remove(tree.Path("work/t.txt"));
+      ASSERT_EQ(::mkfifo(tree.Path("work/t.txt").c_str(), 0644), 0);
+    });
+    EXPECT_EQ(Run("/D t.txt"), kExitFatal);
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n<14,4>File not found<reset>\n");
+    EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
+    EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"t.pcx", "t.txt"}));
+  }
+}
+
 }  // namespace
 }  // namespace pagima

@@ -261,7 +261,13 @@ const FatalCase kFatalCases[] = {
      [](TempTree&, FaultyFiles& faults) {
        faults.Fail(FileOperation::kCreateReplacement, dos_error::kTooManyOpenFiles);
      },
-     "C:\\WORK\\a.pcx", "Device I/O error"},
+     "C:\\WORK\\a.pcx", "Too many open files"},
+    {"read-only file system",
+     [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kWriteProtected); },
+     "C:\\WORK\\a.pcx", "File access error"},
+    {"text vanished before it was drawn",
+     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kOpenForReading, 1, dos_error::kFileNotFound); },
+     "C:\\WORK\\a.txt", "File not found"},
     {"source cannot be opened",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kOpenForReading, dos_error::kAccessDenied); },
      "C:\\WORK\\a.txt", "File access error"},

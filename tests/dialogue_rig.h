@@ -68,6 +68,9 @@ class WatchedFiles final : public DosFiles {
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
     return inner_.SetFileTime(handle, date, time);
   }
+  DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override {
+    return inner_.ReachesReplacedEntry(file, replacement, reaches);
+  }
   DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) override {
     return inner_.GetHostStamp(handle, stamp);
   }

@@ -147,11 +147,20 @@ TEST_F(RoadTest, MessagesLeadBackToThePromptWithoutAPicture) {
       {"an empty text", "empty.txt", "", "C:\\MSGS\\empty.txt", true, Cp866("Файл `C:\\MSGS\\empty.txt` пустой!")},
       {"a text too wide", "wide.txt", std::string(4096, 'w') + "\r\n", "C:\\MSGS\\wide.txt", true,
        Cp866("Символов в строке больше 4095!")},
+      {"a text too long", "long.txt", [] {
+         std::string lines;
+         for (int i = 0; i < 2731; ++i) lines += "x\r\n";
+         return lines;
+       }(),
+       "C:\\MSGS\\long.txt", true, Cp866("Слишком много строк!")},
       {"a name that does not exist", "other.txt", "x", "C:\\MSGS\\gone.txt", false,
        Cp866("Указанный файл не существует!")},
   };
   tree.MakeDir("msgs");
   for (const Case& c : cases) tree.MakeFile(std::string("msgs/") + c.file, c.content);
+  // Older pictures of the refused texts stay as they were.
+  const std::vector<std::string> older = {"empty.pcx", "long.pcx", "wide.pcx"};
+  for (const std::string& name : older) tree.MakeFile("msgs/" + name, "older " + name);
   for (const Case& c : cases) {
     // One run of the program per case, on the same host.
     bool message_seen = false;
@@ -169,7 +178,10 @@ TEST_F(RoadTest, MessagesLeadBackToThePromptWithoutAPicture) {
     EXPECT_EQ(sound.beeps - beeps_before, 1) << c.what;
     EXPECT_TRUE(keyboard.ScriptDone()) << c.what;
   }
-  EXPECT_EQ(Names(tree.Path("msgs")), (std::vector<std::string>{"empty.txt", "other.txt", "wide.txt"}));  // no picture
+  // No new picture.
+  EXPECT_EQ(Names(tree.Path("msgs")), (std::vector<std::string>{"empty.pcx", "empty.txt", "long.pcx", "long.txt",
+                                                                "other.txt", "wide.pcx", "wide.txt"}));
+  for (const std::string& name : older) EXPECT_EQ(tree.Content("msgs/" + name), "older " + name);
 }
 
 TEST_F(RoadTest, ALongNameChosenByItsAliasReachesThatFileOnly) {
@@ -201,6 +213,7 @@ TEST_F(RoadTest, DiskFullEndsOnTheTextScreenWithoutAPicture) {
   std::string text;
   for (int i = 0; i < 50; ++i) text += "a line of the letter that fills the disk\r\n";
   tree.MakeFile("texts/letter.txt", text);
+  tree.MakeFile("texts/letter.pcx", "an older picture");
   faults.FailWriteAfterBytes(1000);
   std::vector<std::string> text_screen;
   sound.on_beep = [&] {
@@ -219,7 +232,8 @@ TEST_F(RoadTest, DiskFullEndsOnTheTextScreenWithoutAPicture) {
   EXPECT_NE(console.errors.find("Out of disk space"), std::string::npos);  // still readable after the window
   // The screen is cleared after the pause; nothing of the picture is left.
   EXPECT_EQ(display.vga().ReadCell(0, 1, 0), (TextCell{' ', 0x07}));
-  EXPECT_EQ(Names(tree.Path("texts")), (std::vector<std::string>{"letter.txt"}));
+  EXPECT_EQ(Names(tree.Path("texts")), (std::vector<std::string>{"letter.pcx", "letter.txt"}));
+  EXPECT_EQ(tree.Content("texts/letter.pcx"), "an older picture");
 }
 
 TEST_F(DialogueTest, EmptiedLineEndsOnTheTextScreenWithStatusZero) {
