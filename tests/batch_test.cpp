@@ -205,6 +205,33 @@ TEST_F(BatchTest, HostPathsOnTheCommandLineReachTheirFiles) {
   EXPECT_EQ(console.Text(), "File not found or access error!\n");
 }
 
+// A mask on the command line reaches the long names as well as the short
+// ones, and only the texts it names.
+TEST_F(BatchTest, MasksOnTheCommandLineMatchLongNames) {
+  for (const char* name : {"meeting notes.txt", "notes.txt", "changelog.txt", "ab.txt", "abc.txt"}) {
+    tree.MakeFile(std::string("work/") + name, "text\r\n");
+  }
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"/D *notes.txt", {"meeting notes.pcx", "notes.pcx"}},
+      {"/D meeting*.txt", {"meeting notes.pcx"}},
+      {"/D a?.txt", {"ab.pcx"}},
+      {"/D *", {"ab.pcx", "abc.pcx", "changelog.pcx", "meeting notes.pcx", "notes.pcx"}},
+  };
+  for (const auto& [tail, pictures] : cases) {
+    console = FakeConsole();
+    EXPECT_EQ(Run(tail), kExitConverted) << tail << "\n" << console.Text();
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() != ".pcx") continue;
+      written.push_back(name);
+      std::filesystem::remove(entry.path());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, pictures) << tail;
+  }
+}
+
 TEST_F(BatchTest, ALinuxTextIsDrawnAsOneLineWithAHintAfterIt) {
   tree.MakeFile("work/unix.txt", "ab\ncd\n");
   tree.MakeFile("work/dos.txt", "ab\r\ncd\r\n");

@@ -6,6 +6,7 @@
 
 #include "platform/cp866.h"
 #include "tests/drive_fixture.h"
+#include "tests/memory_files.h"
 
 namespace pagima {
 namespace {
@@ -67,13 +68,23 @@ TEST_F(DivaTest, SplitPathKeepsCyrillicAndOtherBytesOutOfDirectories) {
   EXPECT_EQ(status, 5);
   EXPECT_EQ(name, *Utf8ToCp866("Файл"));  // only ASCII letters change case
 
+  // A directory reported in Cyrillic makes every path below it invalid.
+  testing::MemoryFiles cyrillic_files;
+  cyrillic_files.current_directory = "WORK\\" + *Utf8ToCp866("Тексты");
+  Platform reported = platform;
+  reported.files = &cyrillic_files;
+  SplitPath(reported, "x.txt", dir, name, ext, status);
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(dir, "C:\\WORK\\" + *Utf8ToCp866("Тексты") + "\\");
+
+  // The drive never reports one: a Cyrillic directory has a Latin alias.
   tree.MakeDir("work/Тексты");
   VirtualDrive cyrillic(tree.Root(), tree.Path("work/Тексты"));
   Platform inside = platform;
   inside.files = &cyrillic;
   SplitPath(inside, "x.txt", dir, name, ext, status);
-  EXPECT_EQ(status, 5);
-  EXPECT_EQ(dir, "C:\\WORK\\" + *Utf8ToCp866("Тексты") + "\\");
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(dir, "C:\\WORK\\TEKSTY~1\\");
 }
 
 TEST_F(DivaTest, SplitPathSurvivesBadInput) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "platform/dos/dos_names.h"
 #include "tests/drive_fixture.h"
 
@@ -124,7 +125,7 @@ TEST_F(VirtualDriveTest, ListsHostNamesAsDosNamesWithAttributes) {
       {"LOCKED.DAT", 0x21, 0},
       {"README~1.TXT", 0x20, 5},
       {"SUB", 0x10, 0},
-      {"\x8F\xE0\xA8\xA2\xA5\xE2.TXT", 0x20, 2},
+      {"PRIVET~1.TXT", 0x20, 2},  // in host-name order
   };
   EXPECT_EQ(all, expected);
 
@@ -134,18 +135,20 @@ TEST_F(VirtualDriveTest, ListsHostNamesAsDosNamesWithAttributes) {
                                     {"README.TXT", 0x20, 1},
                                     {"LOCKED.DAT", 0x21, 0},
                                     {"README~1.TXT", 0x20, 5},
-                                    {"\x8F\xE0\xA8\xA2\xA5\xE2.TXT", 0x20, 2}};
+                                    {"PRIVET~1.TXT", 0x20, 2}};
   EXPECT_EQ(files, plain);
   EXPECT_EQ(FindAll(drive, "*.*", dos_attr::kHidden).size(), plain.size() + 1);
 }
 
-TEST_F(VirtualDriveTest, RootListsNoDotEntriesAndMasksFollowDosRules) {
+TEST_F(VirtualDriveTest, RootListsNoDotEntriesAndMasksMatchAsOnWindows) {
   tree.MakeFile("makefile");
   tree.MakeFile("a.txt");
   tree.MakeFile("ab.c");
   EXPECT_EQ(FindAll(drive, "C:\\*.*", 0x10), (std::vector<Found>{{"A.TXT", 0x20, 0}, {"AB.C", 0x20, 0},
                                                                    {"MAKEFILE", 0x20, 0}, {"WORK", 0x10, 0}}));
-  EXPECT_EQ(FindAll(drive, "\\*", 0), (std::vector<Found>{{"MAKEFILE", 0x20, 0}}));
+  EXPECT_EQ(FindAll(drive, "\\*", 0),
+            (std::vector<Found>{{"A.TXT", 0x20, 0}, {"AB.C", 0x20, 0}, {"MAKEFILE", 0x20, 0}}));
+  EXPECT_EQ(FindAll(drive, "\\*.", 0), (std::vector<Found>{{"MAKEFILE", 0x20, 0}}));
   EXPECT_EQ(FindAll(drive, "\\makefile.", 0), (std::vector<Found>{{"MAKEFILE", 0x20, 0}}));
   EXPECT_EQ(FindAll(drive, "..\\?.*", 0), (std::vector<Found>{{"A.TXT", 0x20, 0}}));
   EXPECT_EQ(FindAll(drive, "c:..\\A?.c", 0), (std::vector<Found>{{"AB.C", 0x20, 0}}));
@@ -177,8 +180,8 @@ TEST_F(VirtualDriveTest, NamesAndAliasesReachHostFilesCaseInsensitively) {
     EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   }
   FileHandle handle = 0;
-  // Cyrillic matched in either case.
-  ASSERT_EQ(drive.OpenForReading("\xAF\xE0\xA8\xA2\xA5\xE2.txt", handle), dos_error::kNone);
+  // A Cyrillic name is reached through its Latin alias, in either case.
+  ASSERT_EQ(drive.OpenForReading("privet~1.txt", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   // A trailing dot names the file without extension, as built from a split path.
   tree.MakeFile("work/Makefile", "all:");
@@ -205,19 +208,17 @@ TEST_F(VirtualDriveTest, CreateReusesAnExistingMatchOrUsesTheNameAsGiven) {
   ASSERT_EQ(drive.Create("C:\\WORK\\picture.pcx", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   EXPECT_TRUE(tree.Exists("work/picture.pcx"));
-  ASSERT_EQ(drive.Create("\xAF\xE0\xA8\xA2\xA5\xE2.pcx", handle), dos_error::kNone);
-  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
-  EXPECT_TRUE(tree.Exists("work/привет.pcx"));
   ASSERT_EQ(drive.Create("noext.", handle), dos_error::kNone);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
   EXPECT_TRUE(tree.Exists("work/noext"));
 
   // Names DOS would not take create nothing.
   for (const std::string& bad : std::vector<std::string>{"", "a+b.txt", "abcdefghi.txt", "a.b.c", "*.pcx", "my file.txt",
-                                std::string(200, 'x'), std::string("a\0b", 3), "\xB3.txt", "sub\\x.txt"}) {
+                                std::string(200, 'x'), std::string("a\0b", 3), "\xB3.txt", "sub\\x.txt",
+                                "\xAF\xE0\xA8\xA2\xA5\xE2.pcx"}) {
     EXPECT_NE(drive.Create(bad, handle), dos_error::kNone) << bad;
   }
-  EXPECT_EQ(FindAll(drive, "*.*", 0).size(), 4u);
+  EXPECT_EQ(FindAll(drive, "*.*", 0).size(), 3u);
 }
 
 TEST_F(VirtualDriveTest, ANewFileOfAKnownStemIsCreatedUnderTheStem) {
@@ -288,7 +289,7 @@ void MakeNamedTree(const TempTree& tree) {
 
 // "Отчёт за май.txt" as CP866 and its alias.
 const std::string kReportCp866 = "\x8E\xE2\xE7\xF1\xE2 \xA7\xA0 \xAC\xA0\xA9.txt";
-const std::string kReportAlias = "\x8E\xE2\xE7\xF1\xE2\xA7~1.TXT";
+const std::string kReportAlias = "OTCHET~1.TXT";
 
 TEST_F(VirtualDriveTest, HostPathsBecomeTheDosPathsOfTheSameEntries) {
   MakeNamedTree(tree);
@@ -305,7 +306,7 @@ TEST_F(VirtualDriveTest, HostPathsBecomeTheDosPathsOfTheSameEntries) {
       {"My Texts/" + kReportCp866, dos_error::kNone, "C:\\WORK\\MYTEXT~1\\" + kReportAlias},
       {"Long Directory/Deep Notes.txt", dos_error::kNone, "C:\\WORK\\LONGDI~1\\DEEPNO~1.TXT"},
       {"longdi~1\\deepno~1.txt", dos_error::kNone, "C:\\WORK\\LONGDI~1\\DEEPNO~1.TXT"},
-      {"Gr\u00F6\u00DFe notes.txt", dos_error::kNone, "C:\\WORK\\GR__EN~1.TXT"},  // UTF-8 with no CP866 form
+      {"Gr\u00F6\u00DFe notes.txt", dos_error::kNone, "C:\\WORK\\GROSSE~1.TXT"},  // UTF-8 with no CP866 form
       {"../other/x.txt", dos_error::kNone, "C:\\OTHER\\X.TXT"},
       {"./notes/../changelog.txt", dos_error::kNone, "C:\\WORK\\CHANGE~1.TXT"},
       {tree.Path("work/notes/a.txt"), dos_error::kNone, "C:\\WORK\\NOTES\\A.TXT"},
@@ -344,7 +345,7 @@ TEST_F(VirtualDriveTest, LongFormWritesTheHostNamesOfAliasedEntries) {
       {"C:\\work\\notes\\A.TXT", "C:\\work\\notes\\A.TXT"},
       {"longdi~1\\..\\change~1.txt", "Long Directory\\..\\changelog.txt"},
       {"\\OTHER\\.\\x.txt", "\\OTHER\\.\\x.txt"},
-      {"C:\\WORK\\GR__EN~1.TXT", "C:\\WORK\\GR__EN~1.TXT"},  // no CP866 form: the alias stays
+      {"C:\\WORK\\GROSSE~1.TXT", "C:\\WORK\\GROSSE~1.TXT"},  // no CP866 form: the alias stays
       {"C:\\WORK\\MISSING.TXT", "C:\\WORK\\MISSING.TXT"},
       {"C:\\NODIR\\LONGDI~1\\X", "C:\\NODIR\\LONGDI~1\\X"},  // nothing after a miss is looked up
       {"C:\\WORK\\CHANGE~1.TXT\\X", "C:\\WORK\\changelog.txt\\X"},
@@ -353,6 +354,43 @@ TEST_F(VirtualDriveTest, LongFormWritesTheHostNamesOfAliasedEntries) {
       {"D:\\LONGDI~1", "D:\\LONGDI~1"},
   };
   for (const auto& [dos, long_form] : cases) EXPECT_EQ(drive.LongPathName(dos), long_form) << dos;
+}
+
+// The drive's search matches a mask against both names of every entry.
+TEST_F(VirtualDriveTest, ASearchMatchesLongAndShortNames) {
+  for (const char* name : {"meeting notes.txt", "notes.txt", "changelog.txt", "ab.txt", "abc.txt",
+                           "Letter to mom.txt", "Makefile", "My Texts/письмо.txt", "My Texts/Pismo.txt"}) {
+    tree.MakeFile(std::string("work/") + name, name);
+  }
+  struct Case {
+    std::string mask;
+    std::vector<std::string> found;  // DOS names, in host-name order
+  };
+  const Case cases[] = {
+      {"notes.txt", {"NOTES.TXT"}},
+      {"NOTES.TXT", {"NOTES.TXT"}},
+      {"*notes.txt", {"MEETIN~1.TXT", "NOTES.TXT"}},
+      {"meeting*.txt", {"MEETIN~1.TXT"}},
+      {"a?.txt", {"AB.TXT"}},
+      {"*.*", {"LETTER~1.TXT", "MAKEFILE", "MYTEXT~1", "AB.TXT", "ABC.TXT", "CHANGE~1.TXT", "MEETIN~1.TXT",
+               "NOTES.TXT"}},
+      {"*", {"LETTER~1.TXT", "MAKEFILE", "MYTEXT~1", "AB.TXT", "ABC.TXT", "CHANGE~1.TXT", "MEETIN~1.TXT",
+             "NOTES.TXT"}},
+      {"*.", {"MAKEFILE", "MYTEXT~1"}},
+      {"LETTER~1.TXT", {"LETTER~1.TXT"}},
+      {"letter to*", {"LETTER~1.TXT"}},
+      {"C:\\WORK\\MYTEXT~1\\*.txt", {"PISMO.TXT", "PISMO~1.TXT"}},
+      {"mytext~1\\" + *Utf8ToCp866("П*.txt"), {"PISMO~1.TXT"}},
+      {"\\WORK\\MYTEXT~1\\pismo~1.txt", {"PISMO~1.TXT"}},
+      {"*.pcx", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> found;
+    for (const Found& entry : FindAll(drive, c.mask, dos_attr::kDirectory)) {
+      if (entry.name != "." && entry.name != "..") found.push_back(entry.name);
+    }
+    EXPECT_EQ(found, c.found) << c.mask;
+  }
 }
 
 TEST_F(VirtualDriveTest, ReadOnlyRulesHoldEvenForRoot) {

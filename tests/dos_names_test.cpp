@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp866.h"
+
 namespace pagima {
 namespace {
 
@@ -25,8 +27,8 @@ TEST(DosNames, NaturalNamesOfHostNames) {
       {"abcdefgh.txt", "ABCDEFGH.TXT"},
       {"x.c", "X.C"},
       {"$tmp~1.{a}", "$TMP~1.{A}"},
-      {"Привет.txt", std::string("\x8F\xE0\xA8\xA2\xA5\xE2.TXT")},
-      {"ёжик", std::string("\xF1\xA6\xA8\xAA")},
+      {"Привет.txt", std::nullopt},     // only ASCII names are their own
+      {"ёжик", std::nullopt},
       {"abcdefghi.txt", std::nullopt},  // name too long
       {"readme.text", std::nullopt},    // extension too long
       {"a.b.c", std::nullopt},          // two dots
@@ -46,7 +48,7 @@ TEST(DosNames, NaturalNamesOfHostNames) {
 TEST(DosNames, ValidShortNames) {
   EXPECT_TRUE(IsValidShortName("readme.txt"));
   EXPECT_TRUE(IsValidShortName("A"));
-  EXPECT_TRUE(IsValidShortName("\x8F\xE0\xA8.\xE2"));
+  EXPECT_FALSE(IsValidShortName("\x8F\xE0\xA8.\xE2"));  // Cyrillic, which the path checks refuse
   EXPECT_FALSE(IsValidShortName(""));
   EXPECT_FALSE(IsValidShortName("."));
   EXPECT_FALSE(IsValidShortName(".txt"));
@@ -74,9 +76,16 @@ TEST(DosNames, ShortAliases) {
       {"a.b.c", 1, "AB~1.C"},
       {"my file.txt", 1, "MYFILE~1.TXT"},
       {"a+b=c.txt", 1, "A_B_C~1.TXT"},
-      {"Größe.txt", 1, "GR__E~1.TXT"},
+      {"Größe.txt", 1, "GROSSE~1.TXT"},
+      {"café.txt", 1, "CAFE~1.TXT"},
       {"\xFF\xFE.txt", 1, "__~1.TXT"},
-      {"Привет мир.txt", 1, "\x8F\xE0\xA8\xA2\xA5\xE2~1.TXT"},
+      {"日本.txt", 1, "__~1.TXT"},
+      {"Привет мир.txt", 1, "PRIVET~1.TXT"},
+      {"Отчёт за май.txt", 1, "OTCHET~1.TXT"},
+      {"Документы", 1, "DOKUME~1"},
+      {"Письмо.txt", 1, "PISMO~1.TXT"},
+      {"Щука и ёж.текст", 1, "SHCHUK~1.TEK"},
+      {"Łódź Straße.txt", 1, "LODZST~1.TXT"},
       {"...", 1, "_~1"},
       {"noext.", 1, "NOEXT~1"},
   };
@@ -176,6 +185,22 @@ const NamingCase kNamingCases[] = {
      {"a b.text", "a b.texture"},
      nullptr,
      {{"a b.text", "AB~1.TEX"}, {"a b.texture", "AB~2.TEX"}}},
+    {"a transliterated stem never takes the name of its Latin twin",
+     {"Письмо.txt", "Pismo.txt", "Письмо.pcx"},
+     nullptr,
+     {{"Pismo.txt", "PISMO.TXT"}, {"Письмо.txt", "PISMO~1.TXT"}, {"Письмо.pcx", "PISMO~1.PCX"}}},
+    {"a transliterated alias skips a real 8.3 name listed later",
+     {"Отчёт за май.txt", "OTCHET~1.TXT", "Отчёт.txt"},
+     nullptr,
+     {{"Отчёт за май.txt", "OTCHET~2.TXT"}, {"OTCHET~1.TXT", "OTCHET~1.TXT"}, {"Отчёт.txt", "OTCHET~3.TXT"}}},
+    {"a Cyrillic name that would fit 8.3 still gets a numeric tail",
+     {"Доклад.txt", "Доклад"},
+     nullptr,
+     {{"Доклад.txt", "DOKLAD~1.TXT"}, {"Доклад", "DOKLAD~1"}}},
+    {"letters with diacritics lose them, and the name gets a tail",
+     {"café.txt", "cafe.txt", "Größe.txt"},
+     nullptr,
+     {{"cafe.txt", "CAFE.TXT"}, {"café.txt", "CAFE~1.TXT"}, {"Größe.txt", "GROSSE~1.TXT"}}},
     {"a case-only rename keeps the DOS name",
      {"Moved.txt"},
      [](DirectoryNames& names) { names.RenameKeepingDosName("Moved.txt", "MOVED.TXT"); },
@@ -260,18 +285,19 @@ TEST(DosNames, WildcardMatching) {
       {"*.*", ".", true},
       {"*.*", "..", true},
       {"*", "MAKEFILE", true},
-      {"*", "README.TXT", false},
+      {"*", "README.TXT", true},  // "*" takes dots too
       {"*.txt", "README.TXT", true},
       {"*.TXT", "readme.txt", true},
       {"*.txt", "README.TX", false},
       {"*.t*", "README.TX", true},
       {"r*.txt", "README.TXT", true},
-      {"r*x.txt", "README.TXT", true},  // text after "*" is ignored
+      {"r*x.txt", "README.TXT", false},  // what follows "*" counts
+      {"r*e.txt", "README.TXT", true},
       {"x*.txt", "README.TXT", false},
       {"?.c", "A.C", true},
       {"?.c", "AB.C", false},
-      {"a?.c", "A.C", true},  // "?" also matches the end
-      {"????????.???", "A", true},
+      {"a?.c", "A.C", false},  // "?" is exactly one character
+      {"????????.???", "A", false},
       {"readme.?", "README.T", true},
       {"readme.?", "README.TX", false},
       {"noext.", "NOEXT", true},
@@ -283,13 +309,55 @@ TEST(DosNames, WildcardMatching) {
       {".", ".", true},
       {".", "..", false},
       {"..", "..", true},
-      {"*.*", "\x8F\xE0\xA8\xA2\xA5\xE2.TXT", true},
-      {"\xAF\xE0\xA8\xA2\xA5\xE2.txt", "\x8F\xE0\xA8\xA2\xA5\xE2.TXT", true},
-      {"abcdefghi.txt", "ABCDEFGH.TXT", false},  // mask does not fit 8.3
+      {"*.*", "PISMO~1.TXT", true},
+      {"\xAF\xE0\xA8\xA2\xA5\xE2.txt", "\x8F\xE0\xA8\xA2\xA5\xE2.TXT", true},  // Cyrillic in either case
+      {"abcdefghi.txt", "ABCDEFGH.TXT", false},
       {"a.b.c", "A.B", false},
       {"", "A", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesDosMask(c.mask, c.name), c.matches) << c.mask << " " << c.name;
+}
+
+// An entry matches when its long (host) name or its short (DOS) name does.
+TEST(DosNames, MasksMatchLongAndShortNames) {
+  struct Case {
+    std::string mask;  // CP866, as DOS gets it
+    const char* long_name;
+    const char* short_name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*notes.txt", "meeting notes.txt", "MEETIN~1.TXT", true},
+      {"*notes.txt", "changelog.txt", "CHANGE~1.TXT", false},
+      {"*notes.txt", "notes.txt", "NOTES.TXT", true},
+      {"meeting*.txt", "meeting notes.txt", "MEETIN~1.TXT", true},
+      {"meeting*.txt", "meeting notes.md", "MEETIN~1.MD", false},
+      {"MEETING N*", "meeting notes.txt", "MEETIN~1.TXT", true},
+      {"a?.txt", "ab.txt", "AB.TXT", true},
+      {"a?.txt", "abc.txt", "ABC.TXT", false},
+      {"*.*", "Makefile", "MAKEFILE", true},
+      {"*.*", "meeting notes", "MEETIN~1", true},
+      {"*", "meeting notes.txt", "MEETIN~1.TXT", true},
+      {"*.", "meeting notes", "MEETIN~1", true},
+      {"*.", "meeting notes.txt", "MEETIN~1.TXT", false},
+      {"LETTER~1.TXT", "Letter to mom.txt", "LETTER~1.TXT", true},  // an alias typed
+      {"letter~1.txt", "Letter to mom.txt", "LETTER~1.TXT", true},
+      {"LETTER~2.TXT", "Letter to mom.txt", "LETTER~1.TXT", false},
+      {"*.tex", "report.text", "REPORT~1.TEX", true},  // by the short name only
+      {"*.text", "report.text", "REPORT~1.TEX", true},  // by the long name only
+      {"v1.2*", "v1.2 notes.txt", "V12NOT~1.TXT", true},
+      {*Utf8ToCp866("п*.txt"), "письмо.txt", "PISMO~1.TXT", true},
+      {*Utf8ToCp866("П*.TXT"), "письмо.txt", "PISMO~1.TXT", true},
+      {*Utf8ToCp866("*ё*"), "Отчёт за май.txt", "OTCHET~1.TXT", true},
+      {*Utf8ToCp866("*Ё*"), "Отчёт за май.txt", "OTCHET~1.TXT", true},
+      {"p*.txt", "письмо.txt", "PISMO~1.TXT", true},
+      {"gr??e*", "Größe notes.txt", "GROSSE~1.TXT", true},  // "?" is one character, not one byte
+      {"*", "\xFF\xFE.txt", "__~1.TXT", true},
+      {"?", "\xFF", "_~1", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesMask(c.mask, c.long_name, c.short_name), c.matches) << c.long_name << " against " << c.mask;
+  }
 }
 
 }  // namespace

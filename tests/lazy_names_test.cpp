@@ -131,7 +131,7 @@ TEST(LazyNaming, GivesTheNamesThatNamingEveryEntryGives) {
           for (const auto* named : lazy.Matching(mask)) lazy_found.emplace_back(*named);
           for (const auto* named : eager.Matching(mask)) eager_found.emplace_back(*named);
           EXPECT_EQ(lazy_found, eager_found) << mask;
-          for (const auto& [host, dos] : eager_found) EXPECT_TRUE(MatchesDosMask(mask, dos)) << mask << " " << dos;
+          for (const auto& [host, dos] : eager_found) EXPECT_TRUE(MatchesMask(mask, host, dos)) << mask << " " << dos;
           break;
         }
       }

@@ -22,6 +22,7 @@ class MemoryFiles final : public DosFiles {
   std::map<std::string, Bytes> files;
   std::size_t disk_capacity = static_cast<std::size_t>(-1);  // bytes all files may hold
   std::size_t largest_read = 0;
+  std::string current_directory;  // of drive C:, without drive and first "\"
 
   void Put(const std::string& name, const std::string& text) {
     files[name] = Bytes(text.begin(), text.end());
@@ -32,7 +33,7 @@ class MemoryFiles final : public DosFiles {
 
   std::uint8_t CurrentDrive() override { return 2; }
   DosError CurrentDirectory(std::uint8_t, std::string& path) override {
-    path.clear();
+    path = current_directory;
     return dos_error::kNone;
   }
   DosError FindFirst(const std::string&, std::uint8_t, FindData&) override { return dos_error::kNoMoreFiles; }

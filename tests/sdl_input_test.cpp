@@ -224,9 +224,8 @@ TEST(DroppedFile, TypesTheDosPathOfItsHostPath) {
   VirtualDrive drive(tree.Root(), tree.Path("work"));
   EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/letter.txt")), "C:\\WORK\\LETTER.TXT");
   EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/Long letter name.txt")), "C:\\WORK\\LONGLE~1.TXT");
-  EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/письмо.txt")), "C:\\WORK\\" + Utf8ToCp866("письмо").value() + ".TXT");
-  // Only ASCII letters change case; nothing is typed for what the drive
-  // cannot reach.
+  EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/письмо.txt")), "C:\\WORK\\PISMO~1.TXT");
+  // Nothing is typed for what the drive cannot reach.
   EXPECT_EQ(DroppedPathText(&drive, tree.Path("work/gone.txt")), "");
   EXPECT_EQ(DroppedPathText(nullptr, tree.Path("work/letter.txt")), "");
 }

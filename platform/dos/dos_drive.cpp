@@ -715,7 +715,7 @@ DosError VirtualDrive::FindFirst(const std::string& mask, std::uint8_t attribute
   auto state = std::make_shared<SearchState>();
   for (const Entry& entry : candidates) {
     if ((entry.attribute & kSelective & ~attributes) != 0) continue;
-    if (!MatchesDosMask(parsed.last, entry.dos_name)) continue;
+    if (!MatchesMask(parsed.last, entry.host_name, entry.dos_name)) continue;
     state->matches.push_back(entry);
   }
   if (state->matches.empty()) return dos_error::kNoMoreFiles;
@@ -1242,8 +1242,9 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
   }
   std::string last_dos;
   if (HasWildcards(last)) {
-    // A mask is matched against DOS names, in which case does not count.
-    last_dos = AsciiUpper(last);
+    // A mask is matched against both names of each entry, in either case;
+    // it goes on in CP866, as DOS names do, when it is typed in UTF-8.
+    last_dos = AsciiUpper(Utf8ToCp866(last).value_or(last));
     DirectoryNames* names = nullptr;
     const DosError error = NamesOf(HostPath(components), names);
     if (error != dos_error::kNone) return error;

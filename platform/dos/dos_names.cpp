@@ -14,7 +14,9 @@ constexpr std::size_t kNameWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
 constexpr std::string_view kAsciiNameChars = "!#$%&'()-@^_`{}~";
 
-bool IsCp866Letter(std::uint8_t c) { return (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7); }
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<std::uint8_t>(ch) < 0x80; });
+}
 
 char FoldChar(char ch) {
   const auto c = static_cast<std::uint8_t>(ch);
@@ -23,6 +25,89 @@ char FoldChar(char ch) {
   if (c >= 0xE0 && c <= 0xEF) return static_cast<char>(c - 0x50);  // р..я
   if (c >= 0xF0 && c <= 0xF7) return static_cast<char>(c & 0xFE);  // ё є ї ў
   return ch;
+}
+
+// The plain Latin reading of the letters an alias is made of. Cyrillic
+// letters are transliterated by one table (Ъ and Ь are silent); Latin
+// letters with diacritics lose them. Capitals and small letters read alike.
+struct Reading {
+  char32_t letter;
+  const char* plain;
+};
+constexpr Reading kReadings[] = {
+    {U'А', "A"},   {U'Б', "B"},    {U'В', "V"},  {U'Г', "G"},  {U'Д', "D"},  {U'Е', "E"},  {U'Ё', "E"},
+    {U'Ж', "ZH"},  {U'З', "Z"},    {U'И', "I"},  {U'Й', "Y"},  {U'К', "K"},  {U'Л', "L"},  {U'М', "M"},
+    {U'Н', "N"},   {U'О', "O"},    {U'П', "P"},  {U'Р', "R"},  {U'С', "S"},  {U'Т', "T"},  {U'У', "U"},
+    {U'Ф', "F"},   {U'Х', "KH"},   {U'Ц', "TS"}, {U'Ч', "CH"}, {U'Ш', "SH"}, {U'Щ', "SHCH"}, {U'Ъ', ""},
+    {U'Ы', "Y"},   {U'Ь', ""},     {U'Э', "E"},  {U'Ю', "YU"}, {U'Я', "YA"}, {U'Є', "YE"}, {U'І', "I"},
+    {U'Ї', "YI"},  {U'Ў', "U"},    {U'Ґ', "G"},
+    {U'À', "A"},   {U'Á', "A"},    {U'Â', "A"},  {U'Ã', "A"},  {U'Ä', "A"},  {U'Å', "A"},  {U'Æ', "AE"},
+    {U'Ç', "C"},   {U'È', "E"},    {U'É', "E"},  {U'Ê', "E"},  {U'Ë', "E"},  {U'Ì', "I"},  {U'Í', "I"},
+    {U'Î', "I"},   {U'Ï', "I"},    {U'Ð', "D"},  {U'Ñ', "N"},  {U'Ò', "O"},  {U'Ó', "O"},  {U'Ô', "O"},
+    {U'Õ', "O"},   {U'Ö', "O"},    {U'Ø', "O"},  {U'Ù', "U"},  {U'Ú', "U"},  {U'Û', "U"},  {U'Ü', "U"},
+    {U'Ý', "Y"},   {U'Þ', "TH"},   {U'ß', "SS"}, {U'Ÿ', "Y"},  {U'Œ', "OE"}, {U'Ĳ', "IJ"}, {U'ĸ', "K"},
+    {U'ſ', "S"},
+};
+// The rest of Latin Extended-A: runs of capital and small letters that
+// share one plain letter.
+struct PairedRun {
+  char32_t first;
+  char32_t last;
+  const char* plain;
+};
+constexpr PairedRun kPairedRuns[] = {
+    {U'Ā', U'ą', "A"}, {U'Ć', U'č', "C"}, {U'Ď', U'đ', "D"}, {U'Ē', U'ě', "E"}, {U'Ĝ', U'ģ', "G"},
+    {U'Ĥ', U'ħ', "H"}, {U'Ĩ', U'ı', "I"}, {U'Ĵ', U'ĵ', "J"}, {U'Ķ', U'ķ', "K"}, {U'Ĺ', U'ł', "L"},
+    {U'Ń', U'ŋ', "N"}, {U'Ō', U'ő', "O"}, {U'Ŕ', U'ř', "R"}, {U'Ś', U'š', "S"}, {U'Ţ', U'ŧ', "T"},
+    {U'Ũ', U'ų', "U"}, {U'Ŵ', U'ŵ', "W"}, {U'Ŷ', U'ŷ', "Y"}, {U'Ź', U'ž', "Z"},
+};
+
+// The capital of a Cyrillic or Latin-1 small letter; other characters as
+// they are.
+char32_t CapitalOf(char32_t c) {
+  if (c >= U'а' && c <= U'я') return c - (U'а' - U'А');
+  if (c >= U'ѐ' && c <= U'џ') return c - (U'ѐ' - U'Ѐ');
+  if (c == U'ґ') return U'Ґ';
+  if (c >= U'à' && c <= U'þ' && c != U'÷') return c - (U'à' - U'À');
+  if (c == U'ÿ') return U'Ÿ';
+  if (c == U'œ') return U'Œ';
+  if (c == U'ĳ') return U'Ĳ';
+  return c;
+}
+
+// The plain reading of one character that is not ASCII, or null.
+const char* PlainOf(char32_t c) {
+  const char32_t capital = CapitalOf(c);
+  for (const Reading& reading : kReadings) {
+    if (reading.letter == capital || reading.letter == c) return reading.plain;
+  }
+  for (const PairedRun& run : kPairedRuns) {
+    if (c >= run.first && c <= run.last) return run.plain;
+  }
+  return nullptr;
+}
+
+// A UTF-8 name in plain ASCII: ASCII stays, letters with a plain reading
+// get it, and every other character, or a byte that begins no valid UTF-8
+// character, becomes one "_" (with the continuation bytes after it).
+std::string PlainReading(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t pos = 0; pos < name.size();) {
+    const std::optional<char32_t> c = cp866_detail::DecodeUtf8(name, pos);
+    if (!c) {
+      ++pos;
+      while (pos < name.size() && (static_cast<std::uint8_t>(name[pos]) & 0xC0) == 0x80) ++pos;
+      out += '_';
+    } else if (*c < 0x80) {
+      out += static_cast<char>(*c);
+    } else if (const char* plain = PlainOf(*c)) {
+      out += plain;
+    } else {
+      out += '_';
+    }
+  }
+  return out;
 }
 
 // Alias characters of one part of a name: blanks and dots dropped, ASCII
@@ -46,8 +131,7 @@ struct AliasParts {
 AliasParts AliasPartsOf(std::string_view host_name) {
   std::string_view name = host_name;
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-  // Every character CP866 has stays; every other one becomes one "_".
-  const std::string chars = Utf8ToCp866Substituting(name, '_');
+  const std::string chars = PlainReading(name);
   const std::size_t dot = chars.rfind('.');
   AliasParts parts;
   parts.base = AliasChars(std::string_view(chars).substr(0, dot));
@@ -69,70 +153,129 @@ std::string NumberedAlias(const AliasParts& parts, int n) {
   return alias;
 }
 
-// Splits an 8.3 name at its first dot; "." and ".." are all name.
-void SplitName(std::string_view name, std::string_view& base, std::string_view& extension) {
-  const std::size_t dot = name.find('.');
-  if (name == "." || name == ".." || dot == std::string_view::npos) {
-    base = name;
-    extension = {};
-  } else {
-    base = name.substr(0, dot);
-    extension = name.substr(dot + 1);
-  }
+// --- Masks ---
+//
+// A mask is matched as Windows matches one: "*" stands for any run of
+// characters, dots included, "?" for exactly one character, and every other
+// character for itself in either case (ASCII, Cyrillic and Latin-1
+// letters). "*.*" matches every name. A mask ending in "." matches the
+// names without a dot that the rest of it matches ("*." the names without
+// extension, "readme." the file README). "." and ".." match only
+// themselves.
+
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;  // a byte that begins no UTF-8 character
+
+char32_t FoldedCodePoint(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - (U'a' - U'A');
+  return CapitalOf(c);
 }
 
-// One field of a mask in fixed width: "*" fills the rest with "?", the end
-// pads with blanks. Nothing when the characters before "*" do not fit.
-std::optional<std::string> MaskField(std::string_view part, std::size_t width) {
-  std::string field;
-  for (char ch : part) {
-    if (ch == '*') {
-      field.resize(width, '?');
-      return field;
-    }
-    if (field.size() == width) return std::nullopt;
-    field += ch;
-  }
-  field.resize(width, ' ');
-  return field;
-}
+// The characters of a name as folded code points, one after another.
+struct NameText {
+  std::string_view text;
+  bool utf8 = false;  // else CP866
 
-bool FieldMatches(const std::string& mask_field, std::string_view name_part, std::size_t width) {
-  if (name_part.size() > width) return false;
-  for (std::size_t i = 0; i < width; ++i) {
-    if (mask_field[i] == '?') continue;
-    const char c = i < name_part.size() ? name_part[i] : ' ';
-    if (FoldChar(mask_field[i]) != FoldChar(c)) return false;
+  std::size_t size() const { return text.size(); }
+  // The folded character at `pos`; `pos` moves past it.
+  char32_t Next(std::size_t& pos) const {
+    if (!utf8) return FoldedCodePoint(Cp866ToCodePoint(static_cast<std::uint8_t>(text[pos++])));
+    const std::optional<char32_t> c = cp866_detail::DecodeUtf8(text, pos);
+    if (c) return FoldedCodePoint(*c);
+    ++pos;
+    return kNoCharacter;
   }
-  return true;
-}
-
-// A mask in its two fixed-width fields; nothing when it matches no 8.3
-// name ("." and ".." aside).
-struct Mask {
-  std::string base;
-  std::string extension;
 };
 
-std::optional<Mask> CompileMask(std::string_view mask) {
-  if (mask.empty()) return std::nullopt;
-  const std::size_t dot = mask.find('.');
-  const std::string_view mask_base = mask.substr(0, dot);
-  const std::string_view mask_extension =
-      dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1);
-  if (mask_extension.find('.') != std::string_view::npos) return std::nullopt;
-  auto base = MaskField(mask_base, kNameWidth);
-  auto extension = MaskField(mask_extension, kExtensionWidth);
-  if (!base || !extension) return std::nullopt;
-  return Mask{std::move(*base), std::move(*extension)};
+// The pattern (CP866) against a whole name: after a mismatch the last "*"
+// takes one character more.
+bool PatternMatches(std::string_view pattern, const NameText& name) {
+  constexpr std::size_t kNoStar = std::string_view::npos;
+  std::size_t m = 0;
+  std::size_t n = 0;
+  std::size_t star = kNoStar;
+  std::size_t star_n = 0;
+  while (n < name.size()) {
+    if (m < pattern.size() && pattern[m] == '*') {
+      star = ++m;
+      star_n = n;
+      continue;
+    }
+    if (m < pattern.size()) {
+      std::size_t after = n;
+      const char32_t c = name.Next(after);
+      if (pattern[m] == '?' || FoldedCodePoint(Cp866ToCodePoint(static_cast<std::uint8_t>(pattern[m]))) == c) {
+        ++m;
+        n = after;
+        continue;
+      }
+    }
+    if (star == kNoStar) return false;
+    m = star;
+    name.Next(star_n);
+    n = star_n;
+  }
+  while (m < pattern.size() && pattern[m] == '*') ++m;
+  return m == pattern.size();
 }
 
-bool MaskMatches(const Mask& mask, std::string_view name) {
-  if (name.empty()) return false;
-  std::string_view base;
-  std::string_view extension;
-  SplitName(name, base, extension);
-  return FieldMatches(mask.base, base, kNameWidth) && FieldMatches(mask.extension, extension, kExtensionWidth);
+struct Mask {
+  std::string pattern;
+  bool nothing = false;       // an empty mask
+  bool everything = false;    // "*.*"
+  bool itself = false;        // "." or "..": only that name
+  bool no_extension = false;  // it ended in "."
+  // What the short name must hold for a match, as far as the mask tells:
+  // its folded first character (0 when any), and its folded extension when
+  // the mask ends in a dot and plain characters.
+  char first = 0;
+  std::optional<std::string> extension;
+};
+
+Mask CompileMask(std::string_view mask) {
+  Mask compiled;
+  compiled.pattern = std::string(mask);
+  if (mask.empty()) {
+    compiled.nothing = true;
+  } else if (mask == "." || mask == "..") {
+    compiled.itself = true;
+  } else if (mask == "*.*") {
+    compiled.everything = true;
+  } else {
+    while (compiled.pattern.size() > 1 && compiled.pattern.back() == '.') {
+      compiled.pattern.pop_back();
+      compiled.no_extension = true;
+    }
+  }
+  const std::string& pattern = compiled.pattern;
+  if (!pattern.empty() && pattern[0] != '*' && pattern[0] != '?') compiled.first = FoldChar(pattern[0]);
+  if (compiled.no_extension) {
+    compiled.extension = std::string();
+  } else if (const std::size_t dot = pattern.rfind('.'); dot != std::string::npos) {
+    const std::string_view tail = std::string_view(pattern).substr(dot + 1);
+    if (!HasWildcards(tail)) compiled.extension = FoldDosName(tail);
+  }
+  return compiled;
+}
+
+bool NameMatches(const Mask& mask, const NameText& name) {
+  if (mask.no_extension && name.text.find('.') != std::string_view::npos) return false;
+  return PatternMatches(mask.pattern, name);
+}
+
+bool MaskMatches(const Mask& mask, std::string_view long_name, std::string_view short_name) {
+  if (mask.nothing) return false;
+  if (mask.itself) return long_name == mask.pattern || short_name == mask.pattern;
+  if (mask.everything) return true;
+  return NameMatches(mask, {short_name, false}) || NameMatches(mask, {long_name, true});
+}
+
+// Whether a short name of an entry could match, from what is known of it
+// before it is named: its folded first character and extension.
+bool ShortNameCouldMatch(const Mask& mask, char first, std::string_view extension) {
+  if (mask.nothing) return false;
+  if (mask.itself || mask.everything) return true;
+  if (mask.first != 0 && mask.first != first) return false;
+  return !mask.extension || *mask.extension == extension;
 }
 
 }  // namespace
@@ -160,8 +303,7 @@ std::string FoldDosName(std::string_view name) {
 bool IsDosNameChar(std::uint8_t c) {
   if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  if (c < 0x80) return kAsciiNameChars.find(static_cast<char>(c)) != std::string_view::npos;
-  return IsCp866Letter(c);
+  return c < 0x80 && kAsciiNameChars.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool IsValidShortName(std::string_view name) {
@@ -182,9 +324,10 @@ bool IsValidShortName(std::string_view name) {
 bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
 std::optional<std::string> NaturalDosName(std::string_view host_name) {
-  const auto cp866 = Utf8ToCp866(host_name);
-  if (!cp866) return std::nullopt;
-  std::string name = AsciiUpper(*cp866);
+  // Only ASCII names keep their own: every name given out is one the path
+  // checks accept.
+  if (!IsAscii(host_name)) return std::nullopt;
+  std::string name = AsciiUpper(host_name);
   if (!IsValidShortName(name)) return std::nullopt;
   return name;
 }
@@ -230,9 +373,7 @@ char AliasChar(char ch) {
 
 Traits TraitsOf(std::string_view host_name) {
   Traits traits;
-  const bool ascii = std::all_of(host_name.begin(), host_name.end(),
-                                 [](char ch) { return static_cast<std::uint8_t>(ch) < 0x80; });
-  if (!ascii) {
+  if (!IsAscii(host_name)) {
     const AliasParts parts = AliasPartsOf(host_name);
     if (!parts.base.empty()) traits.group = static_cast<std::uint8_t>(FoldChar(parts.base[0]));
     for (char ch : parts.extension) traits.extension[traits.extension_size++] = FoldChar(ch);
@@ -594,21 +735,31 @@ std::optional<std::string> DirectoryNames::HostNameForNew(std::string_view dos_n
   return host;
 }
 
-// Only the groups that hold a present entry whose first letter and
-// extension the mask accepts are named.
+// Only the groups that hold a present entry whose long name matches, or
+// whose first letter and extension the mask accepts, are named.
 std::vector<const DirectoryNames::Named*> DirectoryNames::Matching(std::string_view mask) {
   std::vector<const Named*> out;
   if (mask == "." || mask == "..") return out;
-  const std::optional<Mask> compiled = CompileMask(mask);
-  if (!compiled) return out;
+  const Mask compiled = CompileMask(mask);
+  if (compiled.nothing) return out;
+  if (!HasWildcards(mask)) {
+    // A plain name is the one entry that holds it as its DOS name, else
+    // the one with exactly that host name: two host names may differ in
+    // letter case only.
+    const std::string name = compiled.pattern;
+    const std::string* host = HostOf(name);
+    const std::string as_host = Cp866ToUtf8(name);
+    if (!host && DosOf(as_host)) host = &as_host;
+    if (host) out.push_back(&*dos_of_host_.find(*host));
+    return out;
+  }
   if (!everything_) {
-    const char first = compiled->base[0];
     std::vector<bool> wanted(kGroups, false);
     for (const Seen& seen : seen_) {
       if (!seen.present || IsNamed(seen.group) || wanted[seen.group]) continue;
-      if (first != '?' && seen.group != static_cast<std::uint8_t>(FoldChar(first))) continue;
-      if (!FieldMatches(compiled->extension, std::string_view(seen.extension, seen.extension_size),
-                        kExtensionWidth)) {
+      if (!ShortNameCouldMatch(compiled, static_cast<char>(seen.group),
+                               std::string_view(seen.extension, seen.extension_size)) &&
+          !NameMatches(compiled, {HostAt(seen), true})) {
         continue;
       }
       wanted[seen.group] = true;
@@ -619,7 +770,7 @@ std::vector<const DirectoryNames::Named*> DirectoryNames::Matching(std::string_v
     }
   }
   for (const Named& named : dos_of_host_) {
-    if (MaskMatches(*compiled, named.second)) out.push_back(&named);
+    if (MaskMatches(compiled, named.first, named.second)) out.push_back(&named);
   }
   return out;
 }
@@ -638,10 +789,10 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   return out;
 }
 
-bool MatchesDosMask(std::string_view mask, std::string_view name) {
-  if (mask == "." || mask == "..") return mask == name;
-  const std::optional<Mask> compiled = CompileMask(mask);
-  return compiled && MaskMatches(*compiled, name);
+bool MatchesMask(std::string_view mask, std::string_view long_name, std::string_view short_name) {
+  return MaskMatches(CompileMask(mask), long_name, short_name);
 }
+
+bool MatchesDosMask(std::string_view mask, std::string_view name) { return MatchesMask(mask, Cp866ToUtf8(name), name); }
 
 }  // namespace pagima

@@ -1,13 +1,15 @@
 // How host file names appear as DOS names, and how DOS compares and matches
 // them. Pure functions over byte strings, and the naming of one directory
-// over a run (DirectoryNames); DOS names are CP866.
+// over a run (DirectoryNames); DOS names are CP866 and hold only the
+// characters the path checks accept.
 //
 // A host name that is already a valid 8.3 name once its ASCII letters are
-// upper-cased appears as itself (upper-cased). A UTF-8 name whose letters
-// all exist in CP866 appears in CP866 when it then fits 8.3; its Cyrillic
-// letters keep their case. Every other name gets a short alias: its first
-// letters, "~N" and the first three letters of its extension; the entries
-// of one stem share the part before the dot.
+// upper-cased appears as itself (upper-cased). Every other name gets a
+// short alias: the plain reading of its first letters (Cyrillic
+// transliterated, "Документы" is DOKUME~1; Latin letters without their
+// diacritics, "Größe" is GROSSE~1; other characters "_"), "~N" and the
+// first three letters of its extension; the entries of one stem share the
+// part before the dot.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,7 @@ std::string AsciiLower(std::string_view text);
 std::string FoldDosName(std::string_view name);
 
 // A character DOS accepts in a file name, compared after upper-casing:
-// letters, digits, ! # $ % & ' ( ) - @ ^ _ ` { } ~ and the CP866 letters.
+// the ASCII letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool IsDosNameChar(std::uint8_t c);
 
 // A name of 1 to 8 name characters, optionally followed by "." and 1 to 3
@@ -40,14 +42,15 @@ bool IsValidShortName(std::string_view name);
 // "*" or "?" anywhere in the text.
 bool HasWildcards(std::string_view text);
 
-// The DOS name a host name has without an alias, if any: the CP866 form of
-// the UTF-8 name with its ASCII letters upper-cased, when that is a valid
-// 8.3 name.
+// The DOS name a host name has without an alias, if any: an ASCII name
+// with its letters upper-cased, when that is a valid 8.3 name.
 std::optional<std::string> NaturalDosName(std::string_view host_name);
 
 // The n-th short alias of a host name (n from 1): the first letters of the
-// name before its last dot (leading dots, blanks and inner dots dropped,
-// characters DOS refuses written as "_", ASCII upper-cased), "~n", and "."
+// plain reading of the name before its last dot (leading dots, blanks and
+// inner dots dropped, Cyrillic transliterated, Latin letters without
+// diacritics, every other character DOS refuses written as "_", upper-
+// cased), "~n", and "."
 // with the first three letters of the last extension when there is one.
 // The whole alias has at most 8 + 1 + 3 characters.
 std::string ShortAlias(std::string_view host_name, int n);
@@ -115,8 +118,8 @@ class DirectoryNames {
   // have it (a stem with a dot of its own, and a name without extension).
   std::optional<std::string> HostNameForNew(std::string_view dos_name);
 
-  // Host name -> DOS name of the entries whose DOS names match a DOS mask
-  // (MatchesDosMask), in host-name order. Valid until the next change.
+  // Host name -> DOS name of the entries that match a mask by either name
+  // (MatchesMask), in host-name order. Valid until the next change.
   using Named = std::pair<const std::string, std::string>;
   std::vector<const Named*> Matching(std::string_view mask);
   // Host name -> DOS name of every entry, in host-name order.
@@ -191,12 +194,17 @@ class DirectoryNames {
 // names.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
 
-// DOS wildcard matching of an 8.3 name (or "." / "..") against a mask. The
-// mask is compared field by field, name (8) and extension (3): "*" fills the
-// rest of its field with "?", "?" matches any character or the end of the
-// field, other characters match themselves case-insensitively. So "*.*"
-// matches every name, extension or not; "*" and "noext." match only names
-// without extension. A mask that does not fit 8.3 matches nothing.
+// Wildcard matching as Windows does it, of an entry's long (host, UTF-8)
+// and short (DOS, CP866) name against a mask (CP866): the entry matches
+// when either name does. "*" stands for any run of characters, dots
+// included, "?" for exactly one, every other character for itself in
+// either case (ASCII, Cyrillic and Latin-1 letters); "*.*" matches every
+// name. A mask ending in "." matches only names without a dot ("*." the
+// names without extension, "readme." the file README); "." and ".."
+// match only themselves.
+bool MatchesMask(std::string_view mask, std::string_view long_name, std::string_view short_name);
+
+// The same for a DOS name alone.
 bool MatchesDosMask(std::string_view mask, std::string_view name);
 
 }  // namespace pagima
