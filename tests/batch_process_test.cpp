@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -159,10 +161,31 @@ TEST_F(ProcessRun, AWorkingDirectoryThatHasGoneIsNotTheRoot) {
   EXPECT_EQ(Read("../out.log"), "");
 }
 
-// A signal at any moment: before the picture is begun, while it is written,
-// around the moment it is put in place. The older picture stays until the
-// whole new one takes its name; a caught signal leaves nothing else, and
-// SIGKILL, which allows no clean-up, never leaves an empty or short picture.
+// The bytes of the picture the program is writing: the largest file it
+// has open in `directory` but for `text`, or nothing when it has none open
+// there. The picture may be unnamed until it is put in place, so it is
+// found through the program's descriptors, not the directory.
+std::optional<std::uintmax_t> PictureBytesWritten(pid_t pid, const std::string& directory, const std::string& text) {
+  const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  std::optional<std::uintmax_t> largest;
+  std::error_code error;
+  for (fs::directory_iterator it(descriptors, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    const std::string target = fs::read_symlink(it->path(), ignored).string();
+    if (!target.starts_with(directory + "/") || target == directory + "/" + text) continue;
+    struct stat info {};
+    if (::stat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    largest = std::max(largest.value_or(0), static_cast<std::uintmax_t>(info.st_size));
+  }
+  return largest;
+}
+
+// A signal at a moment of the run: before the picture is begun, as it is
+// begun, half way through it, once it is written whole and is about to be
+// put in place. Each moment is a state the test waits for, seen through
+// the program's open picture. The older picture stays until the whole new
+// one takes its name; a caught signal leaves nothing else, and SIGKILL,
+// which allows no clean-up, never leaves an empty or short picture.
 TEST_F(ProcessRun, ASignalLeavesTheOlderPictureOrTheWholeNewOne) {
   Write("max.txt", LargestText());
   ASSERT_EQ(Shell(Exe() + " /D max.txt >/dev/null"), 0);
@@ -172,21 +195,50 @@ TEST_F(ProcessRun, ASignalLeavesTheOlderPictureOrTheWholeNewOne) {
     const char* name;
     int number;
   };
+  struct Moment {
+    const char* what;
+    double share;  // of the picture's bytes written; negative: at once, before any
+    bool certain;  // the run cannot end before the moment is seen
+  };
   const Signal signals[] = {{"SIGINT", SIGINT},     {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},
                             {"SIGUSR1", SIGUSR1},   {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
                             {"SIGXCPU", SIGXCPU},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
                             {"SIGKILL", SIGKILL}};
-  const int delays_ms[] = {0, 1, 30, 100, 200, 400};
+  const Moment moments[] = {{"before the picture is begun", -1.0, true},
+                            {"as the picture is begun", 0.0, true},
+                            {"half way through the picture", 0.5, true},
+                            // Put in place at once: the run may be over before it is seen.
+                            {"once the picture is written whole", 1.0, false}};
   for (const Signal& s : signals) {
-    for (const int delay : delays_ms) {
-      SCOPED_TRACE(std::string(s.name) + " after " + std::to_string(delay) + " ms");
+    for (const Moment& m : moments) {
+      SCOPED_TRACE(std::string(s.name) + " " + m.what);
       Write("max.pcx", older);
       const pid_t pid = Start({"/D", "max.txt"});
       ASSERT_GT(pid, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      ::kill(pid, s.number);
       int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      bool ended = false;
+      if (m.share >= 0) {
+        // The older picture is open too, for the test of its replacement:
+        // the new one is the first to hold more than it.
+        const auto wanted = std::max<std::uintmax_t>(
+            static_cast<std::uintmax_t>(m.share * static_cast<double>(whole.size())), older.size() + 1);
+        // Looked at as often as it can be: the wait is for the program's
+        // state, which it passes through at its own pace.
+        for (;;) {
+          const std::optional<std::uintmax_t> written = PictureBytesWritten(pid, dir_, "max.txt");
+          if (written && *written >= wanted) break;
+          if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+          }
+          std::this_thread::yield();
+        }
+        EXPECT_TRUE(!ended || !m.certain) << "the run ended before the moment came";
+      }
+      if (!ended) {
+        ::kill(pid, s.number);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      }
       if (WIFSIGNALED(status)) {
         EXPECT_EQ(WTERMSIG(status), s.number);
       } else {
@@ -200,6 +252,10 @@ TEST_F(ProcessRun, ASignalLeavesTheOlderPictureOrTheWholeNewOne) {
       // may leave its hidden name; a caught signal never does.
       if (s.number != SIGKILL) {
         EXPECT_EQ(names, (std::set<std::string>{"max.pcx", "max.txt"}));
+      } else {
+        for (const std::string& name : names) {
+          if (name != "max.pcx" && name != "max.txt") fs::remove(dir_ + "/" + name);
+        }
       }
     }
   }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -35,6 +34,24 @@ std::set<std::string> NamesIn(const TempTree& tree, const std::string& relative)
 bool IsPlainFile(const TempTree& tree, const std::string& relative) {
   struct stat info {};
   return ::lstat(tree.Path(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+// Returns once a change made now is stamped later than `stamp`. Hosts stamp
+// changes with a clock that moves in ticks of a few milliseconds; a probe
+// file at the top of the tree shows when it has moved on.
+void AwaitStampsAfter(const TempTree& tree, const timespec& stamp) {
+  const std::string probe = "stamp-probe";
+  for (;;) {
+    tree.MakeFile(probe, "probe");
+    struct stat info {};
+    ASSERT_EQ(::stat(tree.Path(probe).c_str(), &info), 0);
+    if (info.st_ctim.tv_sec > stamp.tv_sec ||
+        (info.st_ctim.tv_sec == stamp.tv_sec && info.st_ctim.tv_nsec > stamp.tv_nsec)) {
+      break;
+    }
+    std::this_thread::yield();
+  }
+  fs::remove(tree.Path(probe));
 }
 
 class BatchSafetyTest : public BatchTest {
@@ -171,11 +188,9 @@ TEST_F(BatchSafetyTest, ARewriteWithinOneDosTimeStepIsRefused) {
     SCOPED_TRACE(c.what);
     StartWith(text);
     const auto rewrite = [&] {
-      // A clock tick later: hosts stamp changes with a clock of a few
-      // milliseconds.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       struct stat before {};
       ASSERT_EQ(::stat(tree.Path("work/t.txt").c_str(), &before), 0);
+      AwaitStampsAfter(tree, before.st_ctim);
       if (c.in_place) {
         tree.MakeFile("work/t.txt", after);
       } else {

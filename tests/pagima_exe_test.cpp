@@ -51,9 +51,10 @@ class ProgramRun : public ::testing::Test {
     const int status = std::system(("cd '" + dir_ + "' && " + command).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // Runs the program with its arguments (already quoted for the shell).
-  int Pagima(const std::string& arguments) const {
-    return Shell(std::string("'") + PAGIMA_EXE + "' " + arguments + " >../out.log 2>../err.log </dev/null");
+  // Runs the program with its arguments (already quoted for the shell),
+  // started through `launcher` when one is given.
+  int Pagima(const std::string& arguments, const std::string& launcher = "") const {
+    return Shell(launcher + "'" + PAGIMA_EXE + "' " + arguments + " >../out.log 2>../err.log </dev/null");
   }
 
   // Decodes a picture with pcxtoppm into rows of white (true) and black.
@@ -137,7 +138,9 @@ TEST_F(ProgramRun, ExitStatuses) {
   EXPECT_EQ(Pagima("'/?'"), 0);
   EXPECT_EQ(Read("../out.log").rfind("`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n", 0), 0u);
 
-  EXPECT_EQ(Pagima(""), 4);  // the dialogue needs a display, and this run has none
+  // The dialogue needs a display; this run has none, whatever the session
+  // that runs the tests has.
+  EXPECT_EQ(Pagima("", "env -u DISPLAY -u WAYLAND_DISPLAY "), 4);
   EXPECT_NE(Read("../err.log").find("pagima /D letter.txt"), std::string::npos);
   EXPECT_EQ(Read("../err.log").find("is not a batch command"), std::string::npos);
   // A name without its switch: the same status, and the line says why.

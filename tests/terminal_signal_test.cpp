@@ -58,12 +58,16 @@ void UseAsStandardInput(int terminal) {
 }
 
 // In the child: sends the signal once standard input has left the user's
-// modes, from another thread while the main one waits for a key.
+// modes, from another thread while the main one waits for a key. A child
+// whose terminal never changed ends with status 6 instead, which fails the
+// test: a signal then would prove nothing.
 void SignalOnceTheTerminalChanges(int signal_number) {
   std::thread([signal_number] {
-    for (int look = 0; look < 5000; ++look) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
       termios settings{};
       if (::tcgetattr(0, &settings) == 0 && (settings.c_lflag & kUserModes) != kUserModes) break;
+      if (std::chrono::steady_clock::now() >= end) std::_Exit(6);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(::getpid(), signal_number);
