@@ -13,6 +13,7 @@
 #include "app/text_band.h"
 #include "app/text_lines.h"
 #include "platform/hosts/console.h"
+#include "platform/signals.h"
 #include "screen/anvo_text.h"
 
 namespace pagima {
@@ -89,6 +90,10 @@ class PieceRing {
     const std::size_t most = lines_per_piece * static_cast<std::size_t>(rows) * MostEncodedBytes(width) + kEncodeSlack;
     pieces_.reserve(places);
     for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(table, rows, width, lines_per_piece, most);
+    // Helpers start with the cleaned-up signals held back and keep them so:
+    // such a signal is taken by the thread that holds it back while it puts
+    // a picture in place, never by a helper in the middle of that step.
+    const SignalHold helpers_hold_signals;
     for (unsigned i = 0; i < helpers; ++i) {
       try {
         threads_.emplace_back([this] { Serve(); });

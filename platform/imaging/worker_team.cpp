@@ -2,10 +2,16 @@
 
 #include <system_error>
 
+#include "platform/signals.h"
+
 namespace pagima {
 
 WorkerTeam::WorkerTeam(unsigned helpers) {
   threads_.reserve(helpers);
+  // Helpers start with the cleaned-up signals held back and keep them so:
+  // such a signal is taken by the thread that holds it back while it puts
+  // a file in place, never by a helper in the middle of that step.
+  const SignalHold helpers_hold_signals;
   for (unsigned i = 0; i < helpers; ++i) {
     try {
       threads_.emplace_back([this] { Serve(); });
