@@ -41,7 +41,7 @@ const unsigned char* FindSpecial(const unsigned char* begin, const unsigned char
 int TextLineReader::PeekByte() {
   while (!ended_) {
     if (position_ == filled_) {
-      filled_ = file_.Read(buffer_, kBufferSize);
+      filled_ = file_.Read(buffer_.get(), kBufferSize);
       position_ = 0;
       if (filled_ == 0) {
         ended_ = true;
@@ -76,8 +76,8 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
   for (;;) {
     if (PeekByte() == kEnd) return any;
     // Ordinary bytes go in one piece, up to the next byte with a meaning.
-    const unsigned char* begin = buffer_ + position_;
-    const unsigned char* end = buffer_ + filled_;
+    const unsigned char* begin = buffer_.get() + position_;
+    const unsigned char* end = buffer_.get() + filled_;
     const unsigned char* stop = FindSpecial(begin, end);
     if (stop != begin) {
       const auto count = static_cast<std::size_t>(stop - begin);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/dos_file.h"
@@ -20,7 +21,7 @@ namespace pagima {
 
 class TextLineReader {
  public:
-  explicit TextLineReader(DosFile& file) : file_(file) {}
+  explicit TextLineReader(DosFile& file) : file_(file), buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
 
   // Reads the next line. Keeps its first `keep` characters in `line` and
   // sets `length` to the line's full length. False at the end of the file
@@ -41,7 +42,9 @@ class TextLineReader {
   int PeekByte();
 
   DosFile& file_;
-  unsigned char buffer_[kBufferSize];
+  // On the heap: a reader lives on the stack of its caller, and a process
+  // may be given a stack of a few kilobytes only.
+  std::unique_ptr<unsigned char[]> buffer_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
