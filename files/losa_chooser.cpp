@@ -23,6 +23,8 @@ constexpr std::uint32_t kStringMemoryNeeded = 16384;
 constexpr std::int16_t kListMemoryShort = 0;
 constexpr std::int16_t kListNothingMatched = 7;
 constexpr std::int16_t kSplitMemoryShort = 0;
+constexpr std::int16_t kSplitDone = -1;
+constexpr std::int16_t kSplitRefusedName = 5;
 
 // Filters of the listings: only the entries with the directory bit; every
 // kind of entry.
@@ -72,19 +74,21 @@ constexpr int kMostDirectories = 22;
 constexpr int kRefuseReadOnly = 23;
 }  // namespace setting
 
-// The query line also takes a host path, one with a "/" (which no DOS name
-// holds): it becomes the DOS path of the same place, so that the menu and
-// the conversion see DOS names and aliases only. A last name that does not
-// exist is kept as typed after its directory, and is then reported as
-// missing like a typed DOS name.
-std::string DosFormOfHostPath(Platform& platform, const std::string& text) {
-  const std::size_t slash = text.rfind('/');
-  if (slash == std::string::npos) return text;
+// The query line takes what a user of the host types: a host path or
+// name, relative or absolute, with "/" or "\\", with long, blank or
+// Cyrillic components, or a mask over one. It becomes the DOS path of the
+// same place, so that the menu and the conversion see DOS names and aliases
+// only; a DOS path is its own translation. A last name that does not exist
+// is kept as typed after its directory, and is then reported as missing
+// like a typed DOS name; text that reaches no directory stays as typed.
+std::string DosFormOfTypedText(Platform& platform, const std::string& text) {
   std::string dos;
   if (platform.files->DosPathOfHostPath(text, dos) == dos_error::kNone) return dos;
+  const std::size_t separator = text.find_last_of("/\\");
+  if (separator == std::string::npos) return text;
   // The directory alone, through a mask of everything in it.
-  if (platform.files->DosPathOfHostPath(text.substr(0, slash + 1) + "*", dos) == dos_error::kNone) {
-    return dos.substr(0, dos.size() - 1) + text.substr(slash + 1);
+  if (platform.files->DosPathOfHostPath(text.substr(0, separator + 1) + "*", dos) == dos_error::kNone) {
+    return dos.substr(0, dos.size() - 1) + text.substr(separator + 1);
   }
   return text;
 }
@@ -134,6 +138,8 @@ class Chooser {
   std::string PreselectField(const std::string& entry);
   bool Split(const std::string& path, std::string& dir, std::string& name, std::string& ext,
              std::int16_t positive_status);
+  // The typed text (in DOS form) into the current directory and the mask.
+  bool SplitQuery(const std::string& text);
   void Backup();
 
   Platform& platform_;
@@ -207,6 +213,35 @@ bool Chooser::Split(const std::string& path, std::string& dir, std::string& name
   return true;
 }
 
+bool Chooser::SplitQuery(const std::string& text) {
+  std::int16_t status = 0;
+  SplitPath(platform_, text, dir_, mask_name_, mask_ext_, status);
+  const std::size_t cut = text.find_last_of("\\:");
+  const std::string mask = text.substr(cut == std::string::npos ? 0 : cut + 1);
+  if (status == kSplitRefusedName && HasWildcard(mask)) {
+    // A mask over long, blank or Cyrillic names is one the drive matches,
+    // though the name checks refuse it: its directory must pass them.
+    std::string dir, name, ext;
+    SplitPath(platform_, text.substr(0, cut + 1) + "*", dir, name, ext, status);
+    if (status == kSplitDone) {
+      dir_ = dir;
+      mask_name_ = AsciiLower(mask);
+      mask_ext_ = mask.find('.') == std::string::npos ? "." : "";
+    } else if (status > 0) {
+      status = kSplitRefusedName;
+    }
+  }
+  if (status == kSplitMemoryShort) {
+    End(chooser_status::kMemoryShort);
+    return false;
+  }
+  if (status > 0) {
+    End(chooser_status::kNoPath);
+    return false;
+  }
+  return true;
+}
+
 void Chooser::Redraw() {
   const auto width = static_cast<std::size_t>(std::abs(S(setting::kLength)));
   const std::string tail = query_.size() > width ? query_.substr(query_.size() - width) : query_;
@@ -228,9 +263,7 @@ Chooser::Next Chooser::QueryLine() {
     End(chooser_status::kLineEmptied);
     return Next::kEnd;
   }
-  if (!Split(DosFormOfHostPath(platform_, query_), dir_, mask_name_, mask_ext_, chooser_status::kNoPath)) {
-    return Next::kEnd;
-  }
+  if (!SplitQuery(DosFormOfTypedText(platform_, query_))) return Next::kEnd;
   not_found_ = 0;
   pending_.clear();
   query_ = dir_ + mask_name_ + mask_ext_;

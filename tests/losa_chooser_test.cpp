@@ -14,6 +14,7 @@
 #include "app/program_state.h"
 #include "clicking_mouse.h"
 #include "drive_fixture.h"
+#include "platform/cp866.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
@@ -28,6 +29,8 @@ namespace {
 
 using testing::ClickingMouse;
 using testing::RowText;
+
+std::string Cp866(const char* utf8) { return Utf8ToCp866(utf8).value(); }
 
 // The chooser's menu: rows 1..9 from column 68 (left 64, item margin 4).
 constexpr int kMenuItemColumn = 68;
@@ -232,7 +235,7 @@ TEST_F(WalkTest, DownUpAndAroundKeepsTheMaskAndPreselectsTheDirectoryLeft) {
 TEST_F(WalkTest, HostPathsAreTakenToTheirDosNames) {
   struct Case {
     const char* what;
-    std::string typed;  // "<root>" stands for the host path of drive C:
+    std::string typed;  // CP866; "<root>" stands for the host path of drive C:
     const char* pick;   // the menu entry chosen; empty: no menu
     std::int16_t not_found;
     const char* name;
@@ -243,10 +246,26 @@ TEST_F(WalkTest, HostPathsAreTakenToTheirDosNames) {
       {"from the drive's root", "/WORK/SUB/c.txt", "c.txt", 0, "C:\\WORK\\SUB\\c.txt"},
       {"the whole host path", "<root>/WORK/a.txt", "a.txt", 0, "C:\\WORK\\a.txt"},
       {"a long host name becomes its alias", "WORK/Long name.txt", "longna~1.txt", 0, "C:\\WORK\\longna~1.txt"},
+      {"a long name typed without a slash", "meeting notes.txt", "meetin~1.txt", 0, "C:\\meetin~1.txt"},
+      {"a long name with a backslash", "WORK\\Long name.txt", "longna~1.txt", 0, "C:\\WORK\\longna~1.txt"},
+      {"a Cyrillic host path", Cp866("My Texts/письмо.txt"), "pismo~1.txt", 0, "C:\\MYTEXT~1\\pismo~1.txt"},
+      {"a Cyrillic name in other case after a DOS directory", Cp866("MYTEXT~1\\ПИСЬМО.txt"), "pismo~1.txt", 0,
+       "C:\\MYTEXT~1\\pismo~1.txt"},
+      {"a Cyrillic mask", Cp866("MYTEXT~1\\п*.txt"), "pismo~1.txt", 0, "C:\\MYTEXT~1\\pismo~1.txt"},
+      {"the alias typed", "mytext~1\\pismo~1.txt", "pismo~1.txt", 0, "C:\\MYTEXT~1\\pismo~1.txt"},
+      {"a mask over long names", "*notes.txt", "meetin~1.txt", 0, "C:\\meetin~1.txt"},
+      {"below Cyrillic directories", Cp866("Документы/Письма 2026/*.txt"), "otchet~1.txt", 0,
+       "C:\\DOKUME~1\\PISMA2~1\\otchet~1.txt"},
+      {"a missing name below Cyrillic directories", Cp866("Документы/Письма 2026/new.txt"), "", -1,
+       "C:\\DOKUME~1\\PISMA2~1\\new.txt"},
   };
   for (const Case& c : cases) {
     WalkRig t;
     t.File("WORK/Long name.txt");
+    t.File("meeting notes.txt");
+    t.File("My Texts/письмо.txt");
+    t.File("My Texts/Pismo.txt");
+    t.File("Документы/Письма 2026/отчёт.txt");
     std::string typed = c.typed;
     if (typed.rfind("<root>", 0) == 0) typed = t.tree.Path("c") + typed.substr(6);
     t.Query(typed);

@@ -1181,7 +1181,17 @@ DosError VirtualDrive::LookupTyped(const std::string& directory, const std::stri
   for (const std::string& host_name : {Cp866ToUtf8(typed), typed}) {
     if (LookupHost(directory, host_name, entry) == dos_error::kNone) return dos_error::kNone;
   }
-  return Lookup(directory, NameOfComponent(typed), entry);
+  const DosError error = Lookup(directory, NameOfComponent(typed), entry);
+  if (error != dos_error::kFileNotFound) return error;
+  // A host name with letters beyond ASCII typed in other letter case
+  // ("ПИСЬМО.txt" for "письмо.txt"), when only one entry is written so.
+  // (Other names in other case are DOS names, or reach nothing.)
+  const bool ascii = std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return error;
+  DirectoryNames* names = nullptr;
+  if (NamesOf(directory, names) != dos_error::kNone) return error;
+  const std::string* host = names->HostInOtherCase(Utf8ToCp866(typed).value_or(typed));
+  return host ? LookupHost(directory, *host, entry) : error;
 }
 
 // A host path is read the way a shell user writes it. An absolute path

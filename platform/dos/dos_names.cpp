@@ -712,6 +712,20 @@ const std::string* DirectoryNames::HostOf(std::string_view dos_name) {
   return found == host_of_folded_.end() ? nullptr : &found->second;
 }
 
+const std::string* DirectoryNames::HostInOtherCase(std::string_view name) {
+  if (name.empty() || HasWildcards(name)) return nullptr;
+  const Seen* found = nullptr;
+  for (const Seen& seen : seen_) {
+    if (!seen.present || !PatternMatches(name, {HostAt(seen), true})) continue;
+    if (found) return nullptr;
+    found = &seen;
+  }
+  if (!found) return nullptr;
+  NameGroup(found->group);
+  const auto named = dos_of_host_.find(std::string(HostAt(*found)));
+  return named == dos_of_host_.end() ? nullptr : &named->first;
+}
+
 const std::string* DirectoryNames::DosOf(const std::string& host_name) {
   const std::uint32_t index = SeenOf(host_name);
   if (index == seen_.size() || !seen_[index].present) return nullptr;

@@ -108,6 +108,10 @@ class DirectoryNames {
   // The host name of the entry with a DOS name (compared with FoldDosName),
   // or null when no entry holds it. Valid until the next change.
   const std::string* HostOf(std::string_view dos_name);
+  // The host name of the one present entry whose host name is `name`
+  // (CP866, no wildcards) in other letter case; null when none is, or
+  // more than one.
+  const std::string* HostInOtherCase(std::string_view name);
   // The DOS name of an entry, or null when there is no such entry.
   const std::string* DosOf(const std::string& host_name);
   // The host name (UTF-8) that a new entry created under a valid 8.3 DOS
