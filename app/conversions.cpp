@@ -6,7 +6,9 @@
 #include "app/dos_file.h"
 #include "app/fatal_error.h"
 #include "app/pcx_writer.h"
+#include "app/line_source.h"
 #include "app/text_lines.h"
+#include "app/utf8_lines.h"
 #include "app/viewer.h"
 #include "files/diva_paths.h"
 #include "files/fatr_listing.h"
@@ -152,6 +154,9 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     FillPerFileHeaderFields(state);
     if (ConvertToPcx(platform, state, output)) {
       if (batch) state.PicturesWritten.insert(picture);
+      if (batch && state.SourceReplacedCells > 0) {
+        platform.console->WriteError(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
+      }
     } else {
       Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
     }
@@ -201,12 +206,12 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   WriteCells(platform, state, shown, state.QueryRow, state.QueryColumn, kChosenForeground, kChosenBackground);
 
   ShowMenu(platform, state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, state.CodePageNames,
-           kCodePageCount, kCodePageCount, static_cast<std::int16_t>(state.QueryRow + 1),
+           kCodePageMenuItems, kCodePageMenuItems, static_cast<std::int16_t>(state.QueryRow + 1),
            static_cast<std::int16_t>(state.QueryColumn + 10), kBlankTheBox, kBlankTheBox, 0, 0, 1,
            text_mode::kCellGrid, "", state.CodePage);
   if (state.CodePage <= 0) return true;
 
-  LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+  LoadGlyphsOfCodePage(state);
   std::string dir;
   std::string name;
   std::string ext;
@@ -221,6 +226,15 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
 }
 
 }  // namespace
+
+void LoadGlyphsOfCodePage(ProgramState& state) {
+  // The UTF-8 mode draws with a font of its own; the table stays as it is.
+  if (state.CodePage == kUtf8CodePage) {
+    state.GlyphHeight = kGlyphRows;
+    return;
+  }
+  LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+}
 
 void FillPerFileHeaderFields(ProgramState& state) {
   PcxHeader& header = state.PcxHeader;
@@ -239,20 +253,33 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   state.SourceLength = source.Length();
   source.Stamp(state.SourceDate, state.SourceTime);
   state.SourceHostStampKnown = source.HostStamp(state.SourceHostStamp);
-  TextLineReader reader(source);
   state.LineCount = 0;
   state.MaxLineLength = 0;
   state.MessageText.clear();
   // Only the lengths count: nothing of a line is kept.
   constexpr std::size_t kLongestMeasured = kMaxLineLength + 1;
-  std::string line;
-  std::size_t length = 0;
-  while (state.LineCount <= kLineCountCap && reader.ReadLine(line, 0, length)) {
-    ++state.LineCount;
-    const auto measured = static_cast<std::int16_t>(std::min(length, kLongestMeasured));
-    state.MaxLineLength = std::max(state.MaxLineLength, measured);
+  const auto measure = [&](LineSource& reader) {
+    std::string line;
+    std::size_t length = 0;
+    while (state.LineCount <= kLineCountCap && reader.ReadLine(line, 0, length)) {
+      ++state.LineCount;
+      const auto measured = static_cast<std::int16_t>(std::min(length, kLongestMeasured));
+      state.MaxLineLength = std::max(state.MaxLineLength, measured);
+    }
+  };
+  state.SourceHasLineFeedsOnly = false;
+  state.SourceReplacedCells = 0;
+  state.SourceReplacedNamed.clear();
+  if (state.CodePage == kUtf8CodePage) {
+    Utf8LineReader reader(source);
+    measure(reader);
+    state.SourceReplacedCells = reader.Replaced().count;
+    state.SourceReplacedNamed = reader.Replaced().named;
+  } else {
+    TextLineReader reader(source);
+    measure(reader);
+    state.SourceHasLineFeedsOnly = reader.LineFeedsOnly();
   }
-  state.SourceHasLineFeedsOnly = reader.LineFeedsOnly();
   source.Close();
 }
 
@@ -311,7 +338,7 @@ void RunConversions(Platform& platform, ProgramState& state) {
   }
   // Counted before the pictures of this run join the directory.
   const int left_out = listing_full ? CountTextMatches(platform, state.SourceName) - count : 0;
-  LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+  LoadGlyphsOfCodePage(state);
   ConvertListedFiles(platform, state, dir, count);
   if (left_out > 0) {
     Console& console = *platform.console;

@@ -12,7 +12,7 @@
 
 namespace pagima {
 
-// Size limits of a text, in characters of the file as read.
+// Size limits of a text, in cells of the file as read.
 inline constexpr int kMaxLines = 2730;
 inline constexpr int kMaxLineLength = 4095;
 inline constexpr int kLineCountCap = 32766;  // counting stops above this
@@ -29,11 +29,18 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
 
 // Counts the lines of `SourceName` into `LineCount` and the length of the
 // longest into `MaxLineLength` (stops counting above 32766 lines; a line
-// longer than the limit counts as limit + 1). Only lengths are kept, never
+// longer than the limit counts as limit + 1), reading the text as its
+// `CodePage` does (lengths in cells: for UTF-8 after tabs are expanded,
+// with the replaced cells counted and named). Only lengths are kept, never
 // the text of a line.
 void MeasureText(Platform& platform, ProgramState& state);
 // The same for `SourceName` open as `source`, which it closes.
 void MeasureText(Platform& platform, ProgramState& state, DosFile& source);
+
+// Readies the glyphs of `CodePage` and sets `GlyphHeight`: a DOS code
+// page's upper half goes into `GlyphTable`; the UTF-8 mode draws with its
+// own font and leaves the table as it is.
+void LoadGlyphsOfCodePage(ProgramState& state);
 
 // The per-file header fields of a measured text: right and bottom edges
 // and bytes per scan line.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/dos_file.h"
+#include "app/line_source.h"
 #include "app/pcx_encode.h"
 #include "app/text_band.h"
-#include "app/text_lines.h"
 #include "platform/hosts/console.h"
 #include "platform/signals.h"
 #include "screen/anvo_text.h"
@@ -64,9 +64,9 @@ void ShowProgress(Platform& platform, const ProgramState& state, int progress_co
 
 // A few text lines of the picture, drawn and encoded as one piece.
 struct Piece {
-  Piece(const GlyphTable& table, int rows, std::size_t width, std::size_t lines_per_piece, std::size_t most_encoded)
-      : lines(lines_per_piece), band(table, rows, width), encoded(new std::uint8_t[most_encoded]) {
-    for (std::string& line : lines) line.reserve(width);
+  Piece(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece, std::size_t most_encoded)
+      : lines(lines_per_piece), band(glyphs, width), encoded(new std::uint8_t[most_encoded]) {
+    for (std::string& line : lines) line.reserve(width * glyphs.CellBytes());
   }
 
   std::vector<std::string> lines;  // kept to the picture's width
@@ -84,12 +84,12 @@ struct Piece {
 // the file service anything, in the order of a single thread.
 class PieceRing {
  public:
-  PieceRing(const GlyphTable& table, int rows, std::size_t width, std::size_t lines_per_piece, std::size_t places,
+  PieceRing(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece, std::size_t places,
             unsigned helpers)
-      : rows_(rows), width_(width), wake_after_(std::max<std::size_t>(places / 2, 1)) {
-    const std::size_t most = lines_per_piece * static_cast<std::size_t>(rows) * MostEncodedBytes(width) + kEncodeSlack;
+      : rows_(glyphs.Rows()), width_(width), wake_after_(std::max<std::size_t>(places / 2, 1)) {
+    const std::size_t most = lines_per_piece * static_cast<std::size_t>(rows_) * MostEncodedBytes(width) + kEncodeSlack;
     pieces_.reserve(places);
-    for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(table, rows, width, lines_per_piece, most);
+    for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(glyphs, width, lines_per_piece, most);
     // Helpers start with the cleaned-up signals held back and keep them so:
     // such a signal is taken by the thread that holds it back while it puts
     // a picture in place, never by a helper in the middle of that step.
@@ -203,14 +203,15 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   output.Write(header, sizeof header);
 
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  TextLineReader reader(source);
+  const std::unique_ptr<LineSource> reader = OpenLineSource(state.CodePage, source);
+  const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
 
   const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
       {std::max(std::thread::hardware_concurrency(), 1u) - 1, kMostHelpers, piece_count - 1}));
-  PieceRing ring(state.GlyphTable, rows, width, lines_per_piece,
+  PieceRing ring(glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
 
   std::size_t read = 0;
@@ -222,7 +223,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
       Piece& piece = ring.At(filled);
       piece.count = std::min(lines_per_piece, line_count - read);
       for (std::size_t i = 0; i < piece.count; ++i) {
-        if (!reader.ReadLine(piece.lines[i], width, length) || length > width) return false;
+        if (!reader->ReadLine(piece.lines[i], width, length) || length > width) return false;
       }
       read += piece.count;
       ring.HandOver(filled);
@@ -239,7 +240,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   source.Stamp(date, time);
-  if (reader.ReadLine(line, 0, length) || source.Length() != state.SourceLength || date != state.SourceDate ||
+  if (reader->ReadLine(line, 0, length) || source.Length() != state.SourceLength || date != state.SourceDate ||
       time != state.SourceTime) {
     return false;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/glyph_table.h"
 #include "input/sery_menu.h"
@@ -26,6 +27,10 @@ using PcxHeader = PcxFileHeader;
 
 inline constexpr std::size_t kChooserOptionsLength = 23;
 inline constexpr std::int16_t kCodePageCount = 3;  // DOS-866, KOI-8, WIN-1251
+// The UTF-8 mode draws texts as Linux writes them; the code-page menu
+// offers it as its fourth item.
+inline constexpr std::int16_t kUtf8CodePage = 4;
+inline constexpr std::int16_t kCodePageMenuItems = 4;
 
 // Exit statuses of the process.
 inline constexpr int kExitConverted = 0;          // every file converted
@@ -39,7 +44,7 @@ struct ProgramState {
   std::string SourceName;
   std::string OutputName;
   std::string MessageText;  // empty: no message
-  std::int16_t CodePage = 0;  // 1 DOS-866, 2 KOI-8, 3 WIN-1251
+  std::int16_t CodePage = 0;  // 1 DOS-866, 2 KOI-8, 3 WIN-1251, 4 UTF-8
   std::int16_t QueryRow = 3;
   std::int16_t QueryColumn = 1;
   std::int16_t BackgroundColour = 0;
@@ -74,6 +79,10 @@ struct ProgramState {
   HostFileStamp SourceHostStamp;
   // The measured text has line feeds but no carriage return.
   bool SourceHasLineFeedsOnly = false;
+  // The UTF-8 mode's cells of the measured text drawn with the
+  // replacement glyph, and the first few of them named.
+  std::size_t SourceReplacedCells = 0;
+  std::vector<std::string> SourceReplacedNamed;
   // The pictures this run has written (folded DOS names): a later text of
   // the same run does not overwrite one.
   std::set<std::string> PicturesWritten;

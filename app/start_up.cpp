@@ -29,29 +29,31 @@ constexpr const char* kBatchInstead = "; convert without it with pagima /D lette
 // A non-empty line that is not a batch command still opens the dialogue;
 // the error stream says what was typed and what a batch command looks like.
 constexpr const char* kNotBatchOpen = "`";
-constexpr const char* kNotBatchClose = "` is not a batch command (a slash, D, K or W, one blank, then the name); ";
+constexpr const char* kNotBatchClose = "` is not a batch command (a slash, D, K, W or U, one blank, then the name); ";
 constexpr const char* kOpeningDialogue = "opening the dialogue (see pagima --help)\n";
 
 // The answer to --help: the program as a Linux command sees it. The usage
 // text of /? stays as it is; this one speaks of host paths and statuses.
 constexpr const char* kHostHelpLines[] = {
-    "Usage: pagima /D|/K|/W NAME-OR-MASK   convert texts into PCX pictures",
-    "       pagima                         open the full-screen dialogue",
-    "       pagima /?                      the DOS usage text (waits for a key)",
+    "Usage: pagima /D|/K|/W|/U NAME-OR-MASK   convert texts into PCX pictures",
+    "       pagima                            open the full-screen dialogue",
+    "       pagima /?                         the DOS usage text (waits for a key)",
     "       pagima --help | -h | --version",
     "",
     "Modes: a slash, the code-page letter (either case), one blank, the name:",
     "  /D  texts in DOS-866 (CP866)",
     "  /K  texts in KOI-8",
     "  /W  texts in WIN-1251 (CP1251)",
+    "  /U  texts in UTF-8: lines end in LF or CR LF, tabs stop every 8 columns, and",
+    "      every character of CP866, KOI8-R and CP1251 is drawn with its own glyph",
     "",
     "Names: a host path (relative or absolute, long names, UTF-8) or a DOS path",
     "(drive C: is /, so C:\\TMP\\A.TXT is /tmp/a.txt). A mask with * and ? converts",
     "every match, at most 127 a run; quote it for the shell: pagima /D '*.txt'.",
     "Each picture is written beside its text as NAME.pcx, replacing an older one.",
-    "Lines end in CR LF; a text with LF alone is drawn as one line (convert it",
-    "first with unix2dos, from the package dos2unix). A text may have at most",
-    "2730 lines of at most 4095 characters.",
+    "In /D, /K and /W lines end in CR LF; a text with LF alone is drawn as one line",
+    "(convert it first with unix2dos, from the package dos2unix, or use /U). A text",
+    "may have at most 2730 lines of at most 4095 characters.",
     "",
     "Any other command line opens the dialogue (in Russian, 640 x 480) in a",
     "window: it needs a graphical display (X11 or Wayland: DISPLAY or",
@@ -67,7 +69,7 @@ constexpr const char* kHostHelpLines[] = {
 constexpr std::int16_t kMouseReset = 0;
 constexpr std::int16_t kMouseSettingsCount = 5;
 constexpr std::int16_t kPointerShapeCount = 31;
-constexpr const char* kCodePageNames[] = {"DOS-866", "KOI-8", "WIN-1251"};
+constexpr const char* kCodePageNames[] = {"DOS-866", "KOI-8", "WIN-1251", "UTF-8"};
 
 // Opens the dialogue's display unless the host has already given one, and
 // makes sure the dialogue has every device it reads and draws on. False,
@@ -114,8 +116,8 @@ void StartDialogue(Platform& platform, ProgramState& state) {
   SetupMouse(platform, state.Font, state.MousePresent, state.MouseSettings, kMouseSettingsCount, state.PointerShape,
              kPointerShapeCount, kMouseReset, 0, state.MousePresent);
   ShowTitleScreen(platform, state);
-  for (int i = 1; i <= kCodePageCount; ++i) state.CodePageNames[i] = kCodePageNames[i - 1];
-  for (int i = kCodePageCount + 1; i <= kEmblemRows; ++i) state.CodePageNames[i].clear();
+  for (int i = 1; i <= kCodePageMenuItems; ++i) state.CodePageNames[i] = kCodePageNames[i - 1];
+  for (int i = kCodePageMenuItems + 1; i <= kEmblemRows; ++i) state.CodePageNames[i].clear();
   ReadHelpLines(state);
 }
 
@@ -220,6 +222,9 @@ void ParseCommandLine(ProgramState& state) {
       break;
     case 'W':
       state.CodePage = 3;
+      break;
+    case 'U':
+      state.CodePage = kUtf8CodePage;
       break;
     default:
       line.clear();

@@ -15,8 +15,8 @@ namespace pagima {
 std::string MakeCommandLine(std::string_view tail);
 
 // Decides batch or interactive mode from `CommandLine`: a batch line is "/",
-// a code-page letter D, K or W, one blank and the name or mask, which goes
-// to `SourceName`; anything else empties `CommandLine`.
+// a code-page letter D, K or W (or U for UTF-8), one blank and the name or
+// mask, which goes to `SourceName`; anything else empties `CommandLine`.
 void ParseCommandLine(ProgramState& state);
 
 // The usage text, one element per line.

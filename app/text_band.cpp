@@ -1,6 +1,7 @@
 #include "app/text_band.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PAGIMA_BAND_AVX2 1
@@ -11,7 +12,6 @@ namespace pagima {
 
 namespace {
 constexpr char kBlank = ' ';
-constexpr int kMaxRows = 16;
 // Rows a multiple of 4 KiB apart would all fall into the same cache sets;
 // a little room between them spreads them out.
 constexpr std::size_t kRowSkew = 64;
@@ -20,8 +20,9 @@ constexpr std::size_t kRowSkew = 64;
 // Twelve rows of 32 characters at a time: the glyphs of characters j and
 // 16 + j share a register, one in each half, and both halves are
 // transposed together.
+template <typename Cell>
 __attribute__((target("avx2"))) void DrawTwelveRowsAvx2(const std::uint8_t* glyphs, std::size_t glyph_stride,
-                                                         const std::uint8_t* text, std::size_t count,
+                                                         const Cell* text, std::size_t count,
                                                          std::uint8_t* rows, std::size_t stride) {
   for (std::size_t k = 0; k < count; k += 32) {  // count: a multiple of 32
     __m256i g[16];
@@ -67,37 +68,82 @@ __attribute__((target("avx2"))) void DrawTwelveRowsAvx2(const std::uint8_t* glyp
 
 }  // namespace
 
-TextBand::TextBand(const GlyphTable& table, int rows, std::size_t width)
-    : rows_count_(rows < kMaxRows ? rows : kMaxRows),
-      width_(width),
-      stride_((width + kStep - 1) / kStep * kStep + kRowSkew),
-      glyphs_(256 * kGlyphStride, 0xFF),
-      rows_(static_cast<std::size_t>(rows_count_) * stride_),
-      padded_(stride_, kBlank) {
-  for (int c = 0; c < 256; ++c) {
-    for (int r = 0; r < rows_count_; ++r) {
-      glyphs_[static_cast<std::size_t>(c) * kGlyphStride + static_cast<std::size_t>(r)] =
+BandGlyphs::BandGlyphs(int rows, bool two_byte_cells, std::size_t count)
+    : rows_(rows < kMostRows ? rows : kMostRows), two_byte_cells_(two_byte_cells), inverted_(count * kStride, 0xFF) {}
+
+BandGlyphs BandGlyphs::FromTable(const GlyphTable& table, int rows) {
+  constexpr int kCodes = 256;
+  BandGlyphs glyphs(rows, false, kCodes);
+  for (int c = 0; c < kCodes; ++c) {
+    for (int r = 0; r < glyphs.rows_; ++r) {
+      glyphs.inverted_[static_cast<std::size_t>(c) * kStride + static_cast<std::size_t>(r)] =
           static_cast<std::uint8_t>(~GlyphByte(table, c * rows + r));
     }
+  }
+  return glyphs;
+}
+
+BandGlyphs BandGlyphs::FromFont(std::span<const std::uint8_t> bytes, int count, int rows) {
+  BandGlyphs glyphs(rows, true, static_cast<std::size_t>(count));
+  for (int g = 0; g < count; ++g) {
+    for (int r = 0; r < glyphs.rows_; ++r) {
+      glyphs.inverted_[static_cast<std::size_t>(g) * kStride + static_cast<std::size_t>(r)] =
+          static_cast<std::uint8_t>(~bytes[static_cast<std::size_t>(g * rows + r)]);
+    }
+  }
+  return glyphs;
+}
+
+TextBand::TextBand(const GlyphTable& table, int rows, std::size_t width)
+    : TextBand(std::make_unique<BandGlyphs>(BandGlyphs::FromTable(table, rows)), width) {}
+
+TextBand::TextBand(std::unique_ptr<BandGlyphs> owned, std::size_t width) : TextBand(*owned, width) {
+  owned_ = std::move(owned);
+}
+
+TextBand::TextBand(const BandGlyphs& glyphs, std::size_t width)
+    : glyphs_(&glyphs),
+      rows_count_(glyphs.Rows()),
+      width_(width),
+      stride_((width + kStep - 1) / kStep * kStep + kRowSkew),
+      rows_(static_cast<std::size_t>(rows_count_) * stride_) {
+  if (glyphs.TwoByteCells()) {
+    padded_wide_.assign(stride_, kBlank);
+  } else {
+    padded_.assign(stride_, kBlank);
+  }
+}
+
+template <typename Cell>
+void TextBand::DrawCells(const Cell* text) {
+  const std::uint8_t* glyphs = glyphs_->Inverted();
+  constexpr std::size_t kGlyphStride = BandGlyphs::kStride;
+  const std::size_t drawn = (width_ + kStep - 1) / kStep * kStep;
+#if defined(PAGIMA_BAND_AVX2)
+  if (rows_count_ == kGlyphRows && __builtin_cpu_supports("avx2")) {
+    DrawTwelveRowsAvx2(glyphs, kGlyphStride, text, drawn, rows_.data(), stride_);
+    return;
+  }
+#endif
+  (void)drawn;
+  for (int r = 0; r < rows_count_; ++r) {
+    std::uint8_t* row = rows_.data() + static_cast<std::size_t>(r) * stride_;
+    for (std::size_t k = 0; k < width_; ++k) row[k] = glyphs[text[k] * kGlyphStride + static_cast<std::size_t>(r)];
   }
 }
 
 void TextBand::Draw(std::string_view line) {
+  if (glyphs_->TwoByteCells()) {
+    const std::size_t cells = std::min(line.size() / sizeof(std::uint16_t), width_);
+    std::memcpy(padded_wide_.data(), line.data(), cells * sizeof(std::uint16_t));
+    std::fill(padded_wide_.data() + cells, padded_wide_.data() + width_, static_cast<std::uint16_t>(kBlank));
+    DrawCells(padded_wide_.data());
+    return;
+  }
   const std::string_view kept = line.substr(0, width_);
   std::copy(kept.begin(), kept.end(), padded_.data());
   std::fill(padded_.data() + kept.size(), padded_.data() + width_, kBlank);
-  const auto* text = reinterpret_cast<const std::uint8_t*>(padded_.data());
-  const std::size_t drawn = (width_ + kStep - 1) / kStep * kStep;
-#if defined(PAGIMA_BAND_AVX2)
-  if (rows_count_ == kGlyphRows && __builtin_cpu_supports("avx2")) {
-    DrawTwelveRowsAvx2(glyphs_.data(), kGlyphStride, text, drawn, rows_.data(), stride_);
-    return;
-  }
-#endif
-  for (int r = 0; r < rows_count_; ++r) {
-    std::uint8_t* row = rows_.data() + static_cast<std::size_t>(r) * stride_;
-    for (std::size_t k = 0; k < width_; ++k) row[k] = glyphs_[text[k] * kGlyphStride + static_cast<std::size_t>(r)];
-  }
+  DrawCells(reinterpret_cast<const std::uint8_t*>(padded_.data()));
 }
 
 }  // namespace pagima

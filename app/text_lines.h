@@ -7,7 +7,8 @@
 //   - Ctrl-Z (26) or the physical end ends the file; a last line without a
 //     carriage return still counts; nothing after the final carriage
 //     return is no line.
-// Only a bounded part of each line is kept, whatever the file holds.
+// Every byte is one cell. Only a bounded part of each line is kept,
+// whatever the file holds.
 #pragma once
 
 #include <cstddef>
@@ -16,17 +17,18 @@
 #include <string>
 
 #include "app/dos_file.h"
+#include "app/line_source.h"
 
 namespace pagima {
 
-class TextLineReader {
+class TextLineReader : public LineSource {
  public:
   explicit TextLineReader(DosFile& file) : file_(file), buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
 
   // Reads the next line. Keeps its first `keep` characters in `line` and
   // sets `length` to the line's full length. False at the end of the file
   // (then `line` is empty and `length` 0).
-  bool ReadLine(std::string& line, std::size_t keep, std::size_t& length);
+  bool ReadLine(std::string& line, std::size_t keep, std::size_t& length) override;
 
   // The lines read so far held line feeds but no carriage return: a text
   // with Linux line ends, which these rules read as one line.

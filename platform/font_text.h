@@ -101,4 +101,77 @@ constexpr ParsedFont<kGlyphs, kRows> ParseFontText(std::string_view text) {
   return font;
 }
 
+// A font of characters rather than codes: every glyph starts with a header
+// line "== U+XXXX ..." naming its character by its hexadecimal code point,
+// followed by its rows as above. Glyphs are kept in the order of the file;
+// a character named twice, a glyph without all its rows, more glyphs than
+// kMaxGlyphs or a row outside a glyph are errors.
+template <int kMaxGlyphs, int kRows>
+struct ParsedCharacterFont {
+  std::array<char32_t, kMaxGlyphs> characters{};
+  std::array<std::uint8_t, static_cast<std::size_t>(kMaxGlyphs) * kRows> bytes{};
+  int count = 0;
+  bool error = false;
+};
+
+namespace font_text_detail {
+
+// The code point named by a header line ("U+" and hex digits), or -1.
+constexpr long HeaderCharacter(std::string_view line) {
+  for (std::size_t at = 0; at + 2 < line.size(); ++at) {
+    if (line[at] != 'U' || line[at + 1] != '+') continue;
+    long code = 0;
+    int digits = 0;
+    for (std::size_t i = at + 2; i < line.size() && HexDigit(line[i]) >= 0 && digits < 6; ++i, ++digits) {
+      code = code * 16 + HexDigit(line[i]);
+    }
+    return digits == 0 ? -1 : code;
+  }
+  return -1;
+}
+
+}  // namespace font_text_detail
+
+template <int kMaxGlyphs, int kRows>
+constexpr ParsedCharacterFont<kMaxGlyphs, kRows> ParseCharacterFontText(std::string_view text) {
+  using namespace font_text_detail;
+  ParsedCharacterFont<kMaxGlyphs, kRows> font;
+  int rows = kRows;  // of the glyph being read
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n') ++end;
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+
+    if (line.size() >= 2 && line[0] == '=' && line[1] == '=') {
+      const long code = HeaderCharacter(line);
+      if (rows != kRows || code < 0 || font.count == kMaxGlyphs) {
+        font.error = true;
+        return font;
+      }
+      for (int i = 0; i < font.count; ++i) {
+        if (font.characters[static_cast<std::size_t>(i)] == static_cast<char32_t>(code)) font.error = true;
+      }
+      font.characters[static_cast<std::size_t>(font.count)] = static_cast<char32_t>(code);
+      ++font.count;
+      rows = 0;
+    } else if (IsRowLine(line)) {
+      if (rows == kRows) {
+        font.error = true;
+        return font;
+      }
+      std::uint8_t bits = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        if (line[i] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> i));
+      }
+      font.bytes[static_cast<std::size_t>((font.count - 1) * kRows + rows)] = bits;
+      ++rows;
+    }
+  }
+  if (rows != kRows) font.error = true;
+  return font;
+}
+
 }  // namespace pagima

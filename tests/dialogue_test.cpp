@@ -258,7 +258,7 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
   };
   for (const Case& c : cases) {
     const std::string words = "pagima: `" + c.typed +
-                              "` is not a batch command (a slash, D, K or W, one blank, then the name); ";
+                              "` is not a batch command (a slash, D, K, W or U, one blank, then the name); ";
     console = FakeConsole();
     std::string query_line;
     keyboard.Do([&] { query_line = RowText(display.vga(), 3, 1, 5); });  // the cursor stands after it

@@ -104,8 +104,8 @@ TEST(StartUp, HostOptionsAnswerAtOnce) {
   for (const char* line : kUsageLines) usage += std::string(line) + "\n";
   EXPECT_NE(help, usage);
   const char* facts[] = {
-      "Usage: pagima /D|/K|/W NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
-      "  /W  texts in WIN-1251",            "pagima /D '*.txt'",     "drive C: is /",
+      "Usage: pagima /D|/K|/W|/U NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
+      "  /W  texts in WIN-1251",            "  /U  texts in UTF-8",  "pagima /D '*.txt'",     "drive C: is /",
       "at most 127",                        "NAME.pcx",              "unix2dos, from the package dos2unix",
       "2730 lines of at most 4095",         "DISPLAY",               "Exit status: 0",
       "; 1 a failure",                      "; 2 nothing matched",   "\n4 the dialogue was asked for",
@@ -134,7 +134,7 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
   };
   const Case cases[] = {
       {"", "pagima: the dialogue needs a graphical display (no display was offered)"},
-      {"/? X", "pagima: `/? X` is not a batch command (a slash, D, K or W, one blank, then the name); the dialogue"},
+      {"/? X", "pagima: `/? X` is not a batch command (a slash, D, K, W or U, one blank, then the name); the dialogue"},
       {"/DX.TXT", "pagima: `/DX.TXT` is not a batch command"},
       {"  /W ", "pagima: `/W ` is not a batch command"},
   };
