@@ -52,7 +52,7 @@ std::string ReplacedCellsNote(std::size_t count, const std::vector<std::string>&
     note += named[i];
   }
   // A character the font lacks is named only once, however often it stands.
-  if (count > named.size()) note += ", ...";
+  if (count > named.size()) note += " and " + std::to_string(count - named.size()) + " more";
   note += ".\n";
   return note;
 }
