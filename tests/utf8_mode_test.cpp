@@ -5,6 +5,8 @@
 // font lacks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/unicode_font.h"
 #include "app/utf8_lines.h"
 #include "batch_fixture.h"
+#include "platform/hosts/headless_display.h"
 #include "memory_files.h"
 #include "utf8_support.h"
 
@@ -107,6 +110,67 @@ INSTANTIATE_TEST_SUITE_P(CodePages, EveryCharacter,
                          ::testing::Values(CodePageCase{"Cp866", "CP866"}, CodePageCase{"Koi8R", "KOI8-R"},
                                            CodePageCase{"Windows1251", "CP1251"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A chart of the glyphs to look at: those drawn for the UTF-8 mode, then
+// the upper half of each code page by its standard, sixteen to a row. It is
+// saved as <build>/test-artefacts/utf8-glyph-chart.png (docs/ keeps a copy).
+TEST_F(Utf8ModeTest, GlyphChart) {
+  const auto hex = [](int value) {
+    const char digits[] = "0123456789ABCDEF";
+    return std::u32string(1, static_cast<char32_t>(digits[value]));
+  };
+  std::vector<std::u32string> lines = {U"Drawn for /U:"};
+  const std::span<const char32_t> drawn = UnicodeDrawnCharacters();
+  for (std::size_t i = 0; i < drawn.size(); i += 16) {
+    std::u32string line = U"   ";
+    for (std::size_t k = i; k < std::min(i + 16, drawn.size()); ++k) line += std::u32string(1, drawn[k]) + U" ";
+    lines.push_back(line);
+  }
+  for (const char* charset : {"CP866", "KOI8-R", "CP1251"}) {
+    const std::vector<char32_t> upper = testing::UpperHalfByIconv(charset);
+    ASSERT_EQ(upper.size(), 128u);
+    lines.push_back(U"");
+    lines.push_back(U"Bytes 80..FF of " + std::u32string(charset, charset + std::strlen(charset)) + U":");
+    for (int row = 0; row < 8; ++row) {
+      std::u32string line = hex(8 + row) + U"  ";
+      for (int column = 0; column < 16; ++column) {
+        const char32_t c = upper[static_cast<std::size_t>(row * 16 + column)];
+        line += std::u32string(1, c == 0 ? U' ' : c) + U" ";
+      }
+      lines.push_back(line);
+    }
+  }
+  std::string text;
+  for (const auto& line : lines) text += testing::Utf8(line) + "\n";
+  const Picture picture = Convert(text);
+  ASSERT_TRUE(picture.ok) << picture.error;
+  EXPECT_EQ(console.errors, "");
+  EXPECT_EQ(picture.height, 12 * static_cast<int>(lines.size()));
+  EXPECT_TRUE(picture.white == testing::ExpectedUnicodePixels(lines));
+
+  // Twice the size, with a margin, black on white.
+  constexpr int kScale = 2;
+  constexpr int kMargin = 8;
+  Frame frame;
+  frame.width = picture.width * kScale + 2 * kMargin;
+  frame.height = picture.height * kScale + 2 * kMargin;
+  frame.pixels.assign(static_cast<std::size_t>(frame.width * frame.height), Rgb{255, 255, 255});
+  for (int y = 0; y < picture.height * kScale; ++y) {
+    for (int x = 0; x < picture.width * kScale; ++x) {
+      if (picture.white[static_cast<std::size_t>(y / kScale)][static_cast<std::size_t>(x / kScale)]) continue;
+      frame.pixels[static_cast<std::size_t>((y + kMargin) * frame.width + x + kMargin)] = Rgb{0, 0, 0};
+    }
+  }
+  const std::filesystem::path dir = PAGIMA_ARTEFACT_DIR;
+  std::filesystem::create_directories(dir);
+  std::string error;
+  const bool saved = WritePng(frame, (dir / "utf8-glyph-chart.png").string(), error);
+#ifdef PAGIMA_HAVE_PNG
+  EXPECT_TRUE(saved) << error;
+#else
+  (void)saved;
+#endif
+}
 
 // The DOS modes' glyphs stand for the standard's characters in the letters,
 // and for DOS-866 in its box drawing: a text of those gives the same picture
