@@ -199,10 +199,13 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
     return true;
   }
 
-  // The chosen name in the query line's colours; a name longer than the
-  // line shows its end, as the chooser shows it.
+  // The chosen name in the query line's colours, on a blanked line (the
+  // mask typed may have been longer); a name longer than the line shows
+  // its end, as the chooser shows it.
   const std::string& chosen = state.SourceName;
   const std::string shown = chosen.size() > kQueryLineWidth ? chosen.substr(chosen.size() - kQueryLineWidth) : chosen;
+  WriteCells(platform, state, std::string(kQueryLineWidth, ' '), state.QueryRow, state.QueryColumn, kChosenForeground,
+             kChosenBackground);
   WriteCells(platform, state, shown, state.QueryRow, state.QueryColumn, kChosenForeground, kChosenBackground);
 
   ShowMenu(platform, state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, state.CodePageNames,

@@ -1,16 +1,20 @@
 #include "app/viewer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/dialogue_screens.h"
+#include "files/diva_paths.h"
 #include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/memory.h"
 #include "platform/imaging/imaging_kit.h"
 #include "screen/anvo_text.h"
@@ -25,12 +29,18 @@ constexpr std::string_view kKeyHelp =
 constexpr std::string_view kFailedText = "ошибка"_cp866;
 constexpr std::string_view kLowMemoryText = "мало свободной памяти!"_cp866;
 
+constexpr std::string_view kPictureTooLong = "Путь к картинке длиннее строки запроса: укажите её маской"_cp866;
+
 constexpr std::int16_t kPromptForeground = 15;
+// The option of the chooser that holds the query line's width (negative:
+// the initial text is kept).
+constexpr std::size_t kQueryLengthOption = 5;
 constexpr std::int16_t kKeyHelpRow = 34;
 constexpr std::int16_t kKeyHelpForeground = 1;
 constexpr std::int16_t kKeyHelpBackground = 0;
 constexpr std::uint8_t kMessageColour = 15;
 constexpr double kMessageSeconds = 2.0;
+constexpr std::int16_t kDirectoryDone = -1;
 
 // The menu's graphics save area lends the kit its work buffer.
 constexpr std::uint32_t kWorkBufferBytes = 6400;
@@ -66,16 +76,50 @@ struct Holdings {
   std::uint32_t lent = 0;
 };
 
+// The text that names the picture on the query line: its path as it is
+// when that fits, else the shortest of the path without the drive and the
+// path relative to the current directory. Empty when none fits the line
+// (the editor would refuse it, and the chooser would then list it again
+// after every cancel).
+std::string OfferedPicture(Platform& platform, const ProgramState& state) {
+  const std::string& picture = state.OutputName;
+  const std::size_t width = static_cast<std::size_t>(
+      std::abs(static_cast<signed char>(state.ChooserOptions.at(kQueryLengthOption))));
+  if (picture.size() <= width) return picture;
+  std::vector<std::string> candidates;
+  if (picture.size() >= 2 && picture[1] == ':') candidates.push_back(picture.substr(2));
+  std::string current;
+  std::int16_t status = 0;
+  GetDriveDirectory(platform, 0, current, status);
+  if (status == kDirectoryDone && picture.size() > current.size() &&
+      AsciiUpper(picture.substr(0, current.size())) == AsciiUpper(current)) {
+    candidates.push_back(picture.substr(current.size()));
+  }
+  std::string offered;
+  for (const std::string& candidate : candidates) {
+    if (candidate.size() <= width && (offered.empty() || candidate.size() < offered.size())) offered = candidate;
+  }
+  return offered;
+}
+
 // Asks for the picture until the chooser hands one over; false when the
 // user emptied the line.
 bool ChoosePicture(Platform& platform, ProgramState& state) {
   ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse};
-  for (;;) {
+  const bool had_picture = !state.OutputName.empty();
+  state.OutputName = OfferedPicture(platform, state);
+  const bool too_long = had_picture && state.OutputName.empty();
+  for (bool first = true;; first = false) {
     platform.video->SetMode(video_mode::kGraphics640x480);
     ShowHelpPanel(platform, state);
     std::int16_t status = 0;
     WriteText(platform, state.Font, std::string(kAskForPicture), 1, 1, kPromptForeground, state.BackgroundColour,
               text_mode::kCellGrid, status);
+    if (first && too_long) {
+      state.MessageText = std::string(kPictureTooLong);
+      ShowDialogueMessage(platform, state);
+      state.MessageText.clear();
+    }
     // A missing file fails when its header is read, so the chooser's
     // not-found flag is not looked at.
     std::int16_t backup = 0;

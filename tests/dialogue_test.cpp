@@ -208,6 +208,22 @@ TEST_F(RoadTest, ALongNameChosenByItsAliasReachesThatFileOnly) {
   EXPECT_TRUE(drawn.white == ExpectedPixels(LoadedGlyphTable(1), {"second"})) << pictures[0];
 }
 
+// The chosen name is written on a blanked line: nothing of the longer mask
+// before it is left.
+TEST_F(RoadTest, TheChosenNameReplacesTheWholeMask) {
+  tree.MakeFile("work/x.txt", "x\r\n");
+  std::string mask_line, chosen_line;
+  keyboard.Type("\x1b").Type("*x*.txt").Type("\r");
+  keyboard.Do([&] { mask_line = RowText(display.vga(), 3, 1, 63); });
+  keyboard.Type("C");  // x.txt, below "." and ".."
+  keyboard.Do([&] { chosen_line = RowText(display.vga(), 3, 1, 63); });
+  keyboard.Type("\x1b");  // no code page
+  Leave();
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_EQ(mask_line, "C:\\WORK\\*x*.txt");
+  EXPECT_EQ(chosen_line, "C:\\WORK\\x.txt");
+}
+
 TEST_F(RoadTest, DiskFullEndsOnTheTextScreenWithoutAPicture) {
   tree.MakeDir("texts");
   std::string text;
