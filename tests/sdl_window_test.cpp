@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/devices/mouse_driver.h"
 #include "platform/dos/dos_drive.h"
+#include "platform/signals.h"
+#include "thread_signal_masks.h"
 #include "x_server.h"
 
 namespace pagima {
@@ -31,6 +34,7 @@ class WindowHost : public ::testing::Test {
     setenv("DISPLAY", server_.display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    threads_before_ = testing::ThreadsLettingThrough(CleanedUpSignals());
     std::string why;
     host_ = SdlHost::Open(&drive_, why);
     ASSERT_NE(host_, nullptr) << why;
@@ -148,6 +152,8 @@ class WindowHost : public ::testing::Test {
   }
 
   XServer server_;
+  // The threads that let a cleaned-up signal through before the window opened.
+  std::set<pid_t> threads_before_;
   VirtualDrive drive_{"/"};
   std::unique_ptr<SdlHost> host_;
   Window window_ = 0;
@@ -299,6 +305,26 @@ INSTANTIATE_TEST_SUITE_P(All, AfterAModeSwitch,
                                            ModeSwitchCase{"to_low_resolution_graphics",
                                                           video_mode::kGraphics320x200}),
                          [](const ::testing::TestParamInfo<ModeSwitchCase>& param) { return param.param.what; });
+
+// The display's and the sound's threads (the dummy sound driver plays on
+// one of its own) never take a signal the program cleans up after: the
+// handler would run while the program's thread is in the middle of putting
+// a file in place.
+TEST_F(WindowHost, ItsThreadsHoldBackTheCleanedUpSignals) {
+  ASSERT_TRUE(host_->sound().has_device());
+  // The sound's thread has started once it has named itself.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const pid_t id : testing::OtherThreads()) {
+          if (testing::ThreadName(id).starts_with("SDLAudio")) return true;
+        }
+        return false;
+      },
+      Millis(10000)))
+      << "no sound thread";
+  EXPECT_TRUE(
+      testing::NewThreads(threads_before_, testing::ThreadsLettingThrough(CleanedUpSignals())).empty());
+}
 
 TEST_F(WindowHost, TheCloseButtonEndsTheNextLookForAKey) {
   host_->keyboard().PressKey('x');

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/signals.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define PAGIMA_LEAK_CHECKER 1
 #elif defined(__has_feature)
@@ -163,6 +165,11 @@ void WindowClock::YieldFor(std::int64_t hundredths) {
 
 std::unique_ptr<SdlHost> SdlHost::Open(DosFiles* files, std::string& why) {
   const LibraryCalls library;
+  // The threads SDL and the libraries under it start for the display and
+  // the sound inherit the signals held back here and keep them so: a signal
+  // the program cleans up after goes to the program's own thread, never to
+  // one of theirs while the program puts a file in place.
+  const SignalHold threads_hold_signals;
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool has_x11 = x11 != nullptr && *x11 != '\0';
