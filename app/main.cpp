@@ -1,6 +1,5 @@
 // Program entry. The command tail is built from the arguments as DOS would
 // have handed it: the arguments joined by single blanks, in CP866.
-#include <memory>
 #include <string>
 
 #include "app/start_up.h"
@@ -13,8 +12,8 @@
 #include "platform/dos/memory.h"
 #include "platform/devices/sound.h"
 #include "platform/imaging/pcx_kit.h"
-#ifdef PAGIMA_HAVE_SDL2
-#include "platform/hosts/sdl_host.h"
+#ifdef PAGIMA_WINDOW_MODULE
+#include "platform/hosts/window_module.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -45,13 +44,12 @@ int main(int argc, char** argv) {
   platform.sound = &sound;
   pagima::PcxImagingKit imaging(platform);
   platform.imaging = &imaging;
-#ifdef PAGIMA_HAVE_SDL2
+#ifdef PAGIMA_WINDOW_MODULE
   // The dialogue's devices live in a window, opened only when the dialogue
-  // starts; it stays open until the run ends.
-  std::unique_ptr<pagima::SdlHost> window;
-  platform.open_display = [&](pagima::Platform& target, std::string& why) {
-    return pagima::OpenWindowDisplay(target, window, why);
-  };
+  // starts, through a module loaded then: a batch run maps nothing of it.
+  // The window stays open until the run ends.
+  pagima::WindowModule window;
+  platform.open_display = [&](pagima::Platform& target, std::string& why) { return window.Open(target, why); };
 #else
   platform.open_display = [](pagima::Platform&, std::string& why) {
     why = "this build has no window: it was built without SDL2";
