@@ -311,6 +311,40 @@ TEST_F(ProcessRun, ASignalDuringAKeyWaitGivesTheTerminalBack) {
   ::close(master);
 }
 
+// A picture that may be written but not replaced: its directory is not
+// writable, or it stands in a sticky directory (as /tmp is) and belongs to
+// another user. The run ends with "File access error" and the older picture
+// is left as it was. Run as root, the program is started as nobody, and the
+// files belong to root; otherwise only the directory that cannot be written
+// is tried (another user's file cannot be made).
+TEST_F(ProcessRun, APictureThatCannotBeReplacedIsLeftAsItWas) {
+  struct Case {
+    const char* what;
+    mode_t directory_mode;
+    bool needs_root;
+  };
+  const Case cases[] = {{"directory not writable", 0555, false}, {"sticky directory of all", 01777, true}};
+  const bool root = ::geteuid() == 0;
+  const std::string as_other = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  fs::permissions(top_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    fs::permissions(dir_, fs::perms::all);
+    Write("a.txt", "Hello\r\n");
+    Write("a.pcx", "an older picture");
+    fs::permissions(dir_ + "/a.pcx", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                         fs::perms::others_exec));
+    ASSERT_EQ(::chmod(dir_.c_str(), root && !c.needs_root ? 0755 : c.directory_mode), 0);
+    EXPECT_EQ(Shell(as_other + Exe() + " /D a.txt >../out.log 2>../err.log"), 1) << Read("../err.log");
+    EXPECT_TRUE(Read("../err.log").ends_with("\\a.pcx\nFile access error\n")) << Read("../err.log");
+    EXPECT_EQ(Read("a.pcx"), "an older picture");
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));
+  }
+}
+
 // Two runs on one text at once, each with its own code page: the picture
 // left is one of the two, whole, and neither run fails.
 TEST_F(ProcessRun, TwoRunsOnOneTextLeaveOneWholePicture) {
