@@ -319,8 +319,13 @@ void RunConversions(Platform& platform, ProgramState& state) {
   if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
 
   std::int16_t count = kMaxBatchFiles;
-  ListDirectory(platform, state.FileList, count, 1, 0, state.SourceName, status);
-  if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+  if (state.SourceMissing) {
+    // The name typed reaches no file: nothing is listed for it.
+    count = 0;
+  } else {
+    ListDirectory(platform, state.FileList, count, 1, 0, state.SourceName, status);
+    if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+  }
   const bool listing_full = status == kListingFull;
   if (HasWildcards(state.SourceName)) {
     // Pictures matched by a mask are passed over without a word.

@@ -22,9 +22,12 @@ int main(int argc, char** argv) {
   pagima::OpenClosedStandardStreams();
   pagima::InstallSignalHandlers();
   std::string tail;
+  std::string host_tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
+    if (i > 1) host_tail += ' ';
     const std::string argument = argv[i];
+    host_tail += argument;
     // Host arguments are UTF-8; one that is not valid UTF-8 or has no
     // CP866 form is passed on as its bytes.
     tail += pagima::Utf8ToCp866(argument).value_or(argument);
@@ -56,5 +59,5 @@ int main(int argc, char** argv) {
     return false;
   };
 #endif
-  return pagima::RunProgram(platform, tail);
+  return pagima::RunProgram(platform, tail, host_tail);
 }

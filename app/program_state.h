@@ -41,6 +41,11 @@ inline constexpr int kExitNoDisplay = 4;          // the line asked for the dial
 struct ProgramState {
   std::string CommandLine;  // empty: interactive; after ParseCommandLine non-empty: batch
   std::string CommandTail;  // the tail as typed, letters in their own case (host paths need it)
+  // The arguments exactly as the host gave them, joined by blanks, when the
+  // program was started by the host: raw bytes, carriage returns and all.
+  std::string HostTail;
+  // A name typed on the command line that reaches no file.
+  bool SourceMissing = false;
   std::string SourceName;
   std::string OutputName;
   std::string MessageText;  // empty: no message

@@ -191,10 +191,23 @@ std::string MakeCommandLine(std::string_view tail) { return AsciiUpper(TrimmedTa
 
 void TranslateHostSource(Platform& platform, ProgramState& state) {
   // The command line keeps the tail's positions: only its letters changed.
-  const std::string_view typed = TrimmedTail(state.CommandTail);
+  // The host's own arguments are taken as they are: on this host a
+  // carriage return inside one is part of the name, not its end.
+  std::string_view typed = TrimmedTail(state.CommandTail);
+  if (!state.HostTail.empty()) {
+    typed = state.HostTail;
+    typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
+  }
   if (typed.size() <= kBatchNameStart) return;
+  const std::string name(typed.substr(kBatchNameStart));
   std::string dos_path;
-  if (platform.files->DosPathOfHostPath(std::string(typed.substr(kBatchNameStart)), dos_path) != dos_error::kNone) {
+  const DosError error = platform.files->DosPathOfHostPath(name, dos_path);
+  if (error != dos_error::kNone) {
+    // A name is never read as a mask or with blanks as padding when it
+    // reaches nothing: it is not found.
+    if (!HasWildcards(name) && (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound)) {
+      state.SourceMissing = true;
+    }
     return;
   }
   // A DOS path that already reaches the same place is kept as it was typed.
@@ -257,12 +270,15 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
   RunConversions(platform, state);
 }
 
-int RunProgram(Platform& platform, std::string_view tail) {
+int RunProgram(Platform& platform, std::string_view tail) { return RunProgram(platform, tail, {}); }
+
+int RunProgram(Platform& platform, std::string_view tail, std::string_view host_tail) {
   std::unique_ptr<ProgramState> state;
   try {
     if (AnswerHostOption(platform, tail)) return kExitConverted;
     state = std::make_unique<ProgramState>();
     state->CommandTail = tail;
+    state->HostTail = host_tail;
     state->CommandLine = MakeCommandLine(tail);
     InitialiseProgram(platform, *state);
     if (state->DialogueOpen) {

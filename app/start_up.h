@@ -51,5 +51,9 @@ void InitialiseProgram(Platform& platform, ProgramState& state);
 // returns the process exit status. Every run-time failure ends here, in
 // ReportFatalError.
 int RunProgram(Platform& platform, std::string_view tail);
+// The same for a program started by the host, with `host_tail`, the
+// arguments exactly as given (joined by blanks): file names on the command
+// line are taken from it, byte for byte.
+int RunProgram(Platform& platform, std::string_view tail, std::string_view host_tail);
 
 }  // namespace pagima

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,50 @@ TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
               2)
         << "a file was left beside the text";
     EXPECT_EQ(tree.Content("work/a.txt"), Lines(200, "The quick brown fox jumps over the lazy dog"));
+  }
+}
+
+// Names typed on a shell, as the host hands them over: the file that holds
+// the name exactly is that file; "*" and "?" make a mask only when no file
+// holds the name; blanks are part of a name, and so is a carriage return.
+TEST_F(BatchTest, TypedNamesReachExactlyTheirOwnFile) {
+  struct Case {
+    const char* what;
+    std::string typed;  // the name argument, bytes as the host gives them
+    int status;
+    std::set<std::string> pictures;
+  };
+  const std::string raw = "\x80";  // no UTF-8, but CP866 reads it as А
+  const Case cases[] = {
+      {"raw bytes", raw + ".txt", kExitConverted, {raw + ".pcx"}},
+      {"the UTF-8 name those bytes read as", "А.txt", kExitConverted, {"А.pcx"}},
+      {"a literal question mark", "what?.txt", kExitConverted, {"what?.pcx"}},
+      {"a question mark as a mask", "wh?ts.txt", kExitConverted, {"whats.pcx"}},
+      {"a literal star", "star*.txt", kExitConverted, {"star*.pcx"}},
+      {"a star as a mask", "sta*.txt", kExitConverted, {"star*.pcx", "starry.pcx"}},
+      {"a blank that pads nothing", "a .txt", kExitSkippedOrNotFound, {}},
+      {"a carriage return inside the name", "a.txt\rc.txt", kExitSkippedOrNotFound, {}},
+      {"a carriage return in a name that exists", "b.txt\rd.txt", kExitConverted, {"b.txt\rd.pcx"}},
+  };
+  for (const char* name : {"А.txt", "what?.txt", "whats.txt", "star*.txt", "starry.txt", "a.txt", "c.txt",
+                           "b.txt\rd.txt", "b.txt", "d.txt"}) {
+    tree.MakeFile(std::string("work/") + name, std::string(name) + "\r\n");
+  }
+  tree.MakeFile("work/" + raw + ".txt", "raw\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console = FakeConsole();
+    const std::string host_tail = "/D " + c.typed;
+    EXPECT_EQ(RunProgram(platform, Utf8ToCp866(host_tail).value_or(host_tail), host_tail), c.status) << console.Text();
+    std::set<std::string> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".pcx")) {
+        pictures.insert(name);
+        std::filesystem::remove(entry.path());
+      }
+    }
+    EXPECT_EQ(pictures, c.pictures);
   }
 }
 

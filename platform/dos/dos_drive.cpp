@@ -1177,8 +1177,11 @@ DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacem
   return dos_error::kNone;
 }
 
+// The host name exactly as typed comes first: raw bytes that also read as
+// a CP866 name ("\x80.txt" as "А.txt") reach the file that holds them, when
+// there is one.
 DosError VirtualDrive::LookupTyped(const std::string& directory, const std::string& typed, Entry& entry) const {
-  for (const std::string& host_name : {Cp866ToUtf8(typed), typed}) {
+  for (const std::string& host_name : {typed, Cp866ToUtf8(typed)}) {
     if (LookupHost(directory, host_name, entry) == dos_error::kNone) return dos_error::kNone;
   }
   const DosError error = Lookup(directory, NameOfComponent(typed), entry);
@@ -1242,7 +1245,6 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
       dos_components.pop_back();
       continue;
     }
-    if (HasWildcards(part)) return dos_error::kPathNotFound;
     Entry entry;
     if (LookupTyped(HostPath(components), part, entry) != dos_error::kNone || !IsDirectoryMode(entry.mode)) {
       return dos_error::kPathNotFound;
@@ -1250,19 +1252,19 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
     components.push_back(entry.host_name);
     dos_components.push_back(entry.dos_name);
   }
+  // A name that exists exactly as typed is that file, "*" and "?" and all;
+  // otherwise they make a mask.
   std::string last_dos;
-  if (HasWildcards(last)) {
+  Entry entry;
+  const DosError error = LookupTyped(HostPath(components), last, entry);
+  if (error == dos_error::kNone) {
+    last_dos = entry.dos_name;
+  } else if (HasWildcards(last) && error == dos_error::kFileNotFound) {
     // A mask is matched against both names of each entry, in either case;
     // it goes on in CP866, as DOS names do, when it is typed in UTF-8.
     last_dos = AsciiUpper(Utf8ToCp866(last).value_or(last));
-    DirectoryNames* names = nullptr;
-    const DosError error = NamesOf(HostPath(components), names);
-    if (error != dos_error::kNone) return error;
   } else {
-    Entry entry;
-    const DosError error = LookupTyped(HostPath(components), last, entry);
-    if (error != dos_error::kNone) return error;
-    last_dos = entry.dos_name;
+    return error;
   }
   for (const std::string& component : dos_components) dos += component + "\\";
   dos_path = dos + last_dos;
