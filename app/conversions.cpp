@@ -113,9 +113,10 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   state.MessageText.clear();
   state.SourceHasLineFeedsOnly = false;
 
-  // A picture as a source would be destroyed by its own output. What the
-  // file is called on the host decides: "notes.pcxt" is a text.
-  if (IsPictureName(platform.files->LongPathName(state.SourceName))) {
+  // A picture as a source would be destroyed by its own output. So would a
+  // text whose DOS name ends in ".pcx" ("notes.pcxt" as NOTES~2.PCX): its
+  // picture's DOS name is its own.
+  if (ext == kPictureExtension) {
     Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
     return;
   }

@@ -438,5 +438,15 @@ TEST_F(BatchSafetyTest, ATextReplacedByAFifoIsNotFoundAndNeverBlocks) {
   }
 }
 
+// A text whose DOS name ends in ".pcx" although its host name does not
+// ("notes.pcxt" as NOTES~1.PCX) would get its own DOS name as its
+// picture's: it is refused, and its text stays.
+TEST_F(BatchSafetyTest, ATextWhoseAliasEndsInPcxIsNeverReplacedByItsPicture) {
+  tree.MakeFile("work/notes.pcxt", "the text\r\n");
+  EXPECT_EQ(Run("/D notes.pcxt"), kExitSkippedOrNotFound);
+  EXPECT_EQ(tree.Content("work/notes.pcxt"), "the text\r\n");
+  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"notes.pcxt"});
+}
+
 }  // namespace
 }  // namespace pagima
