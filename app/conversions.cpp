@@ -79,7 +79,7 @@ int CountTextMatches(Platform& platform, const std::string& mask) {
 // The source as the report names it: in batch mode by the names the user
 // knows (the long form), in the dialogue as the chooser gave it.
 std::string ShownSourceName(Platform& platform, const ProgramState& state) {
-  return state.CommandLine.empty() ? state.SourceName : platform.files->LongPathName(state.SourceName);
+  return state.CommandLine.empty() ? state.SourceName : VisibleText(platform.files->LongPathName(state.SourceName));
 }
 
 // "Файл `name` ..." with the given ending, for the current source.

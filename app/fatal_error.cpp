@@ -143,7 +143,7 @@ void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen, 
   console.WriteError("\n");
   if (!file.empty()) {
     // Named as the user knows it, long names and all.
-    console.WriteError(platform.files != nullptr ? platform.files->LongPathName(file) : file);
+    console.WriteError(VisibleText(platform.files != nullptr ? platform.files->LongPathName(file) : file));
     console.WriteError("\n");
   }
   console.SetErrorColours(kMessageForeground, kMessageBackground);

@@ -280,7 +280,7 @@ bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
   const bool batch = !state.CommandLine.empty();
   int progress_column = 1;
   // The report names the source by the names the user knows.
-  if (batch) progress_column = StartBatchProgress(*platform.console, platform.files->LongPathName(state.SourceName));
+  if (batch) progress_column = StartBatchProgress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
   const bool drawn = DrawPicture(platform, state, output, progress_column);
   state.MessageText.clear();
   if (batch) platform.console->Write("\n");

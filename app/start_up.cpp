@@ -84,7 +84,7 @@ bool HasDialogueDevices(const Platform& platform) {
 bool OpenDisplay(Platform& platform, std::string_view typed) {
   Console& console = *platform.console;
   std::string not_batch;
-  if (!typed.empty()) not_batch = kNotBatchOpen + std::string(typed) + kNotBatchClose;
+  if (!typed.empty()) not_batch = kNotBatchOpen + VisibleText(typed) + kNotBatchClose;
   if (platform.video != nullptr && HasDialogueDevices(platform)) {
     if (!typed.empty()) console.WriteError(kProgramPrefix + not_batch + kOpeningDialogue);
     return true;

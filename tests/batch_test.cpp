@@ -380,5 +380,57 @@ TEST_F(BatchTest, TypedNamesReachExactlyTheirOwnFile) {
   }
 }
 
+// Control characters in a name reach no console line raw: the report, a
+// refusal and a fatal report write them in caret form, so a name cannot
+// recolour or retitle the terminal or overwrite a line. The names on the
+// disk keep their bytes.
+TEST_F(BatchTest, ControlCharactersInNamesAreShownInCaretForm) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"escape sequence", "a\x1b[31mred.txt", "a^[[31mred.txt"},
+      {"window title", "t\x1b]0;owned\x07.txt", "t^[]0;owned^G.txt"},
+      {"carriage return", "over\rwrite.txt", "over^Mwrite.txt"},
+      {"backspace", "back\bspace.txt", "back^Hspace.txt"},
+      {"line feed", "two\nlines.txt", "two^Jlines.txt"},
+      {"delete", "del\x7f.txt", "del^?.txt"},
+  };
+  const auto raw_control = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\n') || byte == 0x7f;
+    });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string host_tail = "/D " + c.name;
+    const auto run = [&] { return RunProgram(platform, Utf8ToCp866(host_tail).value_or(host_tail), host_tail); };
+    // Converted: the report line.
+    faults.Heal();
+    console = FakeConsole();
+    tree.MakeFile("work/" + c.name, "text\r\n");
+    EXPECT_EQ(run(), kExitConverted);
+    EXPECT_EQ(console.Text(), "C:\\WORK\\" + c.shown + "  100%\n");
+    // Refused: the name line and the message that names the file.
+    console = FakeConsole();
+    tree.MakeFile("work/" + c.name, "");
+    EXPECT_EQ(run(), kExitSkippedOrNotFound);
+    EXPECT_EQ(console.Text(), "\nC:\\WORK\\" + c.shown + "\n" + Cp866("Файл `C:\\WORK\\") + c.shown +
+                                  Cp866("` пустой!") + "\n");
+    // Failed: the fatal report names the file.
+    console = FakeConsole();
+    tree.MakeFile("work/" + c.name, "text\r\n");
+    faults.Fail(FileOperation::kOpenForReading, dos_error::kReadFault);
+    EXPECT_EQ(run(), kExitFatal);
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n<14,4>Device I/O error<reset>\n");
+    EXPECT_FALSE(raw_control(console.Text() + console.errors));
+    EXPECT_TRUE(tree.Exists("work/" + c.name));
+    std::filesystem::remove(tree.Path("work/" + c.name));
+  }
+}
+
 }  // namespace
 }  // namespace pagima

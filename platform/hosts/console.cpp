@@ -155,6 +155,33 @@ void FakeConsole::SetErrorColours(int foreground, int background) {
   errors += '>';
 }
 
+namespace {
+
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+constexpr char kCaret = '^';
+constexpr unsigned char kCaretOffset = 0x40;  // ESC (1Bh) shows as "[" (5Bh)
+
+}  // namespace
+
+std::string VisibleText(std::string_view cp866) {
+  std::string shown;
+  shown.reserve(cp866.size());
+  for (const char c : cp866) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < kFirstPrintable) {
+      shown += kCaret;
+      shown += static_cast<char>(byte + kCaretOffset);
+    } else if (byte == kDelete) {
+      shown += kCaret;
+      shown += '?';
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string FakeConsole::Text() const {
   std::string all;
   for (std::size_t i = 0; i < lines.size(); ++i) {

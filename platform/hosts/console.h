@@ -15,6 +15,12 @@ namespace pagima {
 // Width of the DOS console line.
 inline constexpr int kConsoleColumns = 80;
 
+// A text from outside (a file name, a typed line) as a console line may
+// show it: every control character is written in caret form ("^[" for
+// ESC, "^G" for BEL, "^M" for CR, "^H" for BS, "^?" for DEL), so that it
+// cannot recolour or retitle the terminal or overwrite a line.
+std::string VisibleText(std::string_view cp866);
+
 class Console {
  public:
   virtual ~Console() = default;
