@@ -324,7 +324,10 @@ void RunConversions(Platform& platform, ProgramState& state) {
     // The name typed reaches no file: nothing is listed for it.
     count = 0;
   } else {
-    ListDirectory(platform, state.FileList, count, 1, 0, state.SourceName, status);
+    // A file named on its own is converted whatever its attributes; a mask
+    // passes over hidden files (dot-files on the host).
+    const std::uint16_t attributes = HasWildcards(state.SourceName) ? 0 : dos_attr::kHidden;
+    ListDirectory(platform, state.FileList, count, 1, attributes, state.SourceName, status);
     if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
   }
   const bool listing_full = status == kListingFull;

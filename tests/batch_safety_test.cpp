@@ -131,7 +131,7 @@ TEST_F(BatchSafetyTest, TheFirstTextOfARunKeepsThePictureName) {
   tree.MakeFile("work/a.txt", "third\r\n");
   EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
   const std::string refused = Cp866("` не преобразован: картинка с этим именем уже создана!");
-  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a.  100%", "C:\\WORK\\a.doc",
+  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a  100%", "C:\\WORK\\a.doc",
                                                 Cp866("Файл `C:\\WORK\\a.doc") + refused, "C:\\WORK\\a.txt",
                                                 Cp866("Файл `C:\\WORK\\a.txt") + refused}));
   const testing::Picture picture = PictureAt("work/a.pcx");

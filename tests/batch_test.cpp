@@ -432,5 +432,32 @@ TEST_F(BatchTest, ControlCharactersInNamesAreShownInCaretForm) {
   }
 }
 
+// Messages that say what happened, each once: a file is named as it is
+// spelt on the disk (the two of a case pair apart), a dot-file named on
+// its own is converted, and a refused Linux text still gets the hint.
+TEST_F(BatchTest, MessagesSayWhatHappened) {
+  tree.MakeFile("work/README.TXT", "upper\r\n");
+  tree.MakeFile("work/readme.txt", "lower, longer\r\n");
+  EXPECT_EQ(Run("/D README.TXT"), kExitConverted);
+  EXPECT_EQ(Output(), std::vector<std::string>{"C:\\WORK\\README.TXT  100%"});
+  console = FakeConsole();
+  EXPECT_EQ(Run("/D readme.txt"), kExitConverted);
+  EXPECT_EQ(Output(), std::vector<std::string>{"C:\\WORK\\readme.txt  100%"});
+
+  console = FakeConsole();
+  tree.MakeFile("work/.notes.txt", "hidden notes\r\n");
+  EXPECT_EQ(Run("/D .notes.txt"), kExitConverted) << console.Text();
+  EXPECT_TRUE(PictureAt("work/.notes.pcx").ok);
+
+  // 500 lines ended by line feeds alone read as one line of 5500 characters.
+  console = FakeConsole();
+  std::string linux_text;
+  for (int i = 0; i < 500; ++i) linux_text += "short line\n";
+  tree.MakeFile("work/linux.txt", linux_text);
+  EXPECT_EQ(Run("/D linux.txt"), kExitSkippedOrNotFound);
+  EXPECT_EQ(console.Text(), "\nC:\\WORK\\linux.txt\n" + Cp866("Символов в строке больше 4095!") + "\n");
+  EXPECT_NE(console.errors.find("unix2dos"), std::string::npos) << console.errors;
+}
+
 }  // namespace
 }  // namespace pagima

@@ -341,8 +341,8 @@ TEST_F(VirtualDriveTest, LongFormWritesTheHostNamesOfAliasedEntries) {
       {"C:\\WORK\\change~1.txt", "C:\\WORK\\changelog.txt"},
       {"C:\\WORK\\LONGDI~1\\deepno~1.txt", "C:\\WORK\\Long Directory\\Deep Notes.txt"},
       {"C:\\WORK\\MYTEXT~1\\" + AsciiLower(kReportAlias), "C:\\WORK\\My Texts\\" + kReportCp866},
-      {"C:\\WORK\\NOTES\\a.txt", "C:\\WORK\\NOTES\\a.txt"},  // 8.3 names stay as given
-      {"C:\\work\\notes\\A.TXT", "C:\\work\\notes\\A.TXT"},
+      {"C:\\WORK\\NOTES\\a.txt", "C:\\WORK\\NOTES\\a.txt"},  // 8.3 directories stay as given
+      {"C:\\work\\notes\\A.TXT", "C:\\work\\notes\\a.txt"},  // the file as it is spelt on the disk
       {"longdi~1\\..\\change~1.txt", "Long Directory\\..\\changelog.txt"},
       {"\\OTHER\\.\\x.txt", "\\OTHER\\.\\x.txt"},
       {"C:\\WORK\\GROSSE~1.TXT", "C:\\WORK\\GROSSE~1.TXT"},  // no CP866 form: the alias stays

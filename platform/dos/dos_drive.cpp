@@ -1302,7 +1302,12 @@ std::string VirtualDrive::LongPathName(const std::string& dos_path) {
     } else if (Lookup(HostPath(components), NameOfComponent(part), entry) == dos_error::kNone) {
       components.push_back(entry.host_name);
       const std::optional<std::string> host_name = Utf8ToCp866(entry.host_name);
-      if (host_name && FoldDosName(*host_name) != FoldDosName(entry.dos_name)) {
+      // The file itself is named as it is spelt on the disk ("README.TXT",
+      // not "readme.txt"), so the two files of a pair that differ in case
+      // only are told apart; directories keep their DOS form unless the
+      // host names them otherwise.
+      const bool last = i + 1 == parts.size();
+      if (host_name && (last || FoldDosName(*host_name) != FoldDosName(entry.dos_name))) {
         out += *host_name;
         continue;
       }
