@@ -1132,6 +1132,11 @@ DosError VirtualDrive::CommitReplacement(FileHandle handle) {
   OpenFile* found = Find(handle);
   if (!found || !found->replacement) return dos_error::kInvalidHandle;
   OpenFile& file = *found;
+  // The file system is asked to place the picture's blocks now: a rename
+  // onto an older picture would do it (ext4 does, to keep the new data
+  // safe), and meanwhile the picture would stand under its hidden name,
+  // which a SIGKILL then leaves behind.
+  ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   SignalHold hold;
   DosError error = dos_error::kNone;
   if (file.temporary_name.empty()) error = NameUnnamed(file);
