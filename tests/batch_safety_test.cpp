@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,22 @@ void AwaitStampsAfter(const TempTree& tree, const timespec& stamp) {
   }
   fs::remove(tree.Path(probe));
 }
+
+// The steps of one conversion, each stopped at a known call of the file
+// service: the state of the run is known, not guessed by timing.
+struct RunStep {
+  const char* what;
+  FileOperation operation;
+  std::size_t calls_before;
+};
+constexpr RunStep kRunSteps[] = {
+    {"creating the replacement", FileOperation::kCreateReplacement, 0},
+    {"opening the text to measure it", FileOperation::kOpenForReading, 0},
+    {"measuring", FileOperation::kRead, 0},
+    {"opening the text to draw it", FileOperation::kOpenForReading, 1},
+    {"writing the picture", FileOperation::kWrite, 0},
+    {"putting the picture in place", FileOperation::kCommitReplacement, 0},
+};
 
 class BatchSafetyTest : public BatchTest {
  protected:
@@ -283,19 +300,6 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
 // replacement is unnamed or has a hidden name.
 TEST_F(BatchSafetyTest, ASignalAtAnyStepLeavesTheOlderPictureAndNothingElse) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this tree
-  struct Step {
-    const char* what;
-    FileOperation operation;
-    std::size_t calls_before;
-  };
-  const Step steps[] = {
-      {"creating the replacement", FileOperation::kCreateReplacement, 0},
-      {"opening the text to measure it", FileOperation::kOpenForReading, 0},
-      {"measuring", FileOperation::kRead, 0},
-      {"opening the text to draw it", FileOperation::kOpenForReading, 1},
-      {"writing the picture", FileOperation::kWrite, 0},
-      {"putting the picture in place", FileOperation::kCommitReplacement, 0},
-  };
   struct Signal {
     const char* name;
     int number;
@@ -306,7 +310,7 @@ TEST_F(BatchSafetyTest, ASignalAtAnyStepLeavesTheOlderPictureAndNothingElse) {
   tree.MakeFile("work/a.txt", Lines(20, "abc"));
   tree.MakeFile("work/a.pcx", "older picture");
   for (const bool named : {false, true}) {
-    for (const Step& step : steps) {
+    for (const RunStep& step : kRunSteps) {
       for (const Signal& signal : signals) {
         SCOPED_TRACE(std::string(signal.name) + " before " + step.what + (named ? ", hidden name" : ", unnamed"));
         const int number = signal.number;
@@ -347,19 +351,8 @@ TEST_F(BatchSafetyTest, ASignalRemovesANamedReplacement) {
 // into the directory the text was found in, or nowhere; the other
 // directory's picture is never touched.
 TEST_F(BatchSafetyTest, ADirectorySwappedForALinkMidRunNeverReceivesThePicture) {
-  struct Step {
-    const char* what;
-    FileOperation operation;
-    std::size_t calls_before;
-  };
-  const Step steps[] = {
-      {"opening the text to measure it", FileOperation::kOpenForReading, 0},
-      {"measuring", FileOperation::kRead, 0},
-      {"opening the text to draw it", FileOperation::kOpenForReading, 1},
-      {"writing the picture", FileOperation::kWrite, 0},
-      {"putting the picture in place", FileOperation::kCommitReplacement, 0},
-  };
-  for (const Step& step : steps) {
+  // Once the replacement holds the directory: every step after its creation.
+  for (const RunStep& step : std::span(kRunSteps).subspan(1)) {
     SCOPED_TRACE(step.what);
     std::error_code ignored;
     fs::remove_all(tree.Path("work"), ignored);
