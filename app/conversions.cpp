@@ -37,7 +37,8 @@ constexpr const char* kNothingFound = "File not found or access error!";
 // After the percentage of a text whose lines end in line feeds alone.
 constexpr const char* kLineFeedsOnlyHint =
     "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
-    "convert it first with unix2dos (from the package dos2unix), or sed 's/$/\\r/'.\n";
+    "convert it first with unix2dos (from the package dos2unix) or sed 's/$/\\r/', "
+    "or draw a UTF-8 or ASCII text with /U.\n";
 constexpr std::string_view kAskForSource = "Укажите исходный файл или маску для выбора:"_cp866;
 constexpr std::string_view kHowToLeave = "(Для выхода из программы очистите строку и нажмите <Enter>)"_cp866;
 constexpr std::string_view kNoSuchFile = "Указанный файл не существует!"_cp866;

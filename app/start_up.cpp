@@ -25,7 +25,7 @@ constexpr std::size_t kBatchNameStart = 3;
 
 constexpr const char* kProgramPrefix = "pagima: ";
 constexpr const char* kNoDisplay = "the dialogue needs a graphical display";
-constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W; see pagima --help)\n";
+constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n";
 // A non-empty line that is not a batch command still opens the dialogue;
 // the error stream says what was typed and what a batch command looks like.
 constexpr const char* kNotBatchOpen = "`";

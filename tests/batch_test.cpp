@@ -245,7 +245,7 @@ TEST_F(BatchTest, ALinuxTextIsDrawnAsOneLineWithAHintAfterIt) {
   EXPECT_EQ(console.Text(), "C:\\WORK\\unix.txt  100%\n");
   EXPECT_EQ(console.errors,
             "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; convert it first "
-            "with unix2dos (from the package dos2unix), or sed 's/$/\\r/'.\n");
+            "with unix2dos (from the package dos2unix) or sed 's/$/\\r/', or draw a UTF-8 or ASCII text with /U.\n");
   for (const char* tail : {"/D dos.txt", "/D mixed.txt"}) {
     console = FakeConsole();
     EXPECT_EQ(Run(tail), kExitConverted);

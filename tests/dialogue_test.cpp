@@ -295,7 +295,7 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
     EXPECT_EQ(RunProgram(without, c.tail), kExitNoDisplay) << c.tail;
     EXPECT_EQ(errors.errors, words +
                                  "the dialogue needs a graphical display (DISPLAY is not set); convert without it "
-                                 "with pagima /D letter.txt (or /K, /W; see pagima --help)\n")
+                                 "with pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n")
         << c.tail;
   }
 }
@@ -328,7 +328,7 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   EXPECT_EQ(RunProgram(without, ""), kExitNoDisplay);
   EXPECT_EQ(errors.errors,
             "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "
-            "pagima /D letter.txt (or /K, /W; see pagima --help)\n");
+            "pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n");
 
   // One whose display comes without a keyboard: refused, not run deaf.
   Platform deaf = platform;

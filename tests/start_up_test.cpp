@@ -144,7 +144,7 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
     platform.console = &console;
     EXPECT_EQ(RunProgram(platform, c.tail), kExitNoDisplay) << c.tail;
     EXPECT_EQ(console.errors.rfind(c.start, 0), 0u) << console.errors;
-    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima /D letter.txt (or /K, /W; see pagima --help)\n"))
+    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
         << console.errors;
     EXPECT_EQ(std::count(console.errors.begin(), console.errors.end(), '\n'), 1) << console.errors;
     EXPECT_EQ(console.Text(), "");
