@@ -1,8 +1,13 @@
 #include "app/utf8_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagima {
 
@@ -109,6 +114,95 @@ void Utf8LineReader::NameInvalid(unsigned char byte) {
   replaced_.named.emplace_back(text);
 }
 
+namespace {
+// The set bits of a 16-bit mask, without the library call that std::popcount
+// becomes on processors the build does not assume to count bits.
+inline std::size_t CountBits16(unsigned bits) {
+  bits = bits - ((bits >> 1) & 0x5555u);
+  bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+  bits = (bits + (bits >> 4)) & 0x0F0Fu;
+  return (bits + (bits >> 8)) & 0x1Fu;
+}
+
+// The character of the one- or two-byte sequence at `p[at]`, without a
+// branch: the lead's high bit chooses between the byte itself and the bits
+// of the pair.
+inline char32_t ShortCharacter(const unsigned char* p, int at) {
+  const unsigned first = p[at];
+  const unsigned pair = (first & 0x1Fu) << 6 | (p[at + 1] & 0x3Fu);
+  const unsigned two = 0u - (first >> 7);
+  return static_cast<char32_t>((first & ~two) | (pair & two));
+}
+}  // namespace
+
+void Utf8LineReader::PutCharacter(char32_t character, std::size_t keep, std::size_t& length) {
+  const GlyphNumber glyph = character < kUnicodeLookupSize ? lookup_[character] : kNoGlyph;
+  if (glyph == kNoGlyph) {
+    NameMissing(character);
+    PutReplacement(keep, length);
+    return;
+  }
+  Put(glyph, keep, length);
+}
+
+std::size_t Utf8LineReader::TakeShortSequences(const unsigned char* p, const unsigned char* end, std::size_t keep,
+                                               std::size_t& length) {
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  if (static_cast<std::size_t>(end - p) < kBlock) return 0;
+  // The bytes taken as signed: printable ASCII is 32..127, continuation
+  // bytes -128..-65, leads of two-byte sequences (C2..DF) -62..-33.
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const unsigned high = mask(x);
+  const unsigned control = mask(_mm_andnot_si128(x, _mm_cmplt_epi8(x, _mm_set1_epi8(kFirstPrintable))));
+  const unsigned continuation = mask(_mm_cmplt_epi8(x, _mm_set1_epi8(-64)));
+  const unsigned lead = mask(_mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(-63)), _mm_cmplt_epi8(x, _mm_set1_epi8(-32))));
+  // Anything else (controls, C0, C1, leads of longer sequences) is left to
+  // the byte-by-byte reading, and so is a lead whose continuation lies
+  // beyond what is taken.
+  const unsigned other = control | (high & ~continuation & ~lead);
+  std::size_t count = other == 0 ? kBlock : static_cast<std::size_t>(std::countr_zero(other));
+  if (count > 0 && ((lead >> (count - 1)) & 1) != 0) --count;
+  if (count == 0) return 0;
+  const unsigned taken = (1u << count) - 1;
+  // Every continuation byte must follow a lead, every lead be followed by one.
+  if ((continuation & taken) != ((lead << 1) & taken)) return 0;
+  unsigned starts = taken & ~continuation;
+  const std::size_t cells = CountBits16(starts);
+  if (length >= keep) {
+    length += cells;
+    return count;
+  }
+  if (length + cells > keep) {
+    // The line's end is cut off: one cell at a time, up to the kept ones.
+    for (; starts != 0; starts &= starts - 1) PutCharacter(ShortCharacter(p, std::countr_zero(starts)), keep, length);
+    return count;
+  }
+  GlyphNumber* out = kept_.data() + length;
+  bool missing = false;
+  for (; starts != 0; starts &= starts - 1) {
+    const GlyphNumber glyph = lookup_[ShortCharacter(p, std::countr_zero(starts))];
+    missing = missing || glyph == kNoGlyph;
+    *out++ = glyph;
+  }
+  if (missing) {
+    // Rare: a two-byte character the font lacks. Those cells again, named.
+    starts = taken & ~continuation;
+    for (; starts != 0; starts &= starts - 1) PutCharacter(ShortCharacter(p, std::countr_zero(starts)), keep, length);
+    return count;
+  }
+  length += cells;
+  return count;
+#else
+  (void)p;
+  (void)end;
+  (void)keep;
+  (void)length;
+  return 0;
+#endif
+}
+
 bool Utf8LineReader::ReadLine(std::string& cells, std::size_t keep, std::size_t& length) {
   if (!started_) SkipByteOrderMark();
   cells.clear();
@@ -128,6 +222,11 @@ bool Utf8LineReader::ReadLine(std::string& cells, std::size_t keep, std::size_t&
     const unsigned char* p = begin;
     bool line_ended = false;
     while (p < safe) {
+      // Most text is ASCII and two-byte letters: a block of them at once.
+      if (const std::size_t taken = TakeShortSequences(p, end, keep, length); taken > 0) {
+        p += taken;
+        continue;
+      }
       const unsigned char byte = *p;
       if (byte >= kFirstPrintable && byte < kFirstNonAscii) {
         Put(byte, keep, length);
@@ -176,13 +275,7 @@ bool Utf8LineReader::ReadLine(std::string& cells, std::size_t keep, std::size_t&
         PutReplacement(keep, length);
         continue;
       }
-      const GlyphNumber glyph = character < kUnicodeLookupSize ? lookup_[character] : kNoGlyph;
-      if (glyph == kNoGlyph) {
-        NameMissing(character);
-        PutReplacement(keep, length);
-        continue;
-      }
-      Put(glyph, keep, length);
+      PutCharacter(character, keep, length);
     }
     position_ += static_cast<std::size_t>(p - begin);
     if (line_ended) break;

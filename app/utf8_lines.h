@@ -58,8 +58,15 @@ class Utf8LineReader : public LineSource {
   // first; returns how many are.
   std::size_t Available(std::size_t count);
   void SkipByteOrderMark();
+  // Takes a run of printable ASCII and whole two-byte sequences at `p`, up
+  // to 16 bytes, as cells; returns the bytes taken (0 where the run does
+  // not start at once: a control code, a longer or invalid sequence).
+  std::size_t TakeShortSequences(const unsigned char* p, const unsigned char* end, std::size_t keep,
+                                 std::size_t& length);
   void Put(GlyphNumber glyph, std::size_t keep, std::size_t& length);
   void PutReplacement(std::size_t keep, std::size_t& length);
+  // Puts the glyph of `character`, or the replacement glyph, named.
+  void PutCharacter(char32_t character, std::size_t keep, std::size_t& length);
   void NameMissing(char32_t character);
   void NameInvalid(unsigned char byte);
 

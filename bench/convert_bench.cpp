@@ -1,6 +1,6 @@
 // The largest text allowed (2730 lines of 4095 mixed printable bytes)
 // converted by the program in batch mode, against a baseline measured in
-// the same run: writing as many bytes as the picture has to a file with
+// the same run (and the largest UTF-8 text with /U against /D below): writing as many bytes as the picture has to a file with
 // large buffered writes, and dd writing them as a process of its own.
 //
 // Reported per repetition: wall time of the conversion (manual time), the
@@ -33,15 +33,15 @@ Workspace& Shared() {
   return workspace;
 }
 
-// Runs the program in `dir`; returns the child's peak resident memory in
-// kilobytes, or -1 when it failed.
-long RunProgram(const std::string& dir) {
+// Runs the program in `dir` on `text` with the batch letter `mode`; returns
+// the child's peak resident memory in kilobytes, or -1 when it failed.
+long RunProgram(const std::string& dir, const char* mode = "/D", const char* text = "big.txt") {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    ::execl(PAGIMA_EXE, "pagima", "/D", "big.txt", static_cast<char*>(nullptr));
+    ::execl(PAGIMA_EXE, "pagima", mode, text, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -136,5 +136,44 @@ void BM_ConvertLargestText(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvertLargestText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest UTF-8 text (2730 lines of 4095 cells) converted with /U,
+// against the largest DOS-866 text of the same picture size converted with
+// /D in the same rounds, one after the other: ratio_to_D is the /U time over
+// the /D time.
+void BM_ConvertLargestUtf8Text(benchmark::State& state) {
+  Workspace& w = Shared();
+  double utf8_total = 0;
+  double dos_total = 0;
+  long peak_kb = 0;
+  for (auto _ : state) {
+    double seconds[2] = {};
+    const char* const modes[2][2] = {{"/D", "big.txt"}, {"/U", "big-utf8.txt"}};
+    for (int m = 0; m < 2; ++m) {
+      std::filesystem::remove(w.dir + (m == 0 ? "/big.pcx" : "/big-utf8.pcx"));
+      ::sync();
+      const auto start = std::chrono::steady_clock::now();
+      const long rss = RunProgram(w.dir, modes[m][0], modes[m][1]);
+      const auto end = std::chrono::steady_clock::now();
+      if (rss < 0) {
+        state.SkipWithError("the conversion failed");
+        return;
+      }
+      if (m == 1) peak_kb = std::max(peak_kb, rss);
+      seconds[m] = std::chrono::duration<double>(end - start).count();
+    }
+    state.SetIterationTime(seconds[1]);
+    dos_total += seconds[0];
+    utf8_total += seconds[1];
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["dos_s"] = dos_total / n;
+  state.counters["ratio_to_D"] = utf8_total / dos_total;
+  state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
+  state.counters["text_MB"] =
+      static_cast<double>(std::filesystem::file_size(w.dir + "/big-utf8.txt")) / (1024.0 * 1024.0);
+}
+
+BENCHMARK(BM_ConvertLargestUtf8Text)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace pagima::fuzz {
 
 // Text line reader and measurement, then the picture of a measured text.
 int TextLines(const std::uint8_t* data, std::size_t size);
+// The UTF-8 line reader and measurement, then the picture of a measured text.
+int Utf8Lines(const std::uint8_t* data, std::size_t size);
 // The command tail: start-up, the batch line and a whole batch run.
 int CommandTail(const std::uint8_t* data, std::size_t size);
 // Path splitting, name checks, DOS masks and aliases.
@@ -26,6 +28,7 @@ struct FuzzTarget {
 
 inline constexpr FuzzTarget kFuzzTargets[] = {
     {"text_lines", TextLines},
+    {"utf8_lines", Utf8Lines},
     {"command_tail", CommandTail},
     {"path_names", PathNames},
     {"pcx_decoder", PcxDecoder},
