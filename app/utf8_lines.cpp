@@ -20,6 +20,10 @@ constexpr unsigned char kFirstNonAscii = 0x80;
 constexpr GlyphNumber kBlankGlyph = ' ';
 constexpr std::size_t kTabStop = 8;
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+// А..я, all in the font: two-byte characters that need no look for a
+// missing glyph.
+constexpr std::int16_t kFirstCommonLetter = 0x410;
+constexpr std::int16_t kLastCommonLetter = 0x44F;
 
 // How a lead byte goes on: the number of continuation bytes, the bits it
 // gives to the character, and the range the first continuation byte must
@@ -124,15 +128,6 @@ inline std::size_t CountBits16(unsigned bits) {
   return (bits + (bits >> 8)) & 0x1Fu;
 }
 
-// The character of the one- or two-byte sequence at `p[at]`, without a
-// branch: the lead's high bit chooses between the byte itself and the bits
-// of the pair.
-inline char32_t ShortCharacter(const unsigned char* p, int at) {
-  const unsigned first = p[at];
-  const unsigned pair = (first & 0x1Fu) << 6 | (p[at + 1] & 0x3Fu);
-  const unsigned two = 0u - (first >> 7);
-  return static_cast<char32_t>((first & ~two) | (pair & two));
-}
 }  // namespace
 
 void Utf8LineReader::PutCharacter(char32_t character, std::size_t keep, std::size_t& length) {
@@ -148,8 +143,9 @@ void Utf8LineReader::PutCharacter(char32_t character, std::size_t keep, std::siz
 std::size_t Utf8LineReader::TakeShortSequences(const unsigned char* p, const unsigned char* end, std::size_t keep,
                                                std::size_t& length) {
 #if defined(__SSE2__)
-  constexpr std::size_t kBlock = 16;
-  if (static_cast<std::size_t>(end - p) < kBlock) return 0;
+  constexpr std::size_t kBlock = kShortBlock;
+  // The last byte's pair is read too: one byte more must be there.
+  if (static_cast<std::size_t>(end - p) < kBlock + 1) return 0;
   // The bytes taken as signed: printable ASCII is 32..127, continuation
   // bytes -128..-65, leads of two-byte sequences (C2..DF) -62..-33.
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -166,31 +162,60 @@ std::size_t Utf8LineReader::TakeShortSequences(const unsigned char* p, const uns
   if (count > 0 && ((lead >> (count - 1)) & 1) != 0) --count;
   if (count == 0) return 0;
   const unsigned taken = (1u << count) - 1;
-  // Every continuation byte must follow a lead, every lead be followed by one.
-  if ((continuation & taken) != ((lead << 1) & taken)) return 0;
-  unsigned starts = taken & ~continuation;
+  // Every continuation byte must follow a lead, and every lead be followed
+  // by one within what is taken.
+  const unsigned pairs_end = (lead & taken) << 1;
+  if ((continuation & taken) != pairs_end || (pairs_end & ~taken) != 0) return 0;
+  const unsigned starts = taken & ~continuation;
   const std::size_t cells = CountBits16(starts);
+
+  // The characters of all sixteen positions at once: the byte itself, or
+  // for a lead the bits of its pair (meaningless where a character does not
+  // start). Those of a pair that fall outside А..я are looked up one by one
+  // for a glyph the font lacks.
+  alignas(16) std::uint16_t characters[kBlock];
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i zero = _mm_setzero_si128();
+  const auto half = [&](__m128i first, __m128i second, __m128i& outside_letters) {
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(first, _mm_set1_epi16(0x1F)), 6),
+                                      _mm_and_si128(second, _mm_set1_epi16(0x3F)));
+    const __m128i two = _mm_cmpgt_epi16(first, _mm_set1_epi16(0x7F));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi16(pair, _mm_set1_epi16(kFirstCommonLetter - 1)),
+                                         _mm_cmplt_epi16(pair, _mm_set1_epi16(kLastCommonLetter + 1)));
+    outside_letters = _mm_andnot_si128(letter, two);
+    return _mm_or_si128(_mm_and_si128(two, pair), _mm_andnot_si128(two, first));
+  };
+  __m128i outside_low;
+  __m128i outside_high;
+  _mm_store_si128(reinterpret_cast<__m128i*>(characters),
+                  half(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(next, zero), outside_low));
+  _mm_store_si128(reinterpret_cast<__m128i*>(characters + 8),
+                  half(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(next, zero), outside_high));
+  const unsigned outside = mask(_mm_packs_epi16(outside_low, outside_high)) & starts;
+
+  // A character the font lacks, or a line cut off within the block: cell
+  // by cell, each counted, named or kept as it comes.
+  bool lacking = false;
+  for (unsigned rest = outside; rest != 0; rest &= rest - 1) {
+    lacking = lacking || lookup_[characters[std::countr_zero(rest)]] == kNoGlyph;
+  }
+  if (lacking || (length < keep && length + cells > keep)) {
+    for (unsigned rest = starts; rest != 0; rest &= rest - 1) PutCharacter(characters[std::countr_zero(rest)], keep, length);
+    return count;
+  }
   if (length >= keep) {
     length += cells;
     return count;
   }
-  if (length + cells > keep) {
-    // The line's end is cut off: one cell at a time, up to the kept ones.
-    for (; starts != 0; starts &= starts - 1) PutCharacter(ShortCharacter(p, std::countr_zero(starts)), keep, length);
-    return count;
-  }
-  GlyphNumber* out = kept_.data() + length;
-  bool missing = false;
-  for (; starts != 0; starts &= starts - 1) {
-    const GlyphNumber glyph = lookup_[ShortCharacter(p, std::countr_zero(starts))];
-    missing = missing || glyph == kNoGlyph;
-    *out++ = glyph;
-  }
-  if (missing) {
-    // Rare: a two-byte character the font lacks. Those cells again, named.
-    starts = taken & ~continuation;
-    for (; starts != 0; starts &= starts - 1) PutCharacter(ShortCharacter(p, std::countr_zero(starts)), keep, length);
-    return count;
+  // Every position of the block gives a glyph, but only the first byte of a
+  // character moves on: a continuation's glyph is overwritten by the next
+  // character's (the kept cells have a block's room behind them). A fixed
+  // number of steps without a branch, whatever the mix of letters.
+  GlyphNumber* const out = kept_.data() + length;
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < kBlock; ++at) {
+    out[k] = lookup_[characters[at]];
+    k += (starts >> at) & 1u;
   }
   length += cells;
   return count;
@@ -209,7 +234,7 @@ bool Utf8LineReader::ReadLine(std::string& cells, std::size_t keep, std::size_t&
   length = 0;
   if (Available(1) == 0) return false;
   ++line_number_;
-  if (kept_.size() < keep) kept_.resize(keep);
+  if (kept_.size() < keep + kShortBlock) kept_.resize(keep + kShortBlock);
 
   for (;;) {
     // Whole sequences lie within the bytes up to `safe`: either the file

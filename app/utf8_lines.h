@@ -53,13 +53,15 @@ class Utf8LineReader : public LineSource {
  private:
   // The longest UTF-8 sequence: the reader looks that far ahead.
   static constexpr std::size_t kLongestSequence = 4;
+  // The bytes taken together where the text is ASCII and two-byte letters.
+  static constexpr std::size_t kShortBlock = 16;
 
   // Makes `count` bytes from the position available unless the file ends
   // first; returns how many are.
   std::size_t Available(std::size_t count);
   void SkipByteOrderMark();
   // Takes a run of printable ASCII and whole two-byte sequences at `p`, up
-  // to 16 bytes, as cells; returns the bytes taken (0 where the run does
+  // to kShortBlock bytes, as cells; returns the bytes taken (0 where the run does
   // not start at once: a control code, a longer or invalid sequence).
   std::size_t TakeShortSequences(const unsigned char* p, const unsigned char* end, std::size_t keep,
                                  std::size_t& length);

@@ -283,6 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"CharactersTheFontLacksAreNamedOnce", "中文\nя 中 😀\n", {U"\uFFFD\uFFFD", U"я \uFFFD \uFFFD"},
                     "Note: 4 characters were drawn as a framed ? (not in the font, or not UTF-8): U+4E2D at line 1, "
                     "U+6587 at line 1, U+1F600 at line 2 and 1 more.\n"},
+        ReadingCase{"TwoByteCharacterTheFontLacksAmongLetters", "абвгдежзийклмнопѐрстуфхцчшщ\nабвгдежзийклмнопрстуфхцчшщĀ\n",
+                    {U"абвгдежзийклмнопѐрстуфхцчшщ", U"абвгдежзийклмнопрстуфхцчшщĀ"},
+                    "Note: 2 characters were drawn as a framed ? (not in the font, or not UTF-8): U+0450 at line 1, "
+                    "U+0100 at line 2.\n"},
+        ReadingCase{"LeadAfterLeadBeforeALongerSequence", "т\xD0\xD3€ abcdefghijklmnop\n", {U"т\uFFFD\uFFFD€ abcdefghijklmnop"},
+                    "Note: 2 characters were drawn as a framed ? (not in the font, or not UTF-8): invalid byte 0xD0 at "
+                    "line 1, invalid byte 0xD3 at line 1.\n"},
         ReadingCase{"ReplacementCharacterIsItsGlyph", "\xEF\xBF\xBD\n", {U"\uFFFD"}, ""}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
@@ -347,7 +354,8 @@ TEST_F(Utf8ModeTest, LetterInEitherCaseAndTheReportsOfTheOtherModes) {
 // The reader gives the same cells whatever the size of the pieces it reads
 // the file in, and keeps only the cells asked for.
 TEST(Utf8LineReader, SameLinesThroughAnyReadSize) {
-  const std::string text = "\xEF\xBB\xBFЁлка\t«ёж» — a\r\nb\xFF\xE2\x80\n\xF0\x9F\x98\x80中\rz\n\nend";
+  const std::string text =
+      "\xEF\xBB\xBFЁлка\t«ёж» — a\r\nb\xFF\xE2\x80\n\xF0\x9F\x98\x80中\rz\n\nend of a longer line: съешь же ещё ѐтих";
   const auto read_all = [&](std::size_t read_size, std::size_t keep) {
     testing::MemoryFiles files;
     files.Put("C:\\T.TXT", text);
@@ -368,7 +376,7 @@ TEST(Utf8LineReader, SameLinesThroughAnyReadSize) {
   const auto whole = read_all(Utf8LineReader::kDefaultReadSize, 4095);
   ASSERT_EQ(whole.size(), 6u);  // five lines and the count of replaced cells
   EXPECT_EQ(whole[0].second, 16u);  // four letters, a tab to 8, then eight cells
-  EXPECT_EQ(whole[5].first, "4");
+  EXPECT_EQ(whole[5].first, "5");
   for (const std::size_t read_size : {1u, 2u, 3u, 4u, 5u, 7u, 13u}) {
     EXPECT_EQ(read_all(read_size, 4095), whole) << read_size;
   }
