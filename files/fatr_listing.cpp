@@ -58,6 +58,9 @@ std::int16_t StatusOfDosError(DosError error) {
       return 6;
     case dos_error::kNoMoreFiles:
       return status::kNothingFound;
+    case dos_error::kInsufficientMemory:
+      // The host ran out of memory while it listed: memory was short.
+      return status::kMemoryShort;
     default:
       return 8;
   }

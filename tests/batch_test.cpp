@@ -459,5 +459,16 @@ TEST_F(BatchTest, MessagesSayWhatHappened) {
   EXPECT_NE(console.errors.find("unix2dos"), std::string::npos) << console.errors;
 }
 
+// Memory that runs out while the host lists a directory is out of memory,
+// not a file that cannot be found or reached.
+TEST_F(BatchTest, MemoryRunningOutWhileListingIsOutOfMemory) {
+  tree.MakeFile("work/a.txt", "a\r\n");
+  faults.Fail(FileOperation::kFindFirst, dos_error::kInsufficientMemory);
+  EXPECT_EQ(Run("/D *.txt"), kExitFatal);
+  EXPECT_EQ(console.Text(), "");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\n");
+  EXPECT_FALSE(tree.Exists("work/a.pcx"));
+}
+
 }  // namespace
 }  // namespace pagima
