@@ -110,7 +110,7 @@ int CommandTail(const std::uint8_t* data, std::size_t size) {
   const bool usage = line == "/?" || line == "?";
   if (!usage) ParseCommandLine(parsed);
   const bool batch = !usage && !parsed.CommandLine.empty();
-  if (batch) PAGIMA_FUZZ_CHECK(parsed.CodePage >= 1 && parsed.CodePage <= 3);
+  if (batch) PAGIMA_FUZZ_CHECK(parsed.CodePage >= 1 && parsed.CodePage <= kUtf8CodePage);
 
   VirtualDrive drive(tree.Root().string(), (tree.Root() / "work").string());
   FakeHost host(drive);
