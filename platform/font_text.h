@@ -63,6 +63,28 @@ constexpr bool IsRowLine(std::string_view line) {
   return line.size() == 8 || !IsPixel(line[8]);
 }
 
+// The line of `text` that begins at `start`, without its line end; `start`
+// moves on to the next line.
+constexpr std::string_view NextLine(std::string_view text, std::size_t& start) {
+  std::size_t end = start;
+  while (end < text.size() && text[end] != '\n') ++end;
+  std::string_view line = text.substr(start, end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  start = end + 1;
+  return line;
+}
+
+constexpr bool IsHeaderLine(std::string_view line) { return line.size() >= 2 && line[0] == '=' && line[1] == '='; }
+
+// The byte of a row line: bit 7 the leftmost pixel, set for ink.
+constexpr std::uint8_t RowBits(std::string_view line) {
+  std::uint8_t bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (line[i] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> i));
+  }
+  return bits;
+}
+
 }  // namespace font_text_detail
 
 template <int kGlyphs, int kRows>
@@ -72,13 +94,8 @@ constexpr ParsedFont<kGlyphs, kRows> ParseFontText(std::string_view text) {
   int code = -1;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\n') ++end;
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = end + 1;
-
-    if (line.size() >= 2 && line[0] == '=' && line[1] == '=') {
+    const std::string_view line = NextLine(text, start);
+    if (IsHeaderLine(line)) {
       code = HeaderCode(line);
       if (code < 0 || code >= kGlyphs || font.rows[static_cast<std::size_t>(code)] != 0) {
         font.error = true;
@@ -89,12 +106,8 @@ constexpr ParsedFont<kGlyphs, kRows> ParseFontText(std::string_view text) {
         font.error = true;
         continue;
       }
-      std::uint8_t bits = 0;
-      for (std::size_t i = 0; i < 8; ++i) {
-        if (line[i] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> i));
-      }
       auto& count = font.rows[static_cast<std::size_t>(code)];
-      font.bytes[static_cast<std::size_t>(code * kRows + count)] = bits;
+      font.bytes[static_cast<std::size_t>(code * kRows + count)] = RowBits(line);
       ++count;
     }
   }
@@ -139,13 +152,8 @@ constexpr ParsedCharacterFont<kMaxGlyphs, kRows> ParseCharacterFontText(std::str
   int rows = kRows;  // of the glyph being read
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\n') ++end;
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = end + 1;
-
-    if (line.size() >= 2 && line[0] == '=' && line[1] == '=') {
+    const std::string_view line = NextLine(text, start);
+    if (IsHeaderLine(line)) {
       const long code = HeaderCharacter(line);
       if (rows != kRows || code < 0 || font.count == kMaxGlyphs) {
         font.error = true;
@@ -162,11 +170,7 @@ constexpr ParsedCharacterFont<kMaxGlyphs, kRows> ParseCharacterFontText(std::str
         font.error = true;
         return font;
       }
-      std::uint8_t bits = 0;
-      for (std::size_t i = 0; i < 8; ++i) {
-        if (line[i] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> i));
-      }
-      font.bytes[static_cast<std::size_t>((font.count - 1) * kRows + rows)] = bits;
+      font.bytes[static_cast<std::size_t>((font.count - 1) * kRows + rows)] = RowBits(line);
       ++rows;
     }
   }

@@ -66,9 +66,11 @@ inline Picture DecodePcx(const std::vector<unsigned char>& file) {
   return p;
 }
 
-// What the lines should look like: every character a cell of its glyph,
-// ink black, lines padded with blanks to the widest.
-inline std::vector<std::vector<bool>> ExpectedPixels(const GlyphTable& table, const std::vector<std::string>& lines) {
+// What lines of cells should look like, ink black, each line padded with
+// blanks to the widest: `glyph_row(c, r)` is row r of the glyph of cell c.
+template <typename Line, typename GlyphRow>
+std::vector<std::vector<bool>> PixelsOfLines(const std::vector<Line>& lines, typename Line::value_type blank,
+                                             GlyphRow glyph_row) {
   std::size_t width = 0;
   for (const auto& l : lines) width = std::max(width, l.size());
   std::vector<std::vector<bool>> white;
@@ -76,14 +78,20 @@ inline std::vector<std::vector<bool>> ExpectedPixels(const GlyphTable& table, co
     for (int r = 0; r < kGlyphRows; ++r) {
       std::vector<bool> row;
       for (std::size_t k = 0; k < width; ++k) {
-        const int c = k < text.size() ? static_cast<unsigned char>(text[k]) : ' ';
-        const int glyph = GlyphByte(table, c * kGlyphRows + r);
+        const int glyph = glyph_row(k < text.size() ? text[k] : blank, r);
         for (int bit = 7; bit >= 0; --bit) row.push_back(((glyph >> bit) & 1) == 0);
       }
       white.push_back(std::move(row));
     }
   }
   return white;
+}
+
+// What the lines should look like: every character a cell of its glyph.
+inline std::vector<std::vector<bool>> ExpectedPixels(const GlyphTable& table, const std::vector<std::string>& lines) {
+  return PixelsOfLines(lines, ' ', [&table](char c, int r) {
+    return static_cast<int>(GlyphByte(table, static_cast<unsigned char>(c) * kGlyphRows + r));
+  });
 }
 
 // The glyph table as the converter fills it for one code page.

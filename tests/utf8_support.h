@@ -127,24 +127,12 @@ inline CellGlyph ExpectedGlyph(const std::vector<std::uint8_t>& bytes, char32_t 
   return FontGlyph(bytes, glyph == kNoGlyph ? UnicodeReplacementGlyph() : glyph);
 }
 
-// What the lines of characters should look like, padded with blanks to the
-// widest line.
+// What the lines of characters should look like.
 inline std::vector<std::vector<bool>> ExpectedUnicodePixels(const std::vector<std::u32string>& lines) {
   const std::vector<std::uint8_t> bytes = UnicodeGlyphBytes();
-  std::size_t width = 0;
-  for (const auto& l : lines) width = std::max(width, l.size());
-  std::vector<std::vector<bool>> white;
-  for (const auto& text : lines) {
-    for (int r = 0; r < kGlyphRows; ++r) {
-      std::vector<bool> row;
-      for (std::size_t k = 0; k < width; ++k) {
-        const CellGlyph glyph = ExpectedGlyph(bytes, k < text.size() ? text[k] : U' ');
-        for (int bit = 7; bit >= 0; --bit) row.push_back(((glyph[static_cast<std::size_t>(r)] >> bit) & 1) == 0);
-      }
-      white.push_back(std::move(row));
-    }
-  }
-  return white;
+  return PixelsOfLines(lines, U' ', [&bytes](char32_t c, int r) {
+    return static_cast<int>(ExpectedGlyph(bytes, c)[static_cast<std::size_t>(r)]);
+  });
 }
 
 }  // namespace pagima::testing
