@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class Utf8ModeTest : public BatchTest {
 struct CodePageCase {
   const char* name;
   const char* charset;  // iconv's name
+  friend void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.charset; }
 };
 
 // Every character of a code page's upper half gets its own glyph: none is
@@ -180,6 +182,7 @@ struct SamePictureCase {
   const char* charset;
   const char* dos_letter;
   std::u32string text;
+  friend void PrintTo(const SamePictureCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class SamePicture : public Utf8ModeTest, public ::testing::WithParamInterface<SamePictureCase> {};
@@ -229,6 +232,7 @@ struct ReadingCase {
   std::string text;
   std::vector<std::u32string> lines;
   std::string note;  // the note on the error stream, empty for none
+  friend void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class Reading : public Utf8ModeTest, public ::testing::WithParamInterface<ReadingCase> {};
@@ -298,6 +302,7 @@ struct LimitCase {
   const char* what;
   std::string text;
   const char* refusal;  // the message, empty when the text is converted
+  friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class Limits : public Utf8ModeTest, public ::testing::WithParamInterface<LimitCase> {};
