@@ -77,10 +77,13 @@ int CountTextMatches(Platform& platform, const std::string& mask) {
   return count;
 }
 
-// The source as the report names it: in batch mode by the names the user
-// knows (the long form), in the dialogue as the chooser gave it.
+// The source as the reports name it: by the names the user knows (the
+// long form), in batch mode and on row 4 of the dialogue alike.
 std::string ShownSourceName(Platform& platform, const ProgramState& state) {
-  return state.CommandLine.empty() ? state.SourceName : VisibleText(platform.files->LongPathName(state.SourceName));
+  const std::string long_form = platform.files->LongPathName(state.SourceName);
+  // The console shows control characters in caret form; the screen font
+  // has a glyph for each.
+  return state.CommandLine.empty() ? long_form : VisibleText(long_form);
 }
 
 // "Файл `name` ..." with the given ending, for the current source.
@@ -188,7 +191,7 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   DrawPromptScreen(platform, state);
 
   state.SourceName = kInitialMask;
-  ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse};
+  ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
   std::int16_t backup = 0;
   std::int16_t not_found = 0;
   ChooseFile(platform, screen, 1, state.SourceName, state.ChooserOptions, backup, not_found, state.ChooserStatus);

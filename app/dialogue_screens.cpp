@@ -1,5 +1,7 @@
 #include "app/dialogue_screens.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -118,7 +120,7 @@ constexpr std::int16_t kMessageBackground = 4;   // red
 constexpr std::size_t kMessageWipeWidth = 70;
 // From column 2 to the end of the 80-column row.
 constexpr std::size_t kMessageWidth = 79;
-constexpr std::string_view kElision = "...";
+constexpr std::int16_t kLongNameForeground = 11;  // light cyan, as the query line's own background
 
 struct ChooserMessage {
   std::int16_t status;
@@ -188,12 +190,9 @@ void ShowHelpPanel(Platform& platform, ProgramState& state) {
 }
 
 std::string FitMessage(const std::string& message) {
-  if (message.size() <= kMessageWidth) return message;
   // Both ends say the most (a file message starts with what it is about and
   // ends with what is wrong); the middle of a long name gives way.
-  const std::size_t head = (kMessageWidth - kElision.size()) / 2;
-  const std::size_t tail = kMessageWidth - kElision.size() - head;
-  return message.substr(0, head) + std::string(kElision) + message.substr(message.size() - tail);
+  return ElideMiddle(message, kMessageWidth);
 }
 
 void ShowDialogueMessage(Platform& platform, ProgramState& state) {
@@ -213,6 +212,18 @@ void ShowChooserError(Platform& platform, ProgramState& state) {
   }
   if (state.MessageText.empty()) return;
   ShowDialogueMessage(platform, state);
+}
+
+LongNameRow DialogueLongNameRow(const ProgramState& state) {
+  constexpr std::int16_t kRowsBelowQuery = 2;
+  constexpr std::size_t kQueryLengthOption = 5;  // the chooser's character 6
+  LongNameRow place;
+  place.row = static_cast<std::int16_t>(state.QueryRow + kRowsBelowQuery);
+  place.column = state.QueryColumn;
+  place.width = static_cast<std::size_t>(std::abs(static_cast<signed char>(state.ChooserOptions.at(kQueryLengthOption))));
+  place.foreground = kLongNameForeground;
+  place.background = state.BackgroundColour;
+  return place;
 }
 
 }  // namespace pagima

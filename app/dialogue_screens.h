@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/program_state.h"
+#include "files/losa_chooser.h"
 #include "platform/context.h"
 
 namespace pagima {
@@ -50,5 +51,10 @@ void WriteCells(Platform& platform, ProgramState& state, std::string_view text, 
 // The column of a title line: centred on the 40 columns of the title screen,
 // the half length truncated.
 std::int16_t TitleColumn(std::string_view line);
+
+// Where the dialogue's chooser writes the host name of the highlighted
+// menu entry: two rows below the query line, as wide as it, a row that the
+// prompt screens leave free while a menu of files is shown.
+LongNameRow DialogueLongNameRow(const ProgramState& state);
 
 }  // namespace pagima

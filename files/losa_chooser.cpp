@@ -7,6 +7,7 @@
 #include "files/fatr_listing.h"
 #include "input/poin_editor.h"
 #include "platform/bounded_array.h"
+#include "platform/cp866.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/memory.h"
@@ -46,6 +47,10 @@ constexpr std::size_t kLabelLetter = 3;
 constexpr std::size_t kReadOnlyLetter = 6;
 
 constexpr const char* kBackupExtension = ".bak";
+// On the long-name row: after a directory's name, and for a character that
+// the screen font cannot draw.
+constexpr const char* kDirectoryMark = "/";
+constexpr char kUnwritableMark = '?';
 
 // Indices of the settings (the option string's characters, from 1).
 namespace setting {
@@ -134,6 +139,10 @@ class Chooser {
   Next Return();
   void Redraw();
   void Move();
+  // The host name of menu entry `index` on the long-name row; the counts
+  // of files and directories in the menu tell a directory from a file.
+  void ShowLongName(std::int16_t index, std::int16_t files, std::int16_t dirs);
+  void WriteLongName(const std::string& text);
   std::string NameField(const std::string& entry);
   std::string PreselectField(const std::string& entry);
   bool Split(const std::string& path, std::string& dir, std::string& name, std::string& ext,
@@ -339,10 +348,15 @@ Chooser::Next Chooser::Listing() {
   }
 
   std::int16_t result = 0;
+  MenuHighlight show_long_name;
+  if (screen_.long_names.row > 0) {
+    show_long_name = [this, files, dirs](std::int16_t index) { ShowLongName(index, files, dirs); };
+  }
   ShowMenu(platform_, screen_.font, screen_.mouse_present, screen_.saves, screen_.mouse, combined_, total,
            S(setting::kMenuRows), S(setting::kMenuTop), S(setting::kMenuLeft), S(setting::kMenuSelectAction),
            S(setting::kMenuCancelAction), S(setting::kMenuSaveFlag), S(setting::kMenuLevel), selected,
-           S(setting::kScreenMode), colours_, result);
+           S(setting::kScreenMode), colours_, result, show_long_name);
+  if (screen_.long_names.row > 0) WriteLongName("");
   if (result == 0) return Next::kQueryLine;
   if (result < 0) {
     End(chooser_status::kMemoryShort);
@@ -350,6 +364,26 @@ Chooser::Next Chooser::Listing() {
   }
   index_ = result;
   return Next::kChosen;
+}
+
+void Chooser::WriteLongName(const std::string& text) {
+  const LongNameRow& place = screen_.long_names;
+  std::int16_t status = 0;
+  for (const std::string& shown : {std::string(place.width, ' '), ElideMiddle(text, place.width)}) {
+    WriteText(platform_, screen_.font, shown, place.row, place.column, place.foreground, place.background,
+              S(setting::kScreenMode), status);
+  }
+}
+
+void Chooser::ShowLongName(std::int16_t index, std::int16_t files, std::int16_t dirs) {
+  std::string field = NameField(combined_[index]);
+  field = field.substr(0, field.find(' '));
+  const bool directory = S(setting::kDirectories) < 0 ? index <= dirs : index > files;
+  if (field == "." || field == "..") return WriteLongName(field + kDirectoryMark);
+  const std::string host = platform_.files->HostNameOf(dir_ + field);
+  std::string shown = host.empty() ? field : Utf8ToCp866Substituting(host, kUnwritableMark);
+  if (directory) shown += kDirectoryMark;
+  WriteLongName(shown);
 }
 
 void Chooser::Move() {

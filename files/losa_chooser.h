@@ -28,12 +28,25 @@ inline constexpr std::int16_t kBadArguments = 4;   // mode 0, or fewer than 23 o
 inline constexpr std::int16_t kMemoryShort = 5;    // memory short, or the menu failed
 }  // namespace chooser_status
 
+// A row on which the chooser writes the host name of the highlighted menu
+// entry while its menu is shown, and blanks again when the menu closes (a
+// directory's name ends in "/", a name wider than the row loses its
+// middle). Row 0: no such row.
+struct LongNameRow {
+  std::int16_t row = 0;
+  std::int16_t column = 1;
+  std::size_t width = 0;
+  std::int16_t foreground = 0;
+  std::int16_t background = 0;
+};
+
 // The screen services the chooser's editor and menu draw with.
 struct ChooserScreen {
   const ScreenFontState& font;
   std::int16_t mouse_present;
   MenuSaveTables& saves;
   MenuMouseState& mouse;
+  LongNameRow long_names{};
 };
 
 // mode: positive, a file to read; negative, a name to write (0 refused).

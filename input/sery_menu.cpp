@@ -61,7 +61,7 @@ class Menu {
   Menu(Platform& platform, const ScreenFontState& font, std::int16_t mouse_present, MenuSaveTables& saves,
        MenuMouseState& mouse_state, const BoundedArray<std::string>& items, int count, int rows, int top, int left,
        int select_action, int cancel_action, int save_flag, int level, int initial, std::int16_t screen_mode,
-       const std::string& colours)
+       const std::string& colours, const MenuHighlight& highlighted)
       : platform_(platform),
         font_(font),
         mouse_present_(mouse_present),
@@ -78,7 +78,8 @@ class Menu {
         level_(level),
         initial_(initial),
         screen_mode_(screen_mode),
-        colours_(colours) {}
+        colours_(colours),
+        highlighted_(highlighted) {}
 
   std::int16_t Run() {
     if (!HasFreeMemory(platform_.memory, kMenuGeneralMemory, kMenuStringMemory)) {
@@ -301,6 +302,10 @@ class Menu {
       int style = kBlockStyle;
       if (row_ < 1) row_ = items_on_page_;
       if (row_ > items_on_page_) row_ = 1;
+      if (highlighted_ && first_index_ + row_ != reported_) {
+        reported_ = first_index_ + row_;
+        highlighted_(static_cast<std::int16_t>(reported_));
+      }
 
       std::string key;
       std::int16_t cursor_row = static_cast<std::int16_t>(top_ + row_);
@@ -423,6 +428,8 @@ class Menu {
   int select_action_, cancel_action_, save_flag_, level_, initial_;
   std::int16_t screen_mode_;
   const std::string& colours_;
+  const MenuHighlight& highlighted_;
+  int reported_ = 0;  // the highlighted index last told
 
   std::array<std::uint8_t, kColourCount> colour_ = kDefaultColours;
   int longest_ = 0;
@@ -441,9 +448,10 @@ void ShowMenu(Platform& platform, const ScreenFontState& font, std::int16_t mous
               MenuMouseState& mouseState, const BoundedArray<std::string>& items, std::int16_t count,
               std::int16_t rows, std::int16_t top, std::int16_t left, std::int16_t selectAction,
               std::int16_t cancelAction, std::int16_t saveFlag, std::int16_t level, std::int16_t initial,
-              std::int16_t screenMode, const std::string& colours, std::int16_t& result) {
+              std::int16_t screenMode, const std::string& colours, std::int16_t& result,
+              const MenuHighlight& highlighted) {
   Menu menu(platform, font, mousePresent, saves, mouseState, items, count, rows, top, left, selectAction, cancelAction,
-            saveFlag, level, initial, screenMode, colours);
+            saveFlag, level, initial, screenMode, colours, highlighted);
   result = menu.Run();
 }
 

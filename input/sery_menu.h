@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/bounded_array.h"
@@ -67,10 +68,15 @@ inline constexpr int kMenuFailedReadLimit = 100;
 //   -6 screenMode; -7 colours; -8 level; -9 nothing saved to restore;
 //   -10 no room in the save table; -11 level already saved; -12 the save
 //   tables do not have their bounds.
+//
+// highlighted, when given, is told the index of the highlighted item each
+// time the highlight moves to another item (and once when the menu opens).
+using MenuHighlight = std::function<void(std::int16_t index)>;
 void ShowMenu(Platform& platform, const ScreenFontState& font, std::int16_t mousePresent, MenuSaveTables& saves,
               MenuMouseState& mouseState, const BoundedArray<std::string>& items, std::int16_t count,
               std::int16_t rows, std::int16_t top, std::int16_t left, std::int16_t selectAction,
               std::int16_t cancelAction, std::int16_t saveFlag, std::int16_t level, std::int16_t initial,
-              std::int16_t screenMode, const std::string& colours, std::int16_t& result);
+              std::int16_t screenMode, const std::string& colours, std::int16_t& result,
+              const MenuHighlight& highlighted = {});
 
 }  // namespace pagima

@@ -1,5 +1,7 @@
 #include "screen/anvo_text.h"
 
+#include <string_view>
+
 #include "platform/dos/memory.h"
 #include "platform/devices/video.h"
 
@@ -135,6 +137,15 @@ void WriteText(Platform& platform, const ScreenFontState& font, const std::strin
     x0 += kCellWidth;
   }
   status = -1;
+}
+
+std::string ElideMiddle(const std::string& text, std::size_t width) {
+  constexpr std::string_view kElision = "...";
+  if (text.size() <= width) return text;
+  if (width <= kElision.size()) return text.substr(0, width);
+  const std::size_t head = (width - kElision.size()) / 2;
+  const std::size_t tail = width - kElision.size() - head;
+  return text.substr(0, head) + std::string(kElision) + text.substr(text.size() - tail);
 }
 
 }  // namespace pagima

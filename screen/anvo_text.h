@@ -4,6 +4,7 @@
 // wraps or moves to a new line: a text that does not fit is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -43,5 +44,9 @@ inline constexpr int kPixelCentreY = 7;
 void WriteText(Platform& platform, const ScreenFontState& font, const std::string& text, std::int16_t row,
                std::int16_t column, std::int16_t foreground, std::int16_t background, std::int16_t mode,
                std::int16_t& status);
+
+// `text` cut to `width` characters by leaving out its middle: its head and
+// its tail around "...". Text that fits stays as it is.
+std::string ElideMiddle(const std::string& text, std::size_t width);
 
 }  // namespace pagima

@@ -79,6 +79,11 @@ class WatchedFiles final : public DosFiles {
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override {
     return inner_.CreateReplacement(name, handle);
   }
+  DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override {
+    return inner_.DosPathOfHostPath(host_path, dos_path);
+  }
+  std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
+  std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
   DosError CommitReplacement(FileHandle handle) override {
     if (on_commit) on_commit();
     return inner_.CommitReplacement(handle);

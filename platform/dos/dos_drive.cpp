@@ -1276,6 +1276,13 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
   return dos_error::kNone;
 }
 
+std::string VirtualDrive::HostNameOf(const std::string& dos_path) {
+  Entry entry;
+  std::vector<std::string> components;
+  if (Locate(dos_path, entry, components) != dos_error::kNone || components.empty()) return {};
+  return components.back();
+}
+
 // The components are walked as Parse walks them; from the first that
 // reaches nothing on, they stay as given.
 std::string VirtualDrive::LongPathName(const std::string& dos_path) {

@@ -88,6 +88,7 @@ class VirtualDrive final : public DosFiles {
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
   DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
   std::string LongPathName(const std::string& dos_path) override;
+  std::string HostNameOf(const std::string& dos_path) override;
   DosError CommitReplacement(FileHandle handle) override;
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override;
 

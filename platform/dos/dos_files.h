@@ -179,6 +179,13 @@ class DosFiles {
   // the host name (in CP866; a host name CP866 cannot write keeps its DOS
   // name). Components that reach nothing stay as given.
   virtual std::string LongPathName(const std::string& dos_path) { return dos_path; }
+  // The host name (UTF-8, as the host writes it) of the file or directory
+  // a DOS path reaches; empty when it reaches none, or the service has no
+  // host names.
+  virtual std::string HostNameOf(const std::string& dos_path) {
+    (void)dos_path;
+    return {};
+  }
 };
 
 }  // namespace pagima

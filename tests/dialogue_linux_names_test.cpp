@@ -1,20 +1,101 @@
-// The dialogue over a deep tree of Cyrillic directories: from every screen
-// Esc and Return lead out, and the viewer offers the picture in a form its
-// query line can hold.
+// The dialogue over a Linux user's own files: the long name of the
+// highlighted menu entry beside the menu, and a deep tree of Cyrillic
+// directories from every screen of which Esc and Return lead out, with the
+// viewer offering the picture in a form its query line can hold.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue_rig.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/mouse_driver.h"
 #include "platform/devices/video.h"
 
 namespace pagima::testing {
 namespace {
 
 constexpr int kWhite = 15, kBlack = 0, kDarkGrey = 8, kLightCyan = 11, kYellow = 14, kRed = 4;
+
+constexpr int kLightCyanOnBlack[] = {kLightCyan, kBlack};
+constexpr int kLongNameRow = 5;
+constexpr int kLongNameWidth = 63;
+constexpr int kPagingColumn = 80;  // the menu's right-most column
+
+class LongNameRowTest : public DialogueTest {
+ protected:
+  // The long-name row shows `name` (UTF-8) in its colours, and nothing
+  // after it.
+  bool Shows(const std::string& name) {
+    const std::string cp866 = Cp866(name.c_str());
+    return TextShows(kLongNameRow, 1, cp866, kLightCyanOnBlack[0], kLightCyanOnBlack[1]) &&
+           RowText(display.vga(), kLongNameRow, static_cast<int>(cp866.size()) + 1,
+                   kLongNameWidth - static_cast<int>(cp866.size())).empty();
+  }
+  // The script waits on the menu until a click has been taken: a press
+  // and its release each take a few looks, and a click in the paging
+  // column moves the pointer and changes its shape first.
+  void ClickAt(int row, int column, std::uint16_t button = mouse_button::kLeft) {
+    keyboard.Do([this, row, column, button] { mouse.Click(row, column, button); }).Quiet(kLooksForAClick);
+  }
+  static constexpr int kLooksForAClick = 40;
+};
+
+// Two pages of entries in C:\WORK: ".", "..", a directory, and ten texts
+// whose aliases alone do not tell them apart. The row follows the highlight
+// through keys, paging keys and paging clicks, and is blank once the menu
+// has closed.
+TEST_F(LongNameRowTest, FollowsTheHighlightThroughThePages) {
+  const std::string wide = "Глава 10, в которой название длиннее строки запроса и не помещается в ней.txt";
+  tree.MakeDir("work/Документы");
+  tree.MakeFile("work/Документы/Письмо маме.txt", "x\r\n");
+  tree.MakeFile("work/Документы/Письмо папе.txt", "x\r\n");
+  for (int i = 1; i <= 9; ++i) tree.MakeFile("work/Глава 0" + std::to_string(i) + ".txt", "x\r\n");
+  tree.MakeFile("work/" + wide, "x\r\n");
+  // Directories first, then the files rotated: page 2 holds the tenth
+  // file, then the first three.
+  const std::string wide_cp866 = Cp866(wide.c_str());
+  const std::string wide_shown =
+      Cp866ToUtf8(wide_cp866.substr(0, 30) + "..." + wide_cp866.substr(wide_cp866.size() - 30));
+  std::vector<std::pair<std::string, bool>> seen;  // step, shown
+  const auto expect = [&](const std::string& step, const std::string& name) {
+    keyboard.Do([&, step, name] { seen.emplace_back(step, Shows(name)); });
+  };
+  keyboard.Type("\r");
+  expect("menu opened on \".\"", "./");
+  keyboard.TypeExtended(key_code::kDown).TypeExtended(key_code::kDown);
+  expect("down twice to the directory", "Документы/");
+  keyboard.TypeExtended(key_code::kDown);
+  expect("down to the fourth file", "Глава 04.txt");
+  keyboard.Do([&] { Screenshot("long-name-row"); });
+  keyboard.TypeExtended(key_code::kPgDn);
+  expect("PgDn to the wide tenth file", wide_shown);
+  keyboard.TypeExtended(key_code::kDown);
+  expect("down to the first file", "Глава 01.txt");
+  ClickAt(1, kPagingColumn);
+  expect("left click in the paging column: page 1", "./");
+  ClickAt(1, kPagingColumn, mouse_button::kRight);
+  expect("right click in the paging column: page 2", wide_shown);
+  keyboard.TypeExtended(key_code::kUp);
+  expect("up from the first row wraps to the last", "Глава 03.txt");
+  keyboard.Type("\x1b");
+  keyboard.Do([&] { seen.emplace_back("menu closed", RowText(display.vga(), kLongNameRow, 1, 80).empty()); });
+  // Into the Cyrillic directory: its listing, then back out.
+  keyboard.Type("\r").Type("C");
+  expect("in the directory", "./");
+  keyboard.TypeExtended(key_code::kDown).TypeExtended(key_code::kDown);
+  expect("a Cyrillic file", "Письмо маме.txt");
+  keyboard.Do([&] { Screenshot("cyrillic-listing"); });
+  keyboard.Type("\x1b");
+  keyboard.Type("\x1b\r");
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_TRUE(keyboard.ScriptDone());
+  ASSERT_EQ(seen.size(), 11u);
+  for (const auto& [step, shown] : seen) EXPECT_TRUE(shown) << step;
+}
 
 // Directories below C:\WORK, one inside the other; each holds only the
 // next, the last the text.
