@@ -43,6 +43,10 @@ void DosFile::Write(const void* buffer, std::size_t count) {
   if (done != count) throw FatalError(failure::kDiskFull, name_);
 }
 
+bool DosFile::Reserve(std::uint64_t length) { return files_->Reserve(handle_, length) == dos_error::kNone; }
+
+void DosFile::CutHere() { Write(nullptr, 0); }
+
 std::uint32_t DosFile::Length() {
   std::uint32_t length = 0;
   CheckDos(files_->Length(handle_, length), name_);

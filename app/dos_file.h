@@ -32,6 +32,13 @@ class DosFile {
   // Writes all `count` bytes; a short write is a full disk.
   void Write(const void* buffer, std::size_t count);
 
+  // Sets aside room for the file to reach `length` bytes; true when it did,
+  // and the file then reads as that long until CutHere. Any failure leaves
+  // the file as it was and only says false: the writes find their room.
+  bool Reserve(std::uint64_t length);
+  // Cuts the file at its position.
+  void CutHere();
+
   // The length and the DOS date and time words of the open file.
   std::uint32_t Length();
   void Stamp(std::uint16_t& date, std::uint16_t& time);

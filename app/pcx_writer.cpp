@@ -13,6 +13,7 @@
 #include "app/pcx_encode.h"
 #include "app/text_band.h"
 #include "platform/hosts/console.h"
+#include "platform/processors.h"
 #include "platform/signals.h"
 #include "screen/anvo_text.h"
 
@@ -23,12 +24,15 @@ namespace {
 // The bands of a picture are drawn and encoded on helper threads, a few
 // text lines to a piece, while this thread reads the text ahead and writes
 // the pieces already done, in order. Only this thread asks the file
-// service anything. A piece holds about this many bytes of scan lines.
-constexpr std::size_t kPieceScanBytes = 128 * 1024;
+// service anything. A piece holds about this many bytes of scan lines and
+// goes out in one write: the file system's cost per byte falls with the
+// size of a write, and the wake-ups between threads with the pieces.
+constexpr std::size_t kPieceScanBytes = 512 * 1024;
 // Threads beside the caller's: the writing thread keeps up with that many.
 constexpr unsigned kMostHelpers = 3;
-// Pieces in the ring for each thread that encodes.
-constexpr std::size_t kPlacesPerThread = 4;
+// Pieces in the ring for each thread that encodes: each place keeps its
+// piece's text and encoding, so the places bound the memory.
+constexpr std::size_t kPlacesPerThread = 2;
 
 // Where the dialogue shows the percentage: white on black on row 9.
 constexpr std::int16_t kProgressRow = 9;
@@ -189,6 +193,12 @@ class PieceRing {
   std::vector<std::thread> threads_;
 };
 
+// The most bytes a picture of `lines` text lines of `rows` scan lines and
+// `width` bytes can take: the header, and every scan line at its longest.
+std::uint64_t MostPictureBytes(std::size_t lines, int rows, std::size_t width) {
+  return kPcxHeaderBytes + static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(rows) * MostEncodedBytes(width);
+}
+
 // Draws the picture into a replacement of `OutputName` and puts it in place
 // when it is complete. False, with nothing put in place, when the text no
 // longer agrees with its measurement: fewer or more lines, a longer one,
@@ -198,9 +208,13 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const int rows = state.GlyphHeight;
   const auto line_count = static_cast<std::size_t>(state.LineCount);
 
-  std::uint8_t header[128];
+  std::uint8_t header[kPcxHeaderBytes];
   SerialisePcxHeader(state.PcxHeader, header);
   output.Write(header, sizeof header);
+  // The room for the largest picture these lines can give is taken at
+  // once, so the file system need not find it write by write; what the
+  // picture does not use is cut off at its end.
+  const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
 
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   const std::unique_ptr<LineSource> reader = OpenLineSource(state.CodePage, source);
@@ -210,7 +224,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {std::max(std::thread::hardware_concurrency(), 1u) - 1, kMostHelpers, piece_count - 1}));
+      {UsableProcessors() - 1, kMostHelpers, piece_count - 1}));
   PieceRing ring(glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
 
@@ -236,6 +250,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
       ShowProgress(platform, state, progress_column, static_cast<int>(e));
     }
   }
+  if (reserved) output.CutHere();
   std::string line;
   std::uint16_t date = 0;
   std::uint16_t time = 0;

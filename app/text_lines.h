@@ -35,7 +35,8 @@ class TextLineReader : public LineSource {
   bool LineFeedsOnly() const { return saw_line_feed_ && !saw_carriage_return_; }
 
  private:
-  static constexpr std::size_t kBufferSize = 16384;
+  // Large reads: each costs a call of the file service.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
   static constexpr int kEnd = -1;
 
   // Next byte other than NUL, or kEnd at Ctrl-Z or the physical end.

@@ -600,6 +600,44 @@ TEST_F(VirtualDriveTest, AWriteThatDoesNotFitReportsDiskFullWithWhatWasWritten) 
   EXPECT_EQ(tree.Content("work/full.bin"), data.substr(0, 1000));
 }
 
+// Room reserved ahead reads as zeros until the write of 0 bytes cuts the
+// file behind what was written; a reservation the host refuses leaves the
+// file as it was, and a handle for reading reserves nothing.
+TEST_F(VirtualDriveTest, ReservedRoomIsCutBackAndARefusedReservationChangesNothing) {
+  FileHandle handle = 0;
+  ASSERT_EQ(drive.Create("room.bin", handle), dos_error::kNone);
+  std::size_t done = 0;
+  ASSERT_EQ(drive.Write(handle, "abc", 3, done), dos_error::kNone);
+  ASSERT_EQ(drive.Reserve(handle, 4096), dos_error::kNone);
+  std::uint32_t length = 0;
+  ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
+  EXPECT_EQ(length, 4096u);
+  ASSERT_EQ(drive.Write(handle, "de", 2, done), dos_error::kNone);
+  ASSERT_EQ(drive.Write(handle, "", 0, done), dos_error::kNone);
+  ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
+  EXPECT_EQ(length, 5u);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const DosError refused = drive.Reserve(handle, 1 << 20);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+  EXPECT_EQ(refused, dos_error::kDiskFull);
+  ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
+  EXPECT_EQ(length, 5u);
+  ASSERT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/room.bin"), "abcde");
+
+  ASSERT_EQ(drive.OpenForReading("room.bin", handle), dos_error::kNone);
+  EXPECT_EQ(drive.Reserve(handle, 4096), dos_error::kAccessDenied);
+  EXPECT_EQ(drive.Close(handle), dos_error::kNone);
+  EXPECT_EQ(tree.Content("work/room.bin"), "abcde");
+}
+
 TEST_F(VirtualDriveTest, LargeFilesReportTheirSize) {
   tree.MakeFile("work/big.dat");
   ASSERT_EQ(::truncate(tree.Path("work/big.dat").c_str(), 1234567890), 0);

@@ -127,7 +127,7 @@ TEST_F(ConvertToPcxTest, WideLinesDrawEveryCodeInEveryColumn) {
 std::vector<std::string> ManyWideLines() {
   std::vector<std::string> lines;
   for (int i = 0; i < 63; ++i) {
-    std::string line(700 + 5 * i, ' ');
+    std::string line(2800 + 5 * i, ' ');
     for (std::size_t k = 0; k < line.size(); ++k) line[k] = static_cast<char>(32 + (i * 7 + k * 3) % 220);
     lines.push_back(line);
   }

@@ -914,6 +914,28 @@ DosError VirtualDrive::Write(FileHandle handle, const void* buffer, std::size_t 
   return done < count ? dos_error::kDiskFull : dos_error::kNone;
 }
 
+// Room for the file to grow into, allocated at once. Where the file system
+// cannot, or the disk has not the room, the file keeps its old length and
+// nothing is reserved.
+DosError VirtualDrive::Reserve(FileHandle handle, std::uint64_t length) {
+  OpenFile* file = Find(handle);
+  if (!file) return dos_error::kInvalidHandle;
+  if (!file->writable) return dos_error::kAccessDenied;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
+  if (length <= static_cast<std::uint64_t>(info.st_size)) return dos_error::kNone;
+  int result = 0;
+  do {
+    result = ::fallocate(file->fd, 0, 0, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return dos_error::kNone;
+  const int failure = errno;
+  // A failed allocation may have grown the file part of the way.
+  if (::ftruncate(file->fd, info.st_size) != 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
+  if (failure == EOPNOTSUPP || failure == ENOSYS) return dos_error::kInvalidFunction;
+  return DosErrorOfErrno(failure, dos_error::kWriteFault);
+}
+
 // Function 42h: a position before the start or past 4 GiB - 1 is refused.
 DosError VirtualDrive::Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) {
   OpenFile* file = Find(handle);

@@ -77,6 +77,7 @@ class VirtualDrive final : public DosFiles {
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override;
   DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& done) override;
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override;
+  DosError Reserve(FileHandle handle, std::uint64_t length) override;
   DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override;
   DosError Length(FileHandle handle, std::uint32_t& length) override;
   DosError Close(FileHandle handle) override;

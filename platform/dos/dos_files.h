@@ -123,6 +123,18 @@ class DosFiles {
     return dos_error::kInvalidFunction;
   }
 
+  // Sets aside room on the disk for the file of a writable handle to reach
+  // `length` bytes from its start, so that the writes up to there need not
+  // find it piece by piece. The file then reads as that long, zeros past
+  // what was written, until a write of 0 bytes cuts it at its position. A
+  // hint only: on any error the file is as it was, and a service or file
+  // system without it answers kInvalidFunction.
+  virtual DosError Reserve(FileHandle handle, std::uint64_t length) {
+    (void)handle;
+    (void)length;
+    return dos_error::kInvalidFunction;
+  }
+
   // Date and time stamp through a handle (function 57h).
   virtual DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) = 0;
   virtual DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) = 0;

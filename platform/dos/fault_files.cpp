@@ -194,6 +194,12 @@ DosError FaultyFiles::GetHostStamp(FileHandle handle, HostFileStamp& stamp) {
   return inner_.GetHostStamp(handle, stamp);
 }
 
+DosError FaultyFiles::Reserve(FileHandle handle, std::uint64_t length) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kReserve, error)) return error;
+  return inner_.Reserve(handle, length);
+}
+
 DosError FaultyFiles::Delete(const std::string& name) {
   DosError error = dos_error::kNone;
   if (Injected(FileOperation::kDelete, error)) return error;

@@ -49,8 +49,9 @@ enum class FileOperation : std::uint8_t {
   kCreateReplacement,
   kCommitReplacement,
   kGetHostStamp,
+  kReserve,
 };
-inline constexpr std::size_t kFileOperationCount = 19;
+inline constexpr std::size_t kFileOperationCount = 20;
 
 class FaultyFiles final : public DosFiles {
  public:
@@ -102,6 +103,7 @@ class FaultyFiles final : public DosFiles {
   DosError GetFileTime(FileHandle handle, std::uint16_t& date, std::uint16_t& time) override;
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override;
   DosError GetHostStamp(FileHandle handle, HostFileStamp& stamp) override;
+  DosError Reserve(FileHandle handle, std::uint64_t length) override;
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;

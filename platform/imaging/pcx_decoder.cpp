@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 
 #include "platform/devices/video.h"
 #include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/run_length.h"
+#include "platform/processors.h"
 
 namespace pagima {
 
@@ -142,7 +142,7 @@ constexpr unsigned kMostDecodeThreads = 16;
 
 PcxThreads HostPcxThreads() {
   PcxThreads threads;
-  threads.threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostDecodeThreads);
+  threads.threads = std::clamp(UsableProcessors(), 1u, kMostDecodeThreads);
   threads.from_bytes = kWindowsFromBytes;
   return threads;
 }
