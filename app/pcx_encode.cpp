@@ -147,6 +147,30 @@ constexpr PackTable MakePackTable() {
 
 constexpr PackTable kPack = MakePackTable();
 
+// True when the run still open at the start of the window at `p` (begun at
+// `start`) reaches 64 bytes by its end in the window (the lowest bit of
+// `ends`; none when there is none): only that run can, since a run begun
+// inside the window is shorter.
+bool OpenRunTooLong(std::size_t p, std::uint64_t ends, std::size_t start) {
+  const auto first_end = static_cast<std::size_t>(std::countr_zero(ends));
+  return p + first_end + 1 - start > kLongestRun;
+}
+
+// The window at `p` run by run, long runs cut into runs of 63, and the run
+// left open at its end cut down to fewer than 64 bytes.
+std::uint8_t* EncodeRunByRun(const std::uint8_t* line, std::size_t p, std::uint64_t ends, std::size_t& start,
+                             std::uint8_t* out) {
+  for (std::uint64_t e = ends; e != 0; e &= e - 1) {
+    const std::size_t end = p + static_cast<std::size_t>(std::countr_zero(e));
+    std::size_t run = end + 1 - start;
+    for (; run > kLongestRun; run -= kLongestRun) out = PutRun(out, line[end], kLongestRun);
+    out = PutRun(out, line[end], run);
+    start = end + 1;
+  }
+  for (; p + kWindow - start > kLongestRun; start += kLongestRun) out = PutRun(out, line[start], kLongestRun);
+  return out;
+}
+
 #define PAGIMA_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 
 // Each byte the largest of itself and all bytes before it in the register.
@@ -225,19 +249,7 @@ PAGIMA_AVX2 inline std::uint8_t* EncodeWindow(const std::uint8_t* line, std::siz
   carry.equal = equal >> 63;
 
   std::size_t& start = carry.start;
-  const auto first_end = static_cast<std::size_t>(std::countr_zero(ends));
-  if (p + first_end + 1 - start > kLongestRun) {
-    // The open run reaches 64 bytes: runs one by one, long ones cut.
-    for (std::uint64_t e = ends; e != 0; e &= e - 1) {
-      const std::size_t end = p + static_cast<std::size_t>(std::countr_zero(e));
-      std::size_t run = end + 1 - start;
-      for (; run > kLongestRun; run -= kLongestRun) out = PutRun(out, line[end], kLongestRun);
-      out = PutRun(out, line[end], run);
-      start = end + 1;
-    }
-    for (; p + kWindow - start > kLongestRun; start += kLongestRun) out = PutRun(out, line[start], kLongestRun);
-    return out;
-  }
+  if (OpenRunTooLong(p, ends, start)) return EncodeRunByRun(line, p, ends, start, out);
 
   // Start of the run of each byte, plus 64, relative to the window.
   const __m256i open = _mm256_set1_epi8(static_cast<char>(start + kWindow - p));
@@ -287,15 +299,120 @@ PAGIMA_AVX2 std::size_t EncodeScanLineAvx2(const std::uint8_t* line, std::size_t
   return static_cast<std::size_t>(out - first);
 }
 
+#define PAGIMA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+// The same windows with the processor's byte compression: the ends of the
+// runs of a window are gathered in order, each run's length is its end less
+// the end before it, and every run gives a mark and its value, interleaved;
+// one compression per half keeps the bytes that go out.
+PAGIMA_AVX512 inline std::uint8_t* EncodeWindowCompressed(const std::uint8_t* line, std::size_t p,
+                                                         const std::uint8_t* w, std::uint64_t valid,
+                                                         std::size_t& start, std::uint8_t* out) {
+  constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
+  const __m512i x = _mm512_loadu_si512(w);
+  const std::uint64_t equal = _mm512_cmpeq_epi8_mask(x, _mm512_loadu_si512(w + 1));
+  const std::uint64_t ends = ~equal & valid;  // bit k: a run ends at byte k
+  if (OpenRunTooLong(p, ends, start)) return EncodeRunByRun(line, p, ends, start, out);
+
+  const __m512i positions = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                            44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                                            25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6,
+                                            5, 4, 3, 2, 1, 0);
+  // Run i ends at end[i]; the one before it at end[i - 1], the open run's
+  // start less one before the first (modulo 256, so it may lie before p).
+  const __m512i end = _mm512_maskz_compress_epi8(ends, positions);
+  const __m512i before_first = _mm512_set1_epi8(static_cast<char>(start - p - 1));
+  const __m512i one_back = _mm512_sub_epi8(positions, _mm512_set1_epi8(1));
+  const __m512i end_before = _mm512_mask_permutexvar_epi8(before_first, ~std::uint64_t{1}, one_back, end);
+  const __m512i length = _mm512_sub_epi8(end, end_before);
+  const __m512i value = _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, end, x);  // the byte at each end
+
+  const std::uint64_t low = _mm512_cmplt_epu8_mask(value, _mm512_set1_epi8(static_cast<char>(kPairMark)));
+  const std::uint64_t lone = low & _mm512_cmpeq_epi8_mask(length, _mm512_set1_epi8(1));
+  const std::uint64_t twin = low & _mm512_cmpeq_epi8_mask(length, _mm512_set1_epi8(2));
+  // A mark is 192 + length, or the value again for two bytes below 192.
+  const __m512i mark =
+      _mm512_mask_mov_epi8(_mm512_add_epi8(length, _mm512_set1_epi8(static_cast<char>(kPairMark))), twin, value);
+  const auto runs = static_cast<unsigned>(std::popcount(ends));
+  const std::uint64_t counted = _bzhi_u64(~std::uint64_t{0}, runs);
+  const std::uint64_t marks = counted & ~lone;
+
+  // Byte 2i of a half the mark of run i of that half, byte 2i + 1 its value.
+  const __m512i take_low = _mm512_set_epi8(95, 31, 94, 30, 93, 29, 92, 28, 91, 27, 90, 26, 89, 25, 88, 24, 87, 23, 86,
+                                           22, 85, 21, 84, 20, 83, 19, 82, 18, 81, 17, 80, 16, 79, 15, 78, 14, 77, 13,
+                                           76, 12, 75, 11, 74, 10, 73, 9, 72, 8, 71, 7, 70, 6, 69, 5, 68, 4, 67, 3, 66,
+                                           2, 65, 1, 64, 0);
+  const __m512i take_high = _mm512_add_epi8(take_low, _mm512_set1_epi8(32));
+  const std::uint64_t keep_low = _pdep_u64(marks, kEvenBits) | _pdep_u64(counted, ~kEvenBits);
+  const __m512i half_low = _mm512_maskz_compress_epi8(keep_low, _mm512_permutex2var_epi8(mark, take_low, value));
+  const auto low_bytes = static_cast<unsigned>(std::popcount(keep_low));
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, low_bytes), half_low);
+  out += low_bytes;
+  if (runs > kWindow / 2) {
+    const std::uint64_t keep_high = _pdep_u64(marks >> 32, kEvenBits) | _pdep_u64(counted >> 32, ~kEvenBits);
+    const __m512i half_high = _mm512_maskz_compress_epi8(keep_high, _mm512_permutex2var_epi8(mark, take_high, value));
+    const auto high_bytes = static_cast<unsigned>(std::popcount(keep_high));
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, high_bytes), half_high);
+    out += high_bytes;
+  }
+  start = p + kWindow - static_cast<std::size_t>(std::countl_zero(ends));
+  return out;
+}
+
+PAGIMA_AVX512 std::size_t EncodeScanLineAvx512(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
+  std::uint8_t* const first = out;
+  std::size_t start = 0;
+  std::size_t p = 0;
+  for (; p + kWindow < count; p += kWindow) out = EncodeWindowCompressed(line, p, line + p, ~std::uint64_t{0}, start, out);
+  const std::size_t rest = count - p;
+  if (rest > 0) {
+    alignas(64) std::uint8_t tail[2 * kWindow];
+    std::memcpy(tail, line + p, rest);
+    std::memset(tail + rest, static_cast<std::uint8_t>(~line[count - 1]), sizeof tail - rest);
+    const std::uint64_t valid = rest == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1;
+    out = EncodeWindowCompressed(line, p, tail, valid, start, out);
+  }
+  return static_cast<std::size_t>(out - first);
+}
+
 }  // namespace
 
 #endif
 
+bool EncoderRuns(ScanLineEncoder encoder) {
+  switch (encoder) {
+    case ScanLineEncoder::kPlain:
+      return true;
+#if defined(PAGIMA_ENCODE_AVX2)
+    case ScanLineEncoder::kAvx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+    case ScanLineEncoder::kAvx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+    case ScanLineEncoder::kAvx2:
+    case ScanLineEncoder::kAvx512:
+      return false;
+#endif
+  }
+  return false;
+}
+
+std::size_t EncodeScanLineWith(ScanLineEncoder encoder, const std::uint8_t* line, std::size_t count,
+                               std::uint8_t* out) {
+#if defined(PAGIMA_ENCODE_AVX2)
+  if (encoder == ScanLineEncoder::kAvx512) return EncodeScanLineAvx512(line, count, out);
+  if (encoder == ScanLineEncoder::kAvx2) return EncodeScanLineAvx2(line, count, out);
+#endif
+  (void)encoder;
+  return EncodeScanLinePlain(line, count, out);
+}
+
 std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
 #if defined(PAGIMA_ENCODE_AVX2)
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")) {
-    return EncodeScanLineAvx2(line, count, out);
-  }
+  if (EncoderRuns(ScanLineEncoder::kAvx512)) return EncodeScanLineAvx512(line, count, out);
+  if (EncoderRuns(ScanLineEncoder::kAvx2)) return EncodeScanLineAvx2(line, count, out);
 #endif
   return EncodeScanLinePlain(line, count, out);
 }

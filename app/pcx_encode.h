@@ -28,4 +28,15 @@ std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uin
 // The same without vector instructions.
 std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std::uint8_t* out);
 
+// The encoders EncodeScanLine chooses from, each held against the plain one
+// by the tests on the processors that run it.
+enum class ScanLineEncoder : std::uint8_t { kPlain, kAvx2, kAvx512 };
+
+// Whether this processor runs `encoder`.
+bool EncoderRuns(ScanLineEncoder encoder);
+
+// EncodeScanLine through `encoder`, which must run here.
+std::size_t EncodeScanLineWith(ScanLineEncoder encoder, const std::uint8_t* line, std::size_t count,
+                               std::uint8_t* out);
+
 }  // namespace pagima

@@ -11,12 +11,26 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+struct NamedEncoder {
+  ScanLineEncoder encoder;
+  const char* name;
+};
+const NamedEncoder kVectorEncoders[] = {{ScanLineEncoder::kAvx2, "AVX2"}, {ScanLineEncoder::kAvx512, "AVX-512"}};
+
+// The encoding the program uses, checked against the plain encoder and
+// every vector encoder this processor runs.
 Bytes Encode(const Bytes& line) {
   Bytes out(MostEncodedBytes(line.size()) + kEncodeSlack);
   out.resize(EncodeScanLine(line.data(), line.size(), out.data()));
   Bytes plain(MostEncodedBytes(line.size()) + kEncodeSlack);
   plain.resize(EncodeScanLinePlain(line.data(), line.size(), plain.data()));
-  EXPECT_EQ(plain, out) << "the two encoders disagree";
+  EXPECT_EQ(plain, out) << "the chosen encoder disagrees with the plain one";
+  for (const NamedEncoder& e : kVectorEncoders) {
+    if (!EncoderRuns(e.encoder)) continue;
+    Bytes vector(MostEncodedBytes(line.size()) + kEncodeSlack);
+    vector.resize(EncodeScanLineWith(e.encoder, line.data(), line.size(), vector.data()));
+    EXPECT_EQ(plain, vector) << "the " << e.name << " encoder disagrees with the plain one";
+  }
   return out;
 }
 
