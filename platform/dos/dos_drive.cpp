@@ -928,7 +928,10 @@ DosError VirtualDrive::Reserve(FileHandle handle, std::uint64_t length) {
   do {
     result = ::fallocate(file->fd, 0, 0, static_cast<off_t>(length));
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return dos_error::kNone;
+  if (result == 0) {
+    file->blocks_placed = true;
+    return dos_error::kNone;
+  }
   const int failure = errno;
   // A failed allocation may have grown the file part of the way.
   if (::ftruncate(file->fd, info.st_size) != 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
@@ -1157,8 +1160,10 @@ DosError VirtualDrive::CommitReplacement(FileHandle handle) {
   // The file system is asked to place the picture's blocks now: a rename
   // onto an older picture would do it (ext4 does, to keep the new data
   // safe), and meanwhile the picture would stand under its hidden name,
-  // which a SIGKILL then leaves behind.
-  ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // which a SIGKILL then leaves behind. A picture whose room was reserved
+  // has every block placed already, and starting its writeback here would
+  // only make the commit wait for it.
+  if (!file.blocks_placed) ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   SignalHold hold;
   DosError error = dos_error::kNone;
   if (file.temporary_name.empty()) error = NameUnnamed(file);

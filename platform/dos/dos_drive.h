@@ -127,6 +127,9 @@ class VirtualDrive final : public DosFiles {
     std::string target_name;
     std::string temporary_name;
     int temporary_slot = -1;
+    // Its room was allocated at once by Reserve: no block of it waits to be
+    // placed.
+    bool blocks_placed = false;
   };
   // A host directory as the drive reaches it: through the descriptor a
   // replacement holds open, else by its path.
