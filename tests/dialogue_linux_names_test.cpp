@@ -20,6 +20,18 @@ namespace {
 
 constexpr int kWhite = 15, kBlack = 0, kDarkGrey = 8, kLightCyan = 11, kYellow = 14, kRed = 4;
 
+std::string Readable(const char* what) {
+  std::string name;
+  for (const char* p = what; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  return name;
+}
+
 constexpr int kLightCyanOnBlack[] = {kLightCyan, kBlack};
 constexpr int kLongNameRow = 5;
 constexpr int kLongNameWidth = 63;
@@ -96,6 +108,83 @@ TEST_F(LongNameRowTest, FollowsTheHighlightThroughThePages) {
   ASSERT_EQ(seen.size(), 11u);
   for (const auto& [step, shown] : seen) EXPECT_TRUE(shown) << step;
 }
+
+// One way of reaching a file on the query line: the text typed, then the
+// menu entries chosen one after another (by their letters).
+struct Reach {
+  const char* what;
+  std::string typed;  // CP866
+  std::vector<std::string> entries;
+  const char* text;     // the file reached, below C:\WORK (UTF-8)
+  const char* picture;  // its picture's entry in the viewer's menu
+};
+
+// C:\WORK holds Cyrillic, long, blank and 8.3 names; "meeting minutes.txt"
+// comes first in host-name order and is MEETIN~1.TXT.
+const Reach kReaches[] = {
+    {"a Cyrillic name by its host path", Cp866("Документы/Письма 2026/письмо маме.txt"), {"pismom~1.txt"},
+     "Документы/Письма 2026/письмо маме.txt", "pismom~1.pcx"},
+    {"a Cyrillic name by its DOS path", "DOKUME~1\\PISMA2~1\\PISMOM~1.TXT", {"pismom~1.txt"},
+     "Документы/Письма 2026/письмо маме.txt", "pismom~1.pcx"},
+    {"a Cyrillic name by a mask", Cp866("DOKUME~1\\PISMA2~1\\*маме*.txt"), {"pismom~1.txt"},
+     "Документы/Письма 2026/письмо маме.txt", "pismom~1.pcx"},
+    {"a Cyrillic name by the menu", "*.txt", {"DOKUME~1", "PISMA2~1", "pismom~1.txt"},
+     "Документы/Письма 2026/письмо маме.txt", "pismom~1.pcx"},
+    {"a blank name by its host name", "meeting notes.txt", {"meetin~2.txt"}, "meeting notes.txt", "meetin~2.pcx"},
+    {"a blank name by its alias", "MEETIN~2.TXT", {"meetin~2.txt"}, "meeting notes.txt", "meetin~2.pcx"},
+    {"a blank name by a mask", "*notes.txt", {"meetin~2.txt"}, "meeting notes.txt", "meetin~2.pcx"},
+    {"a blank name by the menu", "*.txt", {"meetin~2.txt"}, "meeting notes.txt", "meetin~2.pcx"},
+    {"letters CP866 lacks by their alias", "GROSSE~1.TXT", {"grosse~1.txt"}, "Größe notes.txt", "grosse~1.pcx"},
+    {"letters CP866 lacks by a mask", "gr??e*.txt", {"grosse~1.txt"}, "Größe notes.txt", "grosse~1.pcx"},
+    {"an 8.3 name as typed", "readme.txt", {"readme.txt"}, "README.TXT", "readme.pcx"},
+    {"an 8.3 name by the menu", "*.txt", {"readme.txt"}, "README.TXT", "readme.pcx"},
+};
+
+class EveryWay : public DialogueTest, public ::testing::WithParamInterface<Reach> {
+ protected:
+  // Chooses a menu entry by its letter when the script gets there (a
+  // scripted action may press a key of its own).
+  void Choose(const std::string& entry) {
+    keyboard.Do([this, entry] {
+      for (int row = 1; row <= 9; ++row) {
+        if (RowText(display.vga(), row, 68, 12) != entry) continue;
+        keyboard.PressKey(static_cast<std::uint8_t>('A' + row - 1));
+        return;
+      }
+      ADD_FAILURE() << entry << " is not in the menu";
+      keyboard.PressKey(0x1B);
+    });
+    // The next step waits until the menu has taken that key.
+    keyboard.Quiet(1);
+  }
+};
+
+// The file is reached, converted with DOS-866 beside itself under its own
+// stem, and the viewer's offer leads to its picture.
+TEST_P(EveryWay, ReachesConvertsAndViews) {
+  const Reach& c = GetParam();
+  for (const char* name : {"Документы/Письма 2026/письмо маме.txt", "Документы/Письма 2026/письмо папе.txt",
+                           "meeting notes.txt", "meeting minutes.txt", "Größe notes.txt", "README.TXT"}) {
+    tree.MakeFile(std::string("work/") + name, std::string(name) + "\r\n");
+  }
+  bool viewed = false;
+  keyboard.Type("\x1b").Type(c.typed).Type("\r");
+  for (const std::string& entry : c.entries) Choose(entry);
+  keyboard.Type("A");    // DOS-866
+  keyboard.Type("\r");  // the picture offered
+  Choose(c.picture);
+  keyboard.Do([&] { viewed = display.vga().GetMode() == video_mode::kGraphics640x480Mono; });
+  keyboard.Type("\x1b");
+  keyboard.Type("\x1b\r");
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_TRUE(viewed);
+  const std::string text = c.text;
+  const std::string picture = "work/" + text.substr(0, text.rfind('.')) + ".pcx";
+  EXPECT_TRUE(tree.Exists(picture)) << picture;
+}
+
+INSTANTIATE_TEST_SUITE_P(LinuxNames, EveryWay, ::testing::ValuesIn(kReaches),
+                         [](const ::testing::TestParamInfo<Reach>& param) { return Readable(param.param.what); });
 
 // Directories below C:\WORK, one inside the other; each holds only the
 // next, the last the text.
@@ -204,17 +293,6 @@ TEST_P(EveryScreen, EscAndReturnLeadOut) {
   EXPECT_EQ(display.vga().GetMode(), video_mode::kText80x25);
 }
 
-std::string Readable(const char* what) {
-  std::string name;
-  for (const char* p = what; *p; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p))) {
-      name += *p;
-    } else if (!name.empty() && name.back() != '_') {
-      name += '_';
-    }
-  }
-  return name;
-}
 
 INSTANTIATE_TEST_SUITE_P(DeepTree, EveryScreen, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<Screen>& param) { return Readable(param.param.name); });
