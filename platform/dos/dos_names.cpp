@@ -229,6 +229,9 @@ struct Mask {
   // the mask ends in a dot and plain characters.
   char first = 0;
   std::optional<std::string> extension;
+  // The characters after its last wildcard, upper-cased, when they are all
+  // ASCII: a matching name ends in them.
+  std::string ascii_tail;
 };
 
 Mask CompileMask(std::string_view mask) {
@@ -248,6 +251,10 @@ Mask CompileMask(std::string_view mask) {
   }
   const std::string& pattern = compiled.pattern;
   if (!pattern.empty() && pattern[0] != '*' && pattern[0] != '?') compiled.first = FoldChar(pattern[0]);
+  const std::size_t last_wildcard = pattern.find_last_of("*?");
+  const std::string_view after_wildcard =
+      std::string_view(pattern).substr(last_wildcard == std::string::npos ? 0 : last_wildcard + 1);
+  if (IsAscii(after_wildcard)) compiled.ascii_tail = AsciiUpper(after_wildcard);
   if (compiled.no_extension) {
     compiled.extension = std::string();
   } else if (const std::size_t dot = pattern.rfind('.'); dot != std::string::npos) {
@@ -259,6 +266,14 @@ Mask CompileMask(std::string_view mask) {
 
 bool NameMatches(const Mask& mask, const NameText& name) {
   if (mask.no_extension && name.text.find('.') != std::string_view::npos) return false;
+  // A quick look at the end first: only ASCII letters fold to ASCII ones,
+  // so an ASCII tail ends a name in its bytes, in either encoding.
+  const std::string& tail = mask.ascii_tail;
+  if (tail.size() > name.text.size()) return false;
+  const std::string_view end = name.text.substr(name.text.size() - tail.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (AsciiUpper(end[i]) != tail[i]) return false;
+  }
   return PatternMatches(mask.pattern, name);
 }
 
