@@ -17,6 +17,7 @@
 #include "app/text_lines.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/one_text_rig.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"
 #include "platform/hosts/console.h"
@@ -24,18 +25,12 @@
 namespace pagima::fuzz {
 
 int TextLines(const std::uint8_t* data, std::size_t size) {
-  const std::string source = "C:\\T.TXT";
-  const std::string picture = "C:\\T.pcx";
-  testing::MemoryFiles files;
-  files.Put(source, Bytes(data, size));
-  FakeConsole console;
-  Platform platform;
-  platform.files = &files;
-  platform.console = &console;
-  ProgramState state;
-  state.CommandLine = "/D T.TXT";
-  state.SourceName = source;
-  state.OutputName = picture;
+  OneTextRig rig(data, size, "/D T.TXT");
+  const std::string source = OneTextRig::kSource;
+  const std::string picture = OneTextRig::kPicture;
+  testing::MemoryFiles& files = rig.files;
+  Platform& platform = rig.platform;
+  ProgramState& state = rig.state;
   MeasureText(platform, state);
 
   constexpr std::size_t kKept = kMaxLineLength + 1;

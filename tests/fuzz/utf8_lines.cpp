@@ -23,6 +23,7 @@
 #include "app/utf8_lines.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/one_text_rig.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"
 #include "platform/hosts/console.h"
@@ -62,19 +63,13 @@ ReadText ReadAll(testing::MemoryFiles& files, const std::string& name, std::size
 }  // namespace
 
 int Utf8Lines(const std::uint8_t* data, std::size_t size) {
-  const std::string source = "C:\\T.TXT";
-  const std::string picture = "C:\\T.pcx";
-  testing::MemoryFiles files;
-  files.Put(source, Bytes(data, size));
-  FakeConsole console;
-  Platform platform;
-  platform.files = &files;
-  platform.console = &console;
-  ProgramState state;
-  state.CommandLine = "/U T.TXT";
+  OneTextRig rig(data, size, "/U T.TXT");
+  const std::string source = OneTextRig::kSource;
+  const std::string picture = OneTextRig::kPicture;
+  testing::MemoryFiles& files = rig.files;
+  Platform& platform = rig.platform;
+  ProgramState& state = rig.state;
   state.CodePage = kUtf8CodePage;
-  state.SourceName = source;
-  state.OutputName = picture;
   MeasureText(platform, state);
   PAGIMA_FUZZ_CHECK(files.OpenHandles() == 0);
 
