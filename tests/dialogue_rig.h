@@ -138,6 +138,19 @@ class DialogueTest : public DriveTest {
 
   int Run() { return RunProgram(platform, ""); }
 
+  // The same platform on a host whose display cannot be opened ("DISPLAY is
+  // not set"), writing its console lines to `errors`.
+  Platform WithoutDisplay(FakeConsole& errors) const {
+    Platform without = platform;
+    without.video = nullptr;
+    without.open_display = [](Platform&, std::string& why) {
+      why = "DISPLAY is not set";
+      return false;
+    };
+    without.console = &errors;
+    return without;
+  }
+
   bool TextShows(int row, int column, const std::string& text, int foreground, int background) {
     return testing::TextShows(display.vga(), row, column, text, foreground, background);
   }

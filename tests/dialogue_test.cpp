@@ -284,14 +284,8 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
     EXPECT_EQ(query_line, "*.txt") << c.tail;
     EXPECT_EQ(console.errors, words + "opening the dialogue (see pagima --help)\n") << c.tail;
 
-    Platform without = platform;
-    without.video = nullptr;
-    without.open_display = [](Platform&, std::string& why) {
-      why = "DISPLAY is not set";
-      return false;
-    };
     FakeConsole errors;
-    without.console = &errors;
+    Platform without = WithoutDisplay(errors);
     EXPECT_EQ(RunProgram(without, c.tail), kExitNoDisplay) << c.tail;
     EXPECT_EQ(errors.errors, words +
                                  "the dialogue needs a graphical display (DISPLAY is not set); convert without it "
@@ -317,14 +311,8 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   EXPECT_EQ(console.errors, "");
 
   // One that cannot: one line on the error stream with the reason.
-  Platform without = platform;
-  without.video = nullptr;
-  without.open_display = [](Platform&, std::string& why) {
-    why = "DISPLAY is not set";
-    return false;
-  };
   FakeConsole errors;
-  without.console = &errors;
+  Platform without = WithoutDisplay(errors);
   EXPECT_EQ(RunProgram(without, ""), kExitNoDisplay);
   EXPECT_EQ(errors.errors,
             "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "

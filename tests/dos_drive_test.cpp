@@ -579,21 +579,44 @@ TEST_F(VirtualDriveTest, ReadsAtOffsetsLeaveThePositionAlone) {
   EXPECT_EQ(drive.ReadAt(handle, 0, buffer, 1, done), dos_error::kInvalidHandle);
 }
 
+// Holds the process's file-size limit at `bytes`, with SIGXFSZ ignored, so
+// that growing a file past it fails as on a full disk; the limit and the
+// signal's handling are put back when it goes out of scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    held_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    if (held_) ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int);
+  bool held_ = false;
+};
+
 TEST_F(VirtualDriveTest, AWriteThatDoesNotFitReportsDiskFullWithWhatWasWritten) {
   FileHandle handle = 0;
   ASSERT_EQ(drive.Create("full.bin", handle), dos_error::kNone);
   // The host refuses to grow a file past the size limit, as a full disk does.
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string data(1500, 'x');
   std::size_t done = 0;
-  const DosError error = drive.Write(handle, data.data(), data.size(), done);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
+  DosError error = dos_error::kNone;
+  {
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.held());
+    error = drive.Write(handle, data.data(), data.size(), done);
+  }
   EXPECT_EQ(error, dos_error::kDiskFull);
   EXPECT_EQ(done, 1000u);
   EXPECT_EQ(drive.Close(handle), dos_error::kNone);
@@ -617,15 +640,12 @@ TEST_F(VirtualDriveTest, ReservedRoomIsCutBackAndARefusedReservationChangesNothi
   ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
   EXPECT_EQ(length, 5u);
 
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const DosError refused = drive.Reserve(handle, 1 << 20);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, saved_handler);
+  DosError refused = dos_error::kNone;
+  {
+    FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.held());
+    refused = drive.Reserve(handle, 1 << 20);
+  }
   EXPECT_EQ(refused, dos_error::kDiskFull);
   ASSERT_EQ(drive.Length(handle, length), dos_error::kNone);
   EXPECT_EQ(length, 5u);
