@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/conversions.h"
+#include "app/pcx_writer.h"
 #include "app/program_state.h"
+#include "app/text_lines.h"
 #include "fuzz/fuzz_support.h"
 #include "memory_files.h"
+#include "pcx_test_support.h"
 #include "platform/context.h"
 #include "platform/hosts/console.h"
 
@@ -34,6 +38,26 @@ struct OneTextRig {
   }
   OneTextRig(const OneTextRig&) = delete;
   OneTextRig& operator=(const OneTextRig&) = delete;
+
+  // Whether the measured text lies within the limits, so that it must convert.
+  bool WithinLimits() const {
+    return state.LineCount >= 1 && state.LineCount <= kMaxLines && state.MaxLineLength >= 1 &&
+           state.MaxLineLength <= kMaxLineLength;
+  }
+
+  // Converts the measured text with the glyphs already loaded and decodes its
+  // picture, which must exist, decode and have exactly the measured size.
+  testing::Picture ConvertAndDecode() {
+    FillPcxHeaderConstants(state.PcxHeader);
+    FillPerFileHeaderFields(state);
+    PAGIMA_FUZZ_CHECK(ConvertToPcx(platform, state));
+    PAGIMA_FUZZ_CHECK(files.Has(kPicture));
+    testing::Picture decoded = testing::DecodePcx(files.files.at(kPicture));
+    PAGIMA_FUZZ_CHECK(decoded.ok);
+    PAGIMA_FUZZ_CHECK(decoded.width == 8 * state.MaxLineLength);
+    PAGIMA_FUZZ_CHECK(decoded.height == 12 * state.LineCount);
+    return decoded;
+  }
 };
 
 }  // namespace pagima::fuzz

@@ -27,7 +27,6 @@ namespace pagima::fuzz {
 int TextLines(const std::uint8_t* data, std::size_t size) {
   OneTextRig rig(data, size, "/D T.TXT");
   const std::string source = OneTextRig::kSource;
-  const std::string picture = OneTextRig::kPicture;
   testing::MemoryFiles& files = rig.files;
   Platform& platform = rig.platform;
   ProgramState& state = rig.state;
@@ -58,20 +57,10 @@ int TextLines(const std::uint8_t* data, std::size_t size) {
   PAGIMA_FUZZ_CHECK(total <= size);
   PAGIMA_FUZZ_CHECK(files.OpenHandles() == 0);
 
-  if (state.LineCount < 1 || state.LineCount > kMaxLines || state.MaxLineLength < 1 ||
-      state.MaxLineLength > kMaxLineLength) {
-    return 0;
-  }
+  if (!rig.WithinLimits()) return 0;
   LoadSharedGlyphs(state.GlyphTable);
   LoadCodePageGlyphs(static_cast<std::int16_t>(1 + size % 3), state.GlyphTable, state.GlyphHeight);
-  FillPcxHeaderConstants(state.PcxHeader);
-  FillPerFileHeaderFields(state);
-  PAGIMA_FUZZ_CHECK(ConvertToPcx(platform, state));
-  PAGIMA_FUZZ_CHECK(files.Has(picture));
-  const testing::Picture decoded = testing::DecodePcx(files.files.at(picture));
-  PAGIMA_FUZZ_CHECK(decoded.ok);
-  PAGIMA_FUZZ_CHECK(decoded.width == 8 * state.MaxLineLength);
-  PAGIMA_FUZZ_CHECK(decoded.height == 12 * state.LineCount);
+  const testing::Picture decoded = rig.ConvertAndDecode();
   PAGIMA_FUZZ_CHECK(decoded.white == testing::ExpectedPixels(state.GlyphTable, lines));
   PAGIMA_FUZZ_CHECK(files.OpenHandles() == 0);
   return 0;

@@ -65,7 +65,6 @@ ReadText ReadAll(testing::MemoryFiles& files, const std::string& name, std::size
 int Utf8Lines(const std::uint8_t* data, std::size_t size) {
   OneTextRig rig(data, size, "/U T.TXT");
   const std::string source = OneTextRig::kSource;
-  const std::string picture = OneTextRig::kPicture;
   testing::MemoryFiles& files = rig.files;
   Platform& platform = rig.platform;
   ProgramState& state = rig.state;
@@ -102,20 +101,10 @@ int Utf8Lines(const std::uint8_t* data, std::size_t size) {
   }
   PAGIMA_FUZZ_CHECK(files.OpenHandles() == 0);
 
-  if (state.LineCount < 1 || state.LineCount > kMaxLines || state.MaxLineLength < 1 ||
-      state.MaxLineLength > kMaxLineLength) {
-    return 0;
-  }
+  if (!rig.WithinLimits()) return 0;
   LoadSharedGlyphs(state.GlyphTable);
   LoadGlyphsOfCodePage(state);
-  FillPcxHeaderConstants(state.PcxHeader);
-  FillPerFileHeaderFields(state);
-  PAGIMA_FUZZ_CHECK(ConvertToPcx(platform, state));
-  PAGIMA_FUZZ_CHECK(files.Has(picture));
-  const testing::Picture decoded = testing::DecodePcx(files.files.at(picture));
-  PAGIMA_FUZZ_CHECK(decoded.ok);
-  PAGIMA_FUZZ_CHECK(decoded.width == 8 * state.MaxLineLength);
-  PAGIMA_FUZZ_CHECK(decoded.height == 12 * state.LineCount);
+  const testing::Picture decoded = rig.ConvertAndDecode();
   const std::vector<std::uint8_t> font = UnicodeGlyphBytes();
   for (std::size_t line = 0; line < whole.lines.size(); ++line) {
     for (std::size_t column = 0; column < static_cast<std::size_t>(state.MaxLineLength); ++column) {
