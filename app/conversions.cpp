@@ -263,6 +263,7 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   state.SourceHostStampKnown = source.HostStamp(state.SourceHostStamp);
   state.LineCount = 0;
   state.MaxLineLength = 0;
+  state.SourceLineEnds.clear();
   state.MessageText.clear();
   // Only the lengths count: nothing of a line is kept.
   constexpr std::size_t kLongestMeasured = kMaxLineLength + 1;
@@ -271,6 +272,7 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
     std::size_t length = 0;
     while (state.LineCount <= kLineCountCap && reader.ReadLine(line, 0, length)) {
       ++state.LineCount;
+      state.SourceLineEnds.push_back(reader.Consumed());
       const auto measured = static_cast<std::int16_t>(std::min(length, kLongestMeasured));
       state.MaxLineLength = std::max(state.MaxLineLength, measured);
     }

@@ -16,6 +16,32 @@
 
 namespace pagima {
 
+// Where a line reader takes the bytes of a text from: an open file from its
+// position on, only the next `count` bytes of one (the file's position then
+// stops at their end), or bytes already in memory.
+class TextBytes {
+ public:
+  static TextBytes WholeFile(DosFile& file) { return TextBytes(&file, kUnbounded, nullptr, 0); }
+  static TextBytes FilePart(DosFile& file, std::uint64_t count) { return TextBytes(&file, count, nullptr, 0); }
+  static TextBytes Memory(const unsigned char* data, std::size_t size) { return TextBytes(nullptr, 0, data, size); }
+
+  // Copies up to `count` of the next bytes into `into`; 0 at their end.
+  std::size_t Read(unsigned char* into, std::size_t count);
+  // The bytes in memory not yet taken, all at once (empty for a file):
+  // a reader may look at them where they are instead of copying them.
+  std::size_t TakeInPlace(const unsigned char*& data);
+
+ private:
+  static constexpr std::uint64_t kUnbounded = ~std::uint64_t{0};
+  TextBytes(DosFile* file, std::uint64_t left, const unsigned char* data, std::size_t size)
+      : file_(file), left_(left), data_(data), size_(size) {}
+
+  DosFile* file_;
+  std::uint64_t left_;  // of the file: the bytes it may still give
+  const unsigned char* data_;
+  std::size_t size_;
+};
+
 class LineSource {
  public:
   virtual ~LineSource() = default;
@@ -24,11 +50,25 @@ class LineSource {
   // `length` to the line's full length in cells. False at the end of the
   // text (then `cells` is empty and `length` 0).
   virtual bool ReadLine(std::string& cells, std::size_t keep, std::size_t& length) = 0;
+
+  // The bytes of the text taken by the lines read so far: where the next
+  // line begins, counted from where the reader began.
+  virtual std::uint64_t Consumed() const = 0;
 };
 
 // The lines of `file` as the code page reads them: UTF-8 for the UTF-8
 // mode, the DOS line rules and one byte per cell for the others.
 std::unique_ptr<LineSource> OpenLineSource(std::int16_t code_page, DosFile& file);
+// The same over `bytes`, which begin a line; `text_start` when they are the
+// beginning of the whole text (where a UTF-8 text may have its byte order
+// mark).
+std::unique_ptr<LineSource> OpenLineSource(std::int16_t code_page, TextBytes bytes, bool text_start);
+
+// The most bytes of a text one cell of a line can take, and one line end.
+std::size_t MostTextBytesPerCell(std::int16_t code_page);
+inline constexpr std::size_t kMostLineEndBytes = 2;  // CR LF
+// Bytes before the first line a text may have (a UTF-8 byte order mark).
+inline constexpr std::size_t kMostLeadBytes = 3;
 
 // The glyphs the lines of that source are drawn with: the glyph table's for
 // a DOS code page, the UTF-8 font for the UTF-8 mode.

@@ -66,15 +66,27 @@ void ShowProgress(Platform& platform, const ProgramState& state, int progress_co
   console.WriteAtColumn(progress_column, ProgressText(ProgressPercent(line, state.LineCount)));
 }
 
-// A few text lines of the picture, drawn and encoded as one piece.
+// A few text lines of the picture, drawn and encoded as one piece. Its
+// text comes either as the bytes of its lines, read by this thread and
+// split into lines by the thread that encodes it, or already as lines.
 struct Piece {
-  Piece(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece, std::size_t most_encoded)
-      : lines(lines_per_piece), band(glyphs, width), encoded(new std::uint8_t[most_encoded]) {
+  Piece(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece, std::size_t most_text,
+        std::size_t most_encoded)
+      : lines(lines_per_piece),
+        text(new unsigned char[most_text]),
+        band(glyphs, width),
+        encoded(new std::uint8_t[most_encoded]) {
     for (std::string& line : lines) line.reserve(width * glyphs.CellBytes());
   }
 
   std::vector<std::string> lines;  // kept to the picture's width
   std::size_t count = 0;           // lines in use
+  // The bytes of the lines, when `split` is still to come.
+  std::unique_ptr<unsigned char[]> text;
+  std::size_t text_size = 0;
+  bool text_start = false;  // the bytes begin the text
+  bool split = true;        // `lines` hold the piece's lines
+  bool agrees = true;       // its lines agree with the measurement
   TextBand band;
   // Left uninitialised: only the pages an encoding reaches are touched.
   std::unique_ptr<std::uint8_t[]> encoded;
@@ -88,12 +100,16 @@ struct Piece {
 // the file service anything, in the order of a single thread.
 class PieceRing {
  public:
-  PieceRing(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece, std::size_t places,
-            unsigned helpers)
-      : rows_(glyphs.Rows()), width_(width), wake_after_(std::max<std::size_t>(places / 2, 1)) {
+  PieceRing(std::int16_t code_page, const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
+            std::size_t places, unsigned helpers)
+      : code_page_(code_page),
+        rows_(glyphs.Rows()),
+        width_(width),
+        most_text_(lines_per_piece * (MostTextBytesPerCell(code_page) * width + kMostLineEndBytes) + kMostLeadBytes),
+        wake_after_(std::max<std::size_t>(places / 2, 1)) {
     const std::size_t most = lines_per_piece * static_cast<std::size_t>(rows_) * MostEncodedBytes(width) + kEncodeSlack;
     pieces_.reserve(places);
-    for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(glyphs, width, lines_per_piece, most);
+    for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(glyphs, width, lines_per_piece, most_text_, most);
     // Helpers start with the cleaned-up signals held back and keep them so:
     // such a signal is taken by the thread that holds it back while it puts
     // a picture in place, never by a helper in the middle of that step.
@@ -120,6 +136,8 @@ class PieceRing {
   PieceRing& operator=(const PieceRing&) = delete;
 
   std::size_t Places() const { return pieces_.size(); }
+  // The most bytes of text a piece takes in; longer ones come as lines.
+  std::size_t MostText() const { return most_text_; }
 
   // The place of piece `n`: free to be filled once piece n - Places() is
   // written.
@@ -152,7 +170,25 @@ class PieceRing {
   }
 
  private:
+  // Splits the piece's bytes into its lines: exactly `count` of them, none
+  // longer than the picture, and nothing after them.
+  void Split(Piece& piece) {
+    const std::unique_ptr<LineSource> reader =
+        OpenLineSource(code_page_, TextBytes::Memory(piece.text.get(), piece.text_size), piece.text_start);
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < piece.count; ++i) {
+      if (!reader->ReadLine(piece.lines[i], width_, length) || length > width_) {
+        piece.agrees = false;
+        return;
+      }
+    }
+    std::string rest;
+    piece.agrees = !reader->ReadLine(rest, 0, length);
+  }
+
   void Encode(Piece& piece) {
+    if (!piece.split) Split(piece);
+    if (!piece.agrees) return;
     std::uint8_t* out = piece.encoded.get();
     for (std::size_t i = 0; i < piece.count; ++i) {
       piece.band.Draw(piece.lines[i]);
@@ -179,8 +215,10 @@ class PieceRing {
     }
   }
 
+  std::int16_t code_page_;
   int rows_;
   std::size_t width_;
+  std::size_t most_text_;
   std::vector<Piece> pieces_;
   std::mutex mutex_;
   std::condition_variable queued_;
@@ -191,6 +229,72 @@ class PieceRing {
   unsigned idle_ = 0;       // helpers waiting for pieces
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+};
+
+// How this thread takes the text for the pieces. Where the measurement
+// says where each line ends, a piece's lines are read as bytes in one go
+// and split by the thread that encodes them; a piece longer than its place
+// holds (NUL bytes a DOS text drops) is read as lines here. Without the
+// ends the whole text is read as lines here.
+class TextReading {
+ public:
+  TextReading(const ProgramState& state, DosFile& source)
+      : code_page_(state.CodePage),
+        width_(static_cast<std::size_t>(state.MaxLineLength)),
+        source_(source),
+        ends_(state.SourceLineEnds.size() == static_cast<std::size_t>(state.LineCount) ? &state.SourceLineEnds
+                                                                                      : nullptr) {
+    if (ends_ == nullptr) lines_ = OpenLineSource(code_page_, source_);
+  }
+
+  // Fills `piece` with its `count` lines from line `first` on. False when
+  // the text no longer agrees with its measurement.
+  bool Take(Piece& piece, std::size_t first, std::size_t most_text) {
+    piece.agrees = true;
+    if (ends_ == nullptr) return ReadLines(piece, *lines_);
+    const std::uint64_t begin = first == 0 ? 0 : (*ends_)[first - 1];
+    const std::uint64_t size = (*ends_)[first + piece.count - 1] - begin;
+    piece.text_start = first == 0;
+    if (size > most_text) {
+      const std::unique_ptr<LineSource> reader =
+          OpenLineSource(code_page_, TextBytes::FilePart(source_, size), piece.text_start);
+      std::string rest;
+      std::size_t length = 0;
+      return ReadLines(piece, *reader) && !reader->ReadLine(rest, 0, length) && reader->Consumed() == size;
+    }
+    piece.split = false;
+    piece.text_size = static_cast<std::size_t>(size);
+    for (std::size_t got = 0; got < piece.text_size;) {
+      const std::size_t more = source_.Read(piece.text.get() + got, piece.text_size - got);
+      if (more == 0) return false;
+      got += more;
+    }
+    return true;
+  }
+
+  // Nothing of the text is left for another line.
+  bool AtEnd() {
+    std::string rest;
+    std::size_t length = 0;
+    if (ends_ == nullptr) return !lines_->ReadLine(rest, 0, length);
+    return !OpenLineSource(code_page_, TextBytes::WholeFile(source_), false)->ReadLine(rest, 0, length);
+  }
+
+ private:
+  bool ReadLines(Piece& piece, LineSource& reader) {
+    piece.split = true;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < piece.count; ++i) {
+      if (!reader.ReadLine(piece.lines[i], width_, length) || length > width_) return false;
+    }
+    return true;
+  }
+
+  std::int16_t code_page_;
+  std::size_t width_;
+  DosFile& source_;
+  const std::vector<std::uint64_t>* ends_;  // null when not measured here
+  std::unique_ptr<LineSource> lines_;       // the reader of the whole text without them
 };
 
 // The most bytes a picture of `lines` text lines of `rows` scan lines and
@@ -217,7 +321,6 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
 
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  const std::unique_ptr<LineSource> reader = OpenLineSource(state.CodePage, source);
   const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
 
   const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
@@ -225,24 +328,23 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
       {UsableProcessors() - 1, kMostHelpers, piece_count - 1}));
-  PieceRing ring(glyphs, width, lines_per_piece,
+  PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
+  TextReading text(state, source);
 
   std::size_t read = 0;
   std::size_t filled = 0;
-  std::size_t length = 0;
   for (std::size_t n = 0; n < piece_count; ++n) {
     // The text is read ahead as far as there are free places.
     for (; filled < piece_count && filled < n + ring.Places(); ++filled) {
       Piece& piece = ring.At(filled);
       piece.count = std::min(lines_per_piece, line_count - read);
-      for (std::size_t i = 0; i < piece.count; ++i) {
-        if (!reader->ReadLine(piece.lines[i], width, length) || length > width) return false;
-      }
+      if (!text.Take(piece, read, ring.MostText())) return false;
       read += piece.count;
       ring.HandOver(filled);
     }
     const Piece& piece = ring.Encoded(n);
+    if (!piece.agrees) return false;
     output.Write(piece.encoded.get(), piece.used);
     // The last figure waits until the picture is in place.
     const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
@@ -251,11 +353,10 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
     }
   }
   if (reserved) output.CutHere();
-  std::string line;
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   source.Stamp(date, time);
-  if (reader->ReadLine(line, 0, length) || source.Length() != state.SourceLength || date != state.SourceDate ||
+  if (!text.AtEnd() || source.Length() != state.SourceLength || date != state.SourceDate ||
       time != state.SourceTime) {
     return false;
   }

@@ -82,6 +82,9 @@ struct ProgramState {
   // ... and its host stamp at full precision, where the service has one.
   bool SourceHostStampKnown = false;
   HostFileStamp SourceHostStamp;
+  // Where each measured line ends in the text: the bytes its lines up to
+  // that one take, line ends included.
+  std::vector<std::uint64_t> SourceLineEnds;
   // The measured text has line feeds but no carriage return.
   bool SourceHasLineFeedsOnly = false;
   // The UTF-8 mode's cells of the measured text drawn with the

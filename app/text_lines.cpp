@@ -38,17 +38,25 @@ const unsigned char* FindSpecial(const unsigned char* begin, const unsigned char
 }
 }  // namespace
 
+bool TextLineReader::Refill() {
+  position_ = 0;
+  filled_ = bytes_.TakeInPlace(data_);
+  if (filled_ == 0) {
+    if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
+    data_ = buffer_.get();
+    filled_ = bytes_.Read(buffer_.get(), kBufferSize);
+  }
+  given_ += filled_;
+  return filled_ > 0;
+}
+
 int TextLineReader::PeekByte() {
   while (!ended_) {
-    if (position_ == filled_) {
-      filled_ = file_.Read(buffer_.get(), kBufferSize);
-      position_ = 0;
-      if (filled_ == 0) {
-        ended_ = true;
-        break;
-      }
+    if (position_ == filled_ && !Refill()) {
+      ended_ = true;
+      break;
     }
-    const int byte = buffer_[position_];
+    const int byte = data_[position_];
     if (byte == kNul) {
       ++position_;
       continue;
@@ -76,8 +84,8 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
   for (;;) {
     if (PeekByte() == kEnd) return any;
     // Ordinary bytes go in one piece, up to the next byte with a meaning.
-    const unsigned char* begin = buffer_.get() + position_;
-    const unsigned char* end = buffer_.get() + filled_;
+    const unsigned char* begin = data_ + position_;
+    const unsigned char* end = data_ + filled_;
     const unsigned char* stop = FindSpecial(begin, end);
     if (stop != begin) {
       const auto count = static_cast<std::size_t>(stop - begin);

@@ -23,12 +23,14 @@ namespace pagima {
 
 class TextLineReader : public LineSource {
  public:
-  explicit TextLineReader(DosFile& file) : file_(file), buffer_(std::make_unique<unsigned char[]>(kBufferSize)) {}
+  explicit TextLineReader(DosFile& file) : TextLineReader(TextBytes::WholeFile(file)) {}
+  explicit TextLineReader(TextBytes bytes) : bytes_(bytes) {}
 
   // Reads the next line. Keeps its first `keep` characters in `line` and
   // sets `length` to the line's full length. False at the end of the file
   // (then `line` is empty and `length` 0).
   bool ReadLine(std::string& line, std::size_t keep, std::size_t& length) override;
+  std::uint64_t Consumed() const override { return given_ - (filled_ - position_); }
 
   // The lines read so far held line feeds but no carriage return: a text
   // with Linux line ends, which these rules read as one line.
@@ -44,10 +46,16 @@ class TextLineReader : public LineSource {
   // Looks at the next byte other than NUL without taking it.
   int PeekByte();
 
-  DosFile& file_;
-  // On the heap: a reader lives on the stack of its caller, and a process
-  // may be given a stack of a few kilobytes only.
+  // Brings the next bytes into view; false at their end.
+  bool Refill();
+
+  TextBytes bytes_;
+  // Bytes read from a file land here. On the heap: a reader lives on the
+  // stack of its caller, and a process may be given a stack of a few
+  // kilobytes only.
   std::unique_ptr<unsigned char[]> buffer_;
+  const unsigned char* data_ = nullptr;  // the bytes in view: the buffer's, or in memory
+  std::uint64_t given_ = 0;              // bytes brought into view so far
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;

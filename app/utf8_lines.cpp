@@ -67,9 +67,13 @@ std::string ReplacedCellsNote(std::size_t count, const std::vector<std::string>&
 }
 
 Utf8LineReader::Utf8LineReader(DosFile& file, std::size_t read_size)
-    : file_(file),
+    : Utf8LineReader(TextBytes::WholeFile(file), true, read_size) {}
+
+Utf8LineReader::Utf8LineReader(TextBytes bytes, bool text_start, std::size_t read_size)
+    : bytes_(bytes),
       read_size_(std::max<std::size_t>(read_size, 1)),
       buffer_(read_size_ + kLongestSequence),
+      started_(!text_start),
       lookup_(UnicodeGlyphLookup()),
       replacement_(UnicodeReplacementGlyph()) {}
 
@@ -79,7 +83,8 @@ std::size_t Utf8LineReader::Available(std::size_t count) {
     std::memmove(buffer_.data(), buffer_.data() + position_, filled_ - position_);
     filled_ -= position_;
     position_ = 0;
-    const std::size_t got = file_.Read(buffer_.data() + filled_, std::min(read_size_, buffer_.size() - filled_));
+    const std::size_t got = bytes_.Read(buffer_.data() + filled_, std::min(read_size_, buffer_.size() - filled_));
+    given_ += got;
     if (got == 0) at_end_ = true;
     filled_ += got;
   }

@@ -43,9 +43,13 @@ class Utf8LineReader : public LineSource {
 
   // Reads `file` in pieces of `read_size` bytes (at least 1).
   explicit Utf8LineReader(DosFile& file, std::size_t read_size = kDefaultReadSize);
+  // Reads `bytes`; `text_start` when they begin the text, where a byte
+  // order mark is skipped.
+  Utf8LineReader(TextBytes bytes, bool text_start, std::size_t read_size = kDefaultReadSize);
 
   // The cells of a line are GlyphNumbers, two bytes each.
   bool ReadLine(std::string& cells, std::size_t keep, std::size_t& length) override;
+  std::uint64_t Consumed() const override { return given_ - (filled_ - position_); }
 
   // The replaced cells of the lines read so far.
   const ReplacedCells& Replaced() const { return replaced_; }
@@ -72,8 +76,9 @@ class Utf8LineReader : public LineSource {
   void NameMissing(char32_t character);
   void NameInvalid(unsigned char byte);
 
-  DosFile& file_;
+  TextBytes bytes_;
   std::size_t read_size_;
+  std::uint64_t given_ = 0;  // bytes read into the buffer so far
   std::vector<unsigned char> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

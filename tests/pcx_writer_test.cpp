@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/fatal_error.h"
+#include "app/line_source.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"
 #include "platform/hosts/console.h"
@@ -75,6 +76,16 @@ class ConvertToPcxTest : public ::testing::Test {
     state_.SourceHostStampKnown = files_.OpenForReading(state_.SourceName, handle) == dos_error::kNone &&
                                   files_.GetHostStamp(handle, state_.SourceHostStamp) == dos_error::kNone;
     if (state_.SourceHostStampKnown) files_.Close(handle);
+    // Where the lines end, as the measurement notes it; the writer then
+    // reads each piece's lines as bytes. Measured lines that are not the
+    // text's leave them out, and the writer reads the text as lines.
+    state_.SourceLineEnds.clear();
+    if (source == files_.files.end()) return;
+    DosFile file = DosFile::OpenForReading(files_, state_.SourceName);
+    const auto reader = OpenLineSource(state_.CodePage, file);
+    std::string line;
+    std::size_t length = 0;
+    while (reader->ReadLine(line, 0, length)) state_.SourceLineEnds.push_back(reader->Consumed());
   }
 
   testing::MemoryFiles files_;
@@ -174,6 +185,63 @@ TEST_F(ConvertToPcxTest, AWideTextThatDisagreesHalfwayLeavesNoPicture) {
     Measure(std::vector<std::string>(c.measured_lines), c.measured_width);
     EXPECT_FALSE(ConvertToPcx(platform_, state_));
     EXPECT_EQ(files_.files.size(), 1u);  // the text alone
+    EXPECT_EQ(files_.OpenHandles(), 0u);
+  }
+}
+
+// The text changed after it was measured, so that the pieces read by the
+// measured line ends no longer hold the measured lines; the changes keep
+// the text's stamps, and the last two its length as well.
+TEST_F(ConvertToPcxTest, AWideTextChangedAfterItsMeasurementLeavesNoPicture) {
+  struct Case {
+    const char* what;
+    void (*change)(std::string& text);
+  };
+  const std::vector<std::string> lines = ManyWideLines();
+  const Case cases[] = {
+      {"cut short in the middle", [](std::string& text) { text.resize(text.size() / 2); }},
+      {"a line break taken out", [](std::string& text) { text.erase(text.find("\r\n", text.size() / 2), 2); }},
+      {"a line break put in", [](std::string& text) { text.insert(text.size() / 3, "\r\n"); }},
+      {"a byte put in", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
+      {"a byte made a line break", [](std::string& text) { text[text.size() / 3] = '\r'; }},
+      {"a line break made a byte", [](std::string& text) { text[text.find('\r', text.size() / 2)] = 'x'; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.files.clear();
+    files_.Put(state_.SourceName, AsText(lines));
+    Measure(lines, lines.back().size());
+    std::string changed = AsText(lines);
+    c.change(changed);
+    files_.files.at(state_.SourceName).assign(changed.begin(), changed.end());
+    EXPECT_FALSE(ConvertToPcx(platform_, state_));
+    EXPECT_EQ(files_.files.size(), 1u);  // the text alone
+    EXPECT_EQ(files_.OpenHandles(), 0u);
+  }
+}
+
+// NUL bytes are dropped: lines that hold many of them take more bytes of
+// the text than a piece's place holds, and are read as lines instead; the
+// picture is the same either way, and the same as without line ends.
+TEST_F(ConvertToPcxTest, LinesFullOfNulBytesGiveThePictureWithoutThem) {
+  const std::vector<std::string> lines = ManyWideLines();
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string nuls(i % 3 == 1 ? 20000 : 0, '\0');
+    const std::size_t half = lines[i].size() / 2;
+    text += lines[i].substr(0, half) + nuls + lines[i].substr(half) + "\r" + nuls + "\n";
+  }
+  for (const bool ends_known : {true, false}) {
+    SCOPED_TRACE(ends_known ? "line ends known" : "line ends not known");
+    files_.files.clear();
+    files_.Put(state_.SourceName, text);
+    Measure(lines, lines.back().size());
+    ASSERT_EQ(state_.SourceLineEnds.size(), lines.size());
+    if (!ends_known) state_.SourceLineEnds.clear();
+    ASSERT_TRUE(ConvertToPcx(platform_, state_));
+    const testing::Picture picture = testing::DecodePcx(files_.files.at(state_.OutputName));
+    ASSERT_TRUE(picture.ok) << picture.error;
+    EXPECT_TRUE(picture.white == testing::ExpectedPixels(state_.GlyphTable, lines));
     EXPECT_EQ(files_.OpenHandles(), 0u);
   }
 }
