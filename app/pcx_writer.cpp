@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -74,7 +75,6 @@ struct Piece {
         std::size_t most_encoded)
       : lines(lines_per_piece),
         text(new unsigned char[most_text]),
-        band(glyphs, width),
         encoded(new std::uint8_t[most_encoded]) {
     for (std::string& line : lines) line.reserve(width * glyphs.CellBytes());
   }
@@ -87,7 +87,9 @@ struct Piece {
   bool text_start = false;  // the bytes begin the text
   bool split = true;        // `lines` hold the piece's lines
   bool agrees = true;       // its lines agree with the measurement
-  TextBand band;
+  // Made by the thread that first draws in this place, so that the
+  // writing thread does not wait for its memory.
+  std::optional<TextBand> band;
   // Left uninitialised: only the pages an encoding reaches are touched.
   std::unique_ptr<std::uint8_t[]> encoded;
   std::size_t used = 0;
@@ -103,6 +105,7 @@ class PieceRing {
   PieceRing(std::int16_t code_page, const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
             std::size_t places, unsigned helpers)
       : code_page_(code_page),
+        glyphs_(glyphs),
         rows_(glyphs.Rows()),
         width_(width),
         most_text_(lines_per_piece * (MostTextBytesPerCell(code_page) * width + kMostLineEndBytes) + kMostLeadBytes),
@@ -189,10 +192,11 @@ class PieceRing {
   void Encode(Piece& piece) {
     if (!piece.split) Split(piece);
     if (!piece.agrees) return;
+    if (!piece.band) piece.band.emplace(glyphs_, width_);
     std::uint8_t* out = piece.encoded.get();
     for (std::size_t i = 0; i < piece.count; ++i) {
-      piece.band.Draw(piece.lines[i]);
-      for (int r = 0; r < rows_; ++r) out += EncodeScanLine(piece.band.Row(r), width_, out);
+      piece.band->Draw(piece.lines[i]);
+      for (int r = 0; r < rows_; ++r) out += EncodeScanLine(piece.band->Row(r), width_, out);
     }
     piece.used = static_cast<std::size_t>(out - piece.encoded.get());
   }
@@ -216,6 +220,7 @@ class PieceRing {
   }
 
   std::int16_t code_page_;
+  const BandGlyphs& glyphs_;
   int rows_;
   std::size_t width_;
   std::size_t most_text_;
@@ -312,14 +317,6 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const int rows = state.GlyphHeight;
   const auto line_count = static_cast<std::size_t>(state.LineCount);
 
-  std::uint8_t header[kPcxHeaderBytes];
-  SerialisePcxHeader(state.PcxHeader, header);
-  output.Write(header, sizeof header);
-  // The room for the largest picture these lines can give is taken at
-  // once, so the file system need not find it write by write; what the
-  // picture does not use is cut off at its end.
-  const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
-
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
 
@@ -334,8 +331,8 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
 
   std::size_t read = 0;
   std::size_t filled = 0;
-  for (std::size_t n = 0; n < piece_count; ++n) {
-    // The text is read ahead as far as there are free places.
+  // The text is read ahead as far as there are free places before piece n.
+  const auto read_ahead = [&](std::size_t n) {
     for (; filled < piece_count && filled < n + ring.Places(); ++filled) {
       Piece& piece = ring.At(filled);
       piece.count = std::min(lines_per_piece, line_count - read);
@@ -343,6 +340,20 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
       read += piece.count;
       ring.HandOver(filled);
     }
+    return true;
+  };
+  // The first pieces are drawn while the picture's file is made ready.
+  if (!read_ahead(0)) return false;
+  std::uint8_t header[kPcxHeaderBytes];
+  SerialisePcxHeader(state.PcxHeader, header);
+  output.Write(header, sizeof header);
+  // The room for the largest picture these lines can give is taken at
+  // once, so the file system need not find it write by write; what the
+  // picture does not use is cut off at its end.
+  const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
+
+  for (std::size_t n = 0; n < piece_count; ++n) {
+    if (!read_ahead(n)) return false;
     const Piece& piece = ring.Encoded(n);
     if (!piece.agrees) return false;
     output.Write(piece.encoded.get(), piece.used);
