@@ -158,8 +158,9 @@ bool OpenRunTooLong(std::size_t p, std::uint64_t ends, std::size_t start) {
 
 // The window at `p` run by run, long runs cut into runs of 63, and the run
 // left open at its end cut down to fewer than 64 bytes.
-std::uint8_t* EncodeRunByRun(const std::uint8_t* line, std::size_t p, std::uint64_t ends, std::size_t& start,
-                             std::uint8_t* out) {
+// Inlined, so that the open run's start stays in a register.
+[[gnu::always_inline]] inline std::uint8_t* EncodeRunByRun(const std::uint8_t* line, std::size_t p,
+                                                          std::uint64_t ends, std::size_t& start, std::uint8_t* out) {
   for (std::uint64_t e = ends; e != 0; e &= e - 1) {
     const std::size_t end = p + static_cast<std::size_t>(std::countr_zero(e));
     std::size_t run = end + 1 - start;
@@ -346,13 +347,13 @@ PAGIMA_AVX512 inline std::uint8_t* EncodeWindowCompressed(const std::uint8_t* li
   const std::uint64_t keep_low = _pdep_u64(marks, kEvenBits) | _pdep_u64(counted, ~kEvenBits);
   const __m512i half_low = _mm512_maskz_compress_epi8(keep_low, _mm512_permutex2var_epi8(mark, take_low, value));
   const auto low_bytes = static_cast<unsigned>(std::popcount(keep_low));
-  _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, low_bytes), half_low);
+  _mm512_storeu_si512(out, half_low);  // the slack takes what lies behind
   out += low_bytes;
   if (runs > kWindow / 2) {
     const std::uint64_t keep_high = _pdep_u64(marks >> 32, kEvenBits) | _pdep_u64(counted >> 32, ~kEvenBits);
     const __m512i half_high = _mm512_maskz_compress_epi8(keep_high, _mm512_permutex2var_epi8(mark, take_high, value));
     const auto high_bytes = static_cast<unsigned>(std::popcount(keep_high));
-    _mm512_mask_storeu_epi8(out, _bzhi_u64(~std::uint64_t{0}, high_bytes), half_high);
+    _mm512_storeu_si512(out, half_high);
     out += high_bytes;
   }
   start = p + kWindow - static_cast<std::size_t>(std::countl_zero(ends));

@@ -12,7 +12,7 @@ namespace pagima {
 inline constexpr std::size_t kLongestRun = 63;
 
 // Room the encoder may use behind the encoded bytes of a line.
-inline constexpr std::size_t kEncodeSlack = 16;
+inline constexpr std::size_t kEncodeSlack = 64;
 
 // The most bytes one scan line of `count` bytes can take in the file (every
 // byte a pair).
