@@ -30,7 +30,7 @@ namespace {
 // size of a write, and the wake-ups between threads with the pieces.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
 // Threads beside the caller's: the writing thread keeps up with that many.
-constexpr unsigned kMostHelpers = 3;
+constexpr unsigned kMostHelpers = 2;
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
