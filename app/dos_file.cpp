@@ -37,6 +37,18 @@ std::size_t DosFile::Read(void* buffer, std::size_t count) {
   return done;
 }
 
+bool DosFile::ReadsAt() {
+  std::size_t done = 0;
+  unsigned char none = 0;
+  return files_->ReadAt(handle_, 0, &none, 0, done) == dos_error::kNone;
+}
+
+std::size_t DosFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  CheckDos(files_->ReadAt(handle_, offset, buffer, count, done), name_);
+  return done;
+}
+
 void DosFile::Write(const void* buffer, std::size_t count) {
   std::size_t done = 0;
   CheckDos(files_->Write(handle_, buffer, count, done), name_);

@@ -28,6 +28,12 @@ class DosFile {
 
   // Reads up to `count` bytes; 0 at the end of the file.
   std::size_t Read(void* buffer, std::size_t count);
+  // Whether the service reads at a given offset (ReadAt): from several
+  // threads at once, while this file's other calls come from one thread.
+  bool ReadsAt();
+  // Reads up to `count` bytes at `offset` (fewer only at the end of the
+  // file) and leaves the position where it was.
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
 
   // Writes all `count` bytes; a short write is a full disk.
   void Write(const void* buffer, std::size_t count);

@@ -19,7 +19,8 @@ std::size_t TextBytes::Read(unsigned char* into, std::size_t count) {
   }
   if (left_ == 0) return 0;
   const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(count, left_));
-  const std::size_t got = file_->Read(into, asked);
+  const std::size_t got = positioned_ ? file_->ReadAt(at_, into, asked) : file_->Read(into, asked);
+  at_ += got;
   if (left_ != kUnbounded) left_ -= got;
   return got;
 }

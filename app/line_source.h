@@ -18,11 +18,20 @@ namespace pagima {
 
 // Where a line reader takes the bytes of a text from: an open file from its
 // position on, only the next `count` bytes of one (the file's position then
-// stops at their end), or bytes already in memory.
+// stops at their end), the bytes of one from `offset` on, read where they
+// are (DosFile::ReadAt; the position stays), or bytes already in memory.
 class TextBytes {
  public:
+  static constexpr std::uint64_t kUnbounded = ~std::uint64_t{0};
+
   static TextBytes WholeFile(DosFile& file) { return TextBytes(&file, kUnbounded, nullptr, 0); }
   static TextBytes FilePart(DosFile& file, std::uint64_t count) { return TextBytes(&file, count, nullptr, 0); }
+  static TextBytes FileAt(DosFile& file, std::uint64_t offset, std::uint64_t count = kUnbounded) {
+    TextBytes bytes(&file, count, nullptr, 0);
+    bytes.at_ = offset;
+    bytes.positioned_ = true;
+    return bytes;
+  }
   static TextBytes Memory(const unsigned char* data, std::size_t size) { return TextBytes(nullptr, 0, data, size); }
 
   // Copies up to `count` of the next bytes into `into`; 0 at their end.
@@ -32,12 +41,13 @@ class TextBytes {
   std::size_t TakeInPlace(const unsigned char*& data);
 
  private:
-  static constexpr std::uint64_t kUnbounded = ~std::uint64_t{0};
   TextBytes(DosFile* file, std::uint64_t left, const unsigned char* data, std::size_t size)
       : file_(file), left_(left), data_(data), size_(size) {}
 
   DosFile* file_;
   std::uint64_t left_;  // of the file: the bytes it may still give
+  std::uint64_t at_ = 0;     // of a file read where the bytes are: the next offset
+  bool positioned_ = false;  // ... and whether it is so read
   const unsigned char* data_;
   std::size_t size_;
 };

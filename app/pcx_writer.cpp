@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,12 +82,17 @@ struct Piece {
 
   std::vector<std::string> lines;  // kept to the picture's width
   std::size_t count = 0;           // lines in use
-  // The bytes of the lines, when `split` is still to come.
+  // The bytes of the lines, when `split` is still to come; read from
+  // `from` at `text_at` by the thread that encodes the piece, where `from`
+  // is set.
   std::unique_ptr<unsigned char[]> text;
   std::size_t text_size = 0;
+  DosFile* from = nullptr;
+  std::uint64_t text_at = 0;
   bool text_start = false;  // the bytes begin the text
   bool split = true;        // `lines` hold the piece's lines
   bool agrees = true;       // its lines agree with the measurement
+  std::exception_ptr failure;  // what reading its bytes threw
   // Made by the thread that first draws in this place, so that the
   // writing thread does not wait for its memory.
   std::optional<TextBand> band;
@@ -166,9 +172,10 @@ class PieceRing {
       if (idle_ > 0 && handed_ > taken_) queued_.notify_all();
       lock.unlock();
       Encode(piece);
-      return piece;
+    } else {
+      finished_.wait(lock, [&] { return piece.done; });
     }
-    finished_.wait(lock, [&] { return piece.done; });
+    if (piece.failure) std::rethrow_exception(piece.failure);
     return piece;
   }
 
@@ -189,8 +196,29 @@ class PieceRing {
     piece.agrees = !reader->ReadLine(rest, 0, length);
   }
 
+  // Reads the piece's bytes where they stand in the text; all of them, or
+  // the text has changed.
+  static void Fetch(Piece& piece) {
+    for (std::size_t got = 0; got < piece.text_size;) {
+      const std::size_t more = piece.from->ReadAt(piece.text_at + got, piece.text.get() + got, piece.text_size - got);
+      if (more == 0) {
+        piece.agrees = false;
+        return;
+      }
+      got += more;
+    }
+  }
+
+  // Failures are kept with the piece and passed on by Encoded, on the
+  // writing thread.
   void Encode(Piece& piece) {
-    if (!piece.split) Split(piece);
+    try {
+      if (piece.from != nullptr) Fetch(piece);
+      if (piece.agrees && !piece.split) Split(piece);
+    } catch (...) {
+      piece.failure = std::current_exception();
+      return;
+    }
     if (!piece.agrees) return;
     if (!piece.band) piece.band.emplace(glyphs_, width_);
     std::uint8_t* out = piece.encoded.get();
@@ -238,9 +266,11 @@ class PieceRing {
 
 // How this thread takes the text for the pieces. Where the measurement
 // says where each line ends, a piece's lines are read as bytes in one go
-// and split by the thread that encodes them; a piece longer than its place
-// holds (NUL bytes a DOS text drops) is read as lines here. Without the
-// ends the whole text is read as lines here.
+// and split by the thread that encodes them; where the file service reads
+// at an offset from several threads, that thread reads them too, and this
+// one reads nothing. A piece longer than its place holds (NUL bytes a DOS
+// text drops) is read as lines here. Without the ends the whole text is
+// read as lines here.
 class TextReading {
  public:
   TextReading(const ProgramState& state, DosFile& source)
@@ -248,7 +278,8 @@ class TextReading {
         width_(static_cast<std::size_t>(state.MaxLineLength)),
         source_(source),
         ends_(state.SourceLineEnds.size() == static_cast<std::size_t>(state.LineCount) ? &state.SourceLineEnds
-                                                                                      : nullptr) {
+                                                                                      : nullptr),
+        read_at_(ends_ != nullptr && source.ReadsAt()) {
     if (ends_ == nullptr) lines_ = OpenLineSource(code_page_, source_);
   }
 
@@ -256,19 +287,27 @@ class TextReading {
   // the text no longer agrees with its measurement.
   bool Take(Piece& piece, std::size_t first, std::size_t most_text) {
     piece.agrees = true;
+    piece.failure = nullptr;
+    piece.from = nullptr;
     if (ends_ == nullptr) return ReadLines(piece, *lines_);
     const std::uint64_t begin = first == 0 ? 0 : (*ends_)[first - 1];
     const std::uint64_t size = (*ends_)[first + piece.count - 1] - begin;
     piece.text_start = first == 0;
     if (size > most_text) {
-      const std::unique_ptr<LineSource> reader =
-          OpenLineSource(code_page_, TextBytes::FilePart(source_, size), piece.text_start);
+      const std::unique_ptr<LineSource> reader = OpenLineSource(
+          code_page_, read_at_ ? TextBytes::FileAt(source_, begin, size) : TextBytes::FilePart(source_, size),
+          piece.text_start);
       std::string rest;
       std::size_t length = 0;
       return ReadLines(piece, *reader) && !reader->ReadLine(rest, 0, length) && reader->Consumed() == size;
     }
     piece.split = false;
     piece.text_size = static_cast<std::size_t>(size);
+    if (read_at_) {
+      piece.from = &source_;
+      piece.text_at = begin;
+      return true;
+    }
     for (std::size_t got = 0; got < piece.text_size;) {
       const std::size_t more = source_.Read(piece.text.get() + got, piece.text_size - got);
       if (more == 0) return false;
@@ -282,7 +321,8 @@ class TextReading {
     std::string rest;
     std::size_t length = 0;
     if (ends_ == nullptr) return !lines_->ReadLine(rest, 0, length);
-    return !OpenLineSource(code_page_, TextBytes::WholeFile(source_), false)->ReadLine(rest, 0, length);
+    const TextBytes after = read_at_ ? TextBytes::FileAt(source_, ends_->back()) : TextBytes::WholeFile(source_);
+    return !OpenLineSource(code_page_, after, false)->ReadLine(rest, 0, length);
   }
 
  private:
@@ -299,6 +339,7 @@ class TextReading {
   std::size_t width_;
   DosFile& source_;
   const std::vector<std::uint64_t>* ends_;  // null when not measured here
+  bool read_at_;                            // the helpers read the pieces' bytes
   std::unique_ptr<LineSource> lines_;       // the reader of the whole text without them
 };
 

@@ -22,6 +22,8 @@ class MemoryFiles final : public DosFiles {
   std::map<std::string, Bytes> files;
   std::size_t disk_capacity = static_cast<std::size_t>(-1);  // bytes all files may hold
   std::size_t largest_read = 0;
+  // A read at an offset that reaches this byte fails with kReadFault.
+  std::uint64_t failing_byte = ~std::uint64_t{0};
   std::string current_directory;  // of drive C:, without drive and first "\"
 
   void Put(const std::string& name, const std::string& text) {
@@ -68,6 +70,21 @@ class MemoryFiles final : public DosFiles {
     largest_read = std::max(largest_read, count);
     return dos_error::kNone;
   }
+  // Reads at an offset, as the host's drive does: from several threads at
+  // once, while another writes another open file (Write only looks up the
+  // files already there, with at()).
+  DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                  std::size_t& done) override {
+    done = 0;
+    const auto it = open_.find(handle);
+    if (it == open_.end()) return dos_error::kInvalidHandle;
+    if (offset <= failing_byte && failing_byte - offset < count) return dos_error::kReadFault;
+    const Bytes& bytes = files.at(it->second.name);
+    const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes.size()));
+    done = std::min(count, bytes.size() - from);
+    if (done > 0) std::memcpy(buffer, bytes.data() + from, done);
+    return dos_error::kNone;
+  }
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
     done = 0;
     auto it = open_.find(handle);
@@ -75,7 +92,7 @@ class MemoryFiles final : public DosFiles {
     std::size_t used = 0;
     for (const auto& [n, b] : files) used += b.size();
     done = std::min(count, disk_capacity - std::min(disk_capacity, used));
-    Bytes& bytes = files[it->second.name];
+    Bytes& bytes = files.at(it->second.name);
     const auto* p = static_cast<const unsigned char*>(buffer);
     bytes.insert(bytes.end(), p, p + done);
     ++changes_[it->second.name];

@@ -220,6 +220,24 @@ TEST_F(ConvertToPcxTest, AWideTextChangedAfterItsMeasurementLeavesNoPicture) {
   }
 }
 
+// The threads that encode the pieces read their bytes too; a read that
+// fails there, half way through the text, fails the conversion as a read
+// on this thread would, and leaves nothing behind.
+TEST_F(ConvertToPcxTest, AReadThatFailsOnAHelperLeavesNoPicture) {
+  const std::vector<std::string> lines = ManyWideLines();
+  files_.Put(state_.SourceName, AsText(lines));
+  Measure(lines, lines.back().size());
+  files_.failing_byte = AsText(lines).size() * 2 / 3;
+  try {
+    ConvertToPcx(platform_, state_);
+    FAIL() << "no failure";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.Number(), FailureOfDosError(dos_error::kReadFault));
+  }
+  EXPECT_EQ(files_.files.size(), 1u);  // the text alone
+  EXPECT_EQ(files_.OpenHandles(), 0u);
+}
+
 // NUL bytes are dropped: lines that hold many of them take more bytes of
 // the text than a piece's place holds, and are read as lines instead; the
 // picture is the same either way, and the same as without line ends.

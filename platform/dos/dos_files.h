@@ -112,8 +112,9 @@ class DosFiles {
 
   // Reads up to `count` bytes at `offset` (fewer only at the end of file)
   // and leaves the handle's position where it was. Several threads may read
-  // one handle so at once, while nothing else is asked of the service. A
-  // service without such reads answers kInvalidFunction.
+  // one handle so at once, while one other thread reads, writes, reserves
+  // or asks the length of other open handles; nothing is opened or closed
+  // meanwhile. A service without such reads answers kInvalidFunction.
   virtual DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count, std::size_t& done) {
     (void)handle;
     (void)offset;
