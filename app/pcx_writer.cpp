@@ -24,9 +24,11 @@ namespace pagima {
 namespace {
 
 // The bands of a picture are drawn and encoded on helper threads, a few
-// text lines to a piece, while this thread reads the text ahead and writes
-// the pieces already done, in order. Only this thread asks the file
-// service anything. A piece holds about this many bytes of scan lines and
+// text lines to a piece, while this thread hands the pieces out and writes
+// those done, in order. The helpers read their pieces' text where the file
+// service reads at an offset from several threads (DosFiles::ReadAt);
+// every other call of the service comes from this thread, in the order of
+// a single thread. A piece holds about this many bytes of scan lines and
 // goes out in one write: the file system's cost per byte falls with the
 // size of a write, and the wake-ups between threads with the pieces.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
@@ -102,10 +104,10 @@ struct Piece {
   bool done = false;  // encoded (under the ring's lock)
 };
 
-// The pieces of a picture pass through a ring: this thread reads the text
-// into the free places, helper threads draw and encode them in turn, and
-// this thread writes them in order as they are done. Only this thread asks
-// the file service anything, in the order of a single thread.
+// The pieces of a picture pass through a ring: this thread fills the free
+// places with their text (or where to read it), helper threads draw and
+// encode them in turn, and this thread writes them in order as they are
+// done.
 class PieceRing {
  public:
   PieceRing(std::int16_t code_page, const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
