@@ -410,12 +410,15 @@ std::size_t EncodeScanLineWith(ScanLineEncoder encoder, const std::uint8_t* line
   return EncodeScanLinePlain(line, count, out);
 }
 
+ScanLineEncoder ChosenEncoder() {
+  for (const ScanLineEncoder encoder : {ScanLineEncoder::kAvx512, ScanLineEncoder::kAvx2}) {
+    if (EncoderRuns(encoder)) return encoder;
+  }
+  return ScanLineEncoder::kPlain;
+}
+
 std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uint8_t* out) {
-#if defined(PAGIMA_ENCODE_AVX2)
-  if (EncoderRuns(ScanLineEncoder::kAvx512)) return EncodeScanLineAvx512(line, count, out);
-  if (EncoderRuns(ScanLineEncoder::kAvx2)) return EncodeScanLineAvx2(line, count, out);
-#endif
-  return EncodeScanLinePlain(line, count, out);
+  return EncodeScanLineWith(ChosenEncoder(), line, count, out);
 }
 
 }  // namespace pagima

@@ -35,6 +35,9 @@ enum class ScanLineEncoder : std::uint8_t { kPlain, kAvx2, kAvx512 };
 // Whether this processor runs `encoder`.
 bool EncoderRuns(ScanLineEncoder encoder);
 
+// The encoder EncodeScanLine uses on this processor: the fastest that runs.
+ScanLineEncoder ChosenEncoder();
+
 // EncodeScanLine through `encoder`, which must run here.
 std::size_t EncodeScanLineWith(ScanLineEncoder encoder, const std::uint8_t* line, std::size_t count,
                                std::uint8_t* out);

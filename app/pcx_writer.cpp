@@ -32,8 +32,27 @@ namespace {
 // goes out in one write: the file system's cost per byte falls with the
 // size of a write, and the wake-ups between threads with the pieces.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
-// Threads beside the caller's: the writing thread keeps up with that many.
-constexpr unsigned kMostHelpers = 2;
+// Threads beside the caller's that the writing thread keeps up with, by
+// the encoder the processor runs. Measured on the largest text: with
+// AVX-512 a second helper took off no time, with AVX2 a third none; the
+// plain encoder would use more than six, but more places than those six
+// need would pass the memory the converter allows itself.
+struct HelpersOfEncoder {
+  ScanLineEncoder encoder;
+  unsigned helpers;
+};
+constexpr HelpersOfEncoder kHelpersOfEncoder[] = {
+    {ScanLineEncoder::kAvx512, 1},
+    {ScanLineEncoder::kAvx2, 2},
+    {ScanLineEncoder::kPlain, 6},
+};
+
+unsigned HelpersFor(ScanLineEncoder encoder) {
+  for (const HelpersOfEncoder& row : kHelpersOfEncoder) {
+    if (row.encoder == encoder) return row.helpers;
+  }
+  return 1;
+}
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
@@ -367,7 +386,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, kMostHelpers, piece_count - 1}));
+      {UsableProcessors() - 1, HelpersFor(ChosenEncoder()), piece_count - 1}));
   PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
   TextReading text(state, source);
