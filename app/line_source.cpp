@@ -33,6 +33,21 @@ std::size_t TextBytes::TakeInPlace(const unsigned char*& data) {
   return taken;
 }
 
+bool ReadExactly(TextBytes bytes, unsigned char* into, std::size_t size) {
+  for (std::size_t got = 0; got < size;) {
+    const std::size_t more = bytes.Read(into + got, size - got);
+    if (more == 0) return false;
+    got += more;
+  }
+  return true;
+}
+
+bool NoLineLeft(LineSource& reader) {
+  std::string rest;
+  std::size_t length = 0;
+  return !reader.ReadLine(rest, 0, length);
+}
+
 std::unique_ptr<LineSource> OpenLineSource(std::int16_t code_page, DosFile& file) {
   return OpenLineSource(code_page, TextBytes::WholeFile(file), true);
 }

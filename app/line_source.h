@@ -52,6 +52,10 @@ class TextBytes {
   std::size_t size_;
 };
 
+// Reads all `size` of the next bytes of `bytes` into `into`; false when
+// they end first.
+bool ReadExactly(TextBytes bytes, unsigned char* into, std::size_t size);
+
 class LineSource {
  public:
   virtual ~LineSource() = default;
@@ -65,6 +69,9 @@ class LineSource {
   // line begins, counted from where the reader began.
   virtual std::uint64_t Consumed() const = 0;
 };
+
+// No further line is left in `reader`.
+bool NoLineLeft(LineSource& reader);
 
 // The lines of `file` as the code page reads them: UTF-8 for the UTF-8
 // mode, the DOS line rules and one byte per cell for the others.

@@ -90,8 +90,9 @@ void ShowProgress(Platform& platform, const ProgramState& state, int progress_co
 }
 
 // A few text lines of the picture, drawn and encoded as one piece. Its
-// text comes either as the bytes of its lines, read by this thread and
-// split into lines by the thread that encodes it, or already as lines.
+// text comes either as the bytes of its lines, read by this thread or by
+// the thread that encodes it and split into lines by the latter, or
+// already as lines.
 struct Piece {
   Piece(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece, std::size_t most_text,
         std::size_t most_encoded)
@@ -104,12 +105,10 @@ struct Piece {
   std::vector<std::string> lines;  // kept to the picture's width
   std::size_t count = 0;           // lines in use
   // The bytes of the lines, when `split` is still to come; read from
-  // `from` at `text_at` by the thread that encodes the piece, where `from`
-  // is set.
+  // `unread` by the thread that encodes the piece, where it is set.
   std::unique_ptr<unsigned char[]> text;
   std::size_t text_size = 0;
-  DosFile* from = nullptr;
-  std::uint64_t text_at = 0;
+  std::optional<TextBytes> unread;
   bool text_start = false;  // the bytes begin the text
   bool split = true;        // `lines` hold the piece's lines
   bool agrees = true;       // its lines agree with the measurement
@@ -122,6 +121,16 @@ struct Piece {
   std::size_t used = 0;
   bool done = false;  // encoded (under the ring's lock)
 };
+
+// Reads the piece's `count` lines from `reader`, kept to `width` cells;
+// false when one is missing or longer.
+bool ReadPieceLines(LineSource& reader, Piece& piece, std::size_t width) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < piece.count; ++i) {
+    if (!reader.ReadLine(piece.lines[i], width, length) || length > width) return false;
+  }
+  return true;
+}
 
 // The pieces of a picture pass through a ring: this thread fills the free
 // places with their text (or where to read it), helper threads draw and
@@ -206,35 +215,15 @@ class PieceRing {
   void Split(Piece& piece) {
     const std::unique_ptr<LineSource> reader =
         OpenLineSource(code_page_, TextBytes::Memory(piece.text.get(), piece.text_size), piece.text_start);
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < piece.count; ++i) {
-      if (!reader->ReadLine(piece.lines[i], width_, length) || length > width_) {
-        piece.agrees = false;
-        return;
-      }
-    }
-    std::string rest;
-    piece.agrees = !reader->ReadLine(rest, 0, length);
-  }
-
-  // Reads the piece's bytes where they stand in the text; all of them, or
-  // the text has changed.
-  static void Fetch(Piece& piece) {
-    for (std::size_t got = 0; got < piece.text_size;) {
-      const std::size_t more = piece.from->ReadAt(piece.text_at + got, piece.text.get() + got, piece.text_size - got);
-      if (more == 0) {
-        piece.agrees = false;
-        return;
-      }
-      got += more;
-    }
+    piece.agrees = ReadPieceLines(*reader, piece, width_) && NoLineLeft(*reader);
   }
 
   // Failures are kept with the piece and passed on by Encoded, on the
-  // writing thread.
+  // writing thread. Bytes still unread are read all, or the text has
+  // changed.
   void Encode(Piece& piece) {
     try {
-      if (piece.from != nullptr) Fetch(piece);
+      if (piece.unread) piece.agrees = ReadExactly(*piece.unread, piece.text.get(), piece.text_size);
       if (piece.agrees && !piece.split) Split(piece);
     } catch (...) {
       piece.failure = std::current_exception();
@@ -309,53 +298,34 @@ class TextReading {
   bool Take(Piece& piece, std::size_t first, std::size_t most_text) {
     piece.agrees = true;
     piece.failure = nullptr;
-    piece.from = nullptr;
-    if (ends_ == nullptr) return ReadLines(piece, *lines_);
+    piece.unread.reset();
+    piece.split = true;
+    if (ends_ == nullptr) return ReadPieceLines(*lines_, piece, width_);
     const std::uint64_t begin = first == 0 ? 0 : (*ends_)[first - 1];
     const std::uint64_t size = (*ends_)[first + piece.count - 1] - begin;
     piece.text_start = first == 0;
+    const TextBytes bytes = read_at_ ? TextBytes::FileAt(source_, begin, size) : TextBytes::FilePart(source_, size);
     if (size > most_text) {
-      const std::unique_ptr<LineSource> reader = OpenLineSource(
-          code_page_, read_at_ ? TextBytes::FileAt(source_, begin, size) : TextBytes::FilePart(source_, size),
-          piece.text_start);
-      std::string rest;
-      std::size_t length = 0;
-      return ReadLines(piece, *reader) && !reader->ReadLine(rest, 0, length) && reader->Consumed() == size;
+      const std::unique_ptr<LineSource> reader = OpenLineSource(code_page_, bytes, piece.text_start);
+      return ReadPieceLines(*reader, piece, width_) && NoLineLeft(*reader) && reader->Consumed() == size;
     }
     piece.split = false;
     piece.text_size = static_cast<std::size_t>(size);
     if (read_at_) {
-      piece.from = &source_;
-      piece.text_at = begin;
+      piece.unread = bytes;
       return true;
     }
-    for (std::size_t got = 0; got < piece.text_size;) {
-      const std::size_t more = source_.Read(piece.text.get() + got, piece.text_size - got);
-      if (more == 0) return false;
-      got += more;
-    }
-    return true;
+    return ReadExactly(bytes, piece.text.get(), piece.text_size);
   }
 
   // Nothing of the text is left for another line.
   bool AtEnd() {
-    std::string rest;
-    std::size_t length = 0;
-    if (ends_ == nullptr) return !lines_->ReadLine(rest, 0, length);
+    if (ends_ == nullptr) return NoLineLeft(*lines_);
     const TextBytes after = read_at_ ? TextBytes::FileAt(source_, ends_->back()) : TextBytes::WholeFile(source_);
-    return !OpenLineSource(code_page_, after, false)->ReadLine(rest, 0, length);
+    return NoLineLeft(*OpenLineSource(code_page_, after, false));
   }
 
  private:
-  bool ReadLines(Piece& piece, LineSource& reader) {
-    piece.split = true;
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < piece.count; ++i) {
-      if (!reader.ReadLine(piece.lines[i], width_, length) || length > width_) return false;
-    }
-    return true;
-  }
-
   std::int16_t code_page_;
   std::size_t width_;
   DosFile& source_;
