@@ -147,6 +147,22 @@ constexpr PackTable MakePackTable() {
 
 constexpr PackTable kPack = MakePackTable();
 
+// The rest of a line from `p` on, at most one window, for the vector
+// encoders: a copy with a byte other than the line's last behind it, so a
+// window reads past the line's end without a run going on there, and the
+// bits of the window's bytes that belong to the line.
+struct LineTail {
+  LineTail(const std::uint8_t* line, std::size_t p, std::size_t count) {
+    const std::size_t rest = count - p;
+    std::memcpy(bytes, line + p, rest);
+    std::memset(bytes + rest, static_cast<std::uint8_t>(~line[count - 1]), sizeof bytes - rest);
+    valid = rest == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1;
+  }
+
+  alignas(64) std::uint8_t bytes[2 * kWindow];
+  std::uint64_t valid;
+};
+
 // True when the run still open at the start of the window at `p` (begun at
 // `start`) reaches 64 bytes by its end in the window (the lowest bit of
 // `ends`; none when there is none): only that run can, since a run begun
@@ -287,15 +303,9 @@ PAGIMA_AVX2 std::size_t EncodeScanLineAvx2(const std::uint8_t* line, std::size_t
   std::size_t p = 0;
   // Every window compares its last byte with the one behind it.
   for (; p + kWindow < count; p += kWindow) out = EncodeWindow(line, p, line + p, ~std::uint64_t{0}, carry, out);
-  // The rest of the line, at most 64 bytes, from a copy with a different
-  // byte behind it.
-  const std::size_t rest = count - p;
-  if (rest > 0) {
-    alignas(32) std::uint8_t tail[2 * kWindow];
-    std::memcpy(tail, line + p, rest);
-    std::memset(tail + rest, static_cast<std::uint8_t>(~line[count - 1]), sizeof tail - rest);
-    const std::uint64_t valid = rest == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1;
-    out = EncodeWindow(line, p, tail, valid, carry, out);
+  if (p < count) {
+    const LineTail tail(line, p, count);
+    out = EncodeWindow(line, p, tail.bytes, tail.valid, carry, out);
   }
   return static_cast<std::size_t>(out - first);
 }
@@ -365,13 +375,9 @@ PAGIMA_AVX512 std::size_t EncodeScanLineAvx512(const std::uint8_t* line, std::si
   std::size_t start = 0;
   std::size_t p = 0;
   for (; p + kWindow < count; p += kWindow) out = EncodeWindowCompressed(line, p, line + p, ~std::uint64_t{0}, start, out);
-  const std::size_t rest = count - p;
-  if (rest > 0) {
-    alignas(64) std::uint8_t tail[2 * kWindow];
-    std::memcpy(tail, line + p, rest);
-    std::memset(tail + rest, static_cast<std::uint8_t>(~line[count - 1]), sizeof tail - rest);
-    const std::uint64_t valid = rest == kWindow ? ~std::uint64_t{0} : (std::uint64_t{1} << rest) - 1;
-    out = EncodeWindowCompressed(line, p, tail, valid, start, out);
+  if (p < count) {
+    const LineTail tail(line, p, count);
+    out = EncodeWindowCompressed(line, p, tail.bytes, tail.valid, start, out);
   }
   return static_cast<std::size_t>(out - first);
 }
