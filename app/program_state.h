@@ -11,7 +11,7 @@
 #include "app/glyph_table.h"
 #include "input/sery_menu.h"
 #include "platform/bounded_array.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/imaging/pcx_header.h"
 #include "screen/font_screen.h"
 
