@@ -4,16 +4,14 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
+#include "formats/piece_team.h"
 #include "platform/helper_threads.h"
 
 namespace pagima {
 
-class WorkerTeam {
+class WorkerTeam final : public PieceTeam {
  public:
-  using Job = std::function<void(std::size_t piece)>;
-
   // Starts `helpers` threads besides the caller's; as many as the host
   // gives when it gives fewer.
   explicit WorkerTeam(unsigned helpers);
@@ -22,8 +20,9 @@ class WorkerTeam {
 
   // Runs job(0) ... job(pieces - 1) on the helpers; `job` must live until
   // Finish returns. The caller may do other work meanwhile.
-  void Start(std::size_t pieces, const Job& job);
-  void Finish();
+  void Start(std::size_t pieces, const Job& job) override;
+  void Finish() override;
+  unsigned Threads() const override { return threads_.Helpers() + 1; }
 
  private:
   const Job* job_ = nullptr;
