@@ -30,7 +30,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
 
 namespace pagima {
@@ -46,7 +46,7 @@ std::time_t TimeOfDosStamp(std::uint16_t date, std::uint16_t time);
 // an I/O error of the device means for the operation (read or write fault).
 DosError DosErrorOfErrno(int error, DosError io_error = dos_error::kGeneralFailure);
 
-class VirtualDrive final : public DosFiles {
+class VirtualDrive final : public DriveFiles {
  public:
   // DOS keeps handles 0 to 4 for its standard devices; files get 5 and up.
   static constexpr FileHandle kFirstHandle = 5;
