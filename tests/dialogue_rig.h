@@ -13,6 +13,7 @@
 
 #include "app/start_up.h"
 #include "clicking_mouse.h"
+#include "docs_pictures.h"
 #include "doubles/fake_clock.h"
 #include "doubles/fake_console.h"
 #include "doubles/fake_keyboard.h"
@@ -164,8 +165,10 @@ class DialogueTest : public DriveTest {
   }
 
   // Saves the frame as a PNG artefact of the test under
-  // <build>/test-artefacts/<name>.png.
-  void Screenshot(const std::string& name) {
+  // <build>/test-artefacts/<name>.png; given a `docs_picture`, the frame is
+  // also the README's picture docs/<docs_picture> (see docs_pictures.h).
+  void Screenshot(const std::string& name, const std::string& docs_picture = {}) {
+    if (!docs_picture.empty()) ExpectDocsPicture(display.Render(), docs_picture);
     const std::filesystem::path dir = PAGIMA_ARTEFACT_DIR;
     std::filesystem::create_directories(dir);
     std::string error;
