@@ -298,12 +298,14 @@ void ReportMessage(Platform& platform, ProgramState& state) {
     ShowDialogueMessage(platform, state);
     return;
   }
+  // Refusals go to the error stream: the output keeps the record of the
+  // files converted and their percentages.
   Console& console = *platform.console;
-  console.Write("\n");
-  console.Write(ShownSourceName(platform, state));
-  console.Write("\n");
-  console.Write(state.MessageText);
-  console.Write("\n");
+  console.WriteError("\n");
+  console.WriteError(ShownSourceName(platform, state));
+  console.WriteError("\n");
+  console.WriteError(state.MessageText);
+  console.WriteError("\n");
 }
 
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
@@ -347,10 +349,10 @@ void RunConversions(Platform& platform, ProgramState& state) {
   }
   if (count <= 0) {
     Console& console = *platform.console;
-    console.Write(kNothingFound);
-    console.Write("\n");
+    console.WriteError(kNothingFound);
+    console.WriteError("\n");
     platform.sound->Beep();
-    if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+    if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }
@@ -360,9 +362,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   ConvertListedFiles(platform, state, dir, count);
   if (left_out > 0) {
     Console& console = *platform.console;
-    console.Write("\n");
-    console.Write(std::to_string(left_out) + kLeftOutEnding);
-    console.Write("\n");
+    console.WriteError("\n");
+    console.WriteError(std::to_string(left_out) + kLeftOutEnding);
+    console.WriteError("\n");
     state.ExitStatus = kExitSkippedOrNotFound;
   }
 }

@@ -84,9 +84,9 @@ class BatchSafetyTest : public BatchTest {
   // no picture beside it.
   void ExpectRefusedAsChanged() {
     EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
-    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
+    EXPECT_NE(console.errors.find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
               std::string::npos)
-        << console.Text();
+        << console.errors;
     EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
   }
 };
@@ -148,9 +148,10 @@ TEST_F(BatchSafetyTest, TheFirstTextOfARunKeepsThePictureName) {
   tree.MakeFile("work/a.txt", "third\r\n");
   EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
   const std::string refused = Cp866("` не преобразован: картинка с этим именем уже создана!");
-  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a  100%", "C:\\WORK\\a.doc",
-                                                Cp866("Файл `C:\\WORK\\a.doc") + refused, "C:\\WORK\\a.txt",
-                                                Cp866("Файл `C:\\WORK\\a.txt") + refused}));
+  // The percentages on the output, the refusals on the error stream.
+  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a  100%"}));
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\a.doc", Cp866("Файл `C:\\WORK\\a.doc") + refused,
+                                                    "C:\\WORK\\a.txt", Cp866("Файл `C:\\WORK\\a.txt") + refused}));
   const testing::Picture picture = PictureAt("work/a.pcx");
   ASSERT_TRUE(picture.ok);
   EXPECT_EQ(picture.white, testing::ExpectedPixels(testing::LoadedGlyphTable(1), {"first"}));
@@ -238,7 +239,8 @@ TEST_F(BatchSafetyTest, MatchesPast127AreCountedAndReported) {
   int pictures = 0;
   for (const std::string& name : NamesIn(tree, "work")) pictures += name.ends_with(".pcx") && name != "old.pcx";
   EXPECT_EQ(pictures, 127);
-  EXPECT_EQ(Output().back(), "3 more matching files were left out: one run converts at most 127.");
+  EXPECT_EQ(Output().size(), 127u);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"3 more matching files were left out: one run converts at most 127."});
 }
 
 TEST_F(BatchSafetyTest, TheFinishedFigureAppearsOnlyOnceThePictureIsInPlace) {
@@ -414,8 +416,8 @@ TEST_F(BatchSafetyTest, ATextThatIsALinkToItsOwnPictureIsRefusedAndNothingTouche
       fs::create_symlink("b.lnk", tree.Path("work/a.txt"));
     }
     EXPECT_EQ(Run("/D a.txt"), kExitSkippedOrNotFound);
-    EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a.txt",
-                                                  Cp866("Файл `C:\\WORK\\a.txt` уже является картинкой PCX!")}));
+    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\a.txt",
+                                                      Cp866("Файл `C:\\WORK\\a.txt` уже является картинкой PCX!")}));
     EXPECT_EQ(tree.Content("work/a.pcx"), "the only copy\r\n");
     EXPECT_TRUE(fs::is_symlink(tree.Path("work/a.txt")));
     EXPECT_EQ(tree.Content("work/a.txt"), "the only copy\r\n");

@@ -85,7 +85,9 @@ TEST_F(BatchTest, LimitsAndEmptyFilesAreReportedAndSkipped) {
       EXPECT_TRUE(PictureAt("work/t.pcx").ok);
     } else {
       EXPECT_EQ(status, kExitSkippedOrNotFound);
-      EXPECT_EQ(console.Text(), "\nC:\\WORK\\t.txt\n" + c.message + "\n");
+      // Refusals go to the error stream; the output has nothing of them.
+      EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n" + c.message + "\n");
+      EXPECT_EQ(console.Text(), "");
       // No new picture was written, and the older one stays as it was.
       EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
     }
@@ -110,7 +112,7 @@ TEST_F(BatchTest, APictureIsNeverTakenAsItsOwnSource) {
   tree.MakeFile("work/old.pcx", "a picture that must survive");
   // Named on its own it is refused with a message...
   EXPECT_EQ(Run("/D OLD.PCX"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(),
+  EXPECT_EQ(console.errors,
             "\nC:\\WORK\\old.pcx\n" + Cp866("Файл `C:\\WORK\\old.pcx` уже является картинкой PCX!") + "\n");
   // ...matched by a mask, run after run, it is passed over without a word.
   for (int run = 1; run <= 2; ++run) {
@@ -172,11 +174,11 @@ TEST_F(BatchTest, TheReportNamesFilesAsTheUserKnowsThem) {
       "C:\\WORK\\Letter to mom.txt  100%",
       "C:\\WORK\\a.txt  100%",
       Cp866("C:\\WORK\\Отчёт за май.txt  100%"),
-      "C:\\WORK\\Empty notes.txt",
-      Cp866("Файл `C:\\WORK\\Empty notes.txt` пустой!"),
   };
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(out, expected);
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\Empty notes.txt",
+                                                    Cp866("Файл `C:\\WORK\\Empty notes.txt` пустой!")}));
   EXPECT_TRUE(PictureAt("work/\u041E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043C\u0430\u0439.pcx").ok);
   EXPECT_EQ(tree.Content("work/Old picture.pcx"), "not a text");
 }
@@ -203,7 +205,8 @@ TEST_F(BatchTest, HostPathsOnTheCommandLineReachTheirFiles) {
   }
   console = FakeConsole();
   EXPECT_EQ(Run("/D no such file.txt"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(), "File not found or access error!\n");
+  EXPECT_EQ(console.errors, "File not found or access error!\n");
+  EXPECT_EQ(console.Text(), "");
 }
 
 // A mask on the command line reaches the long names as well as the short
@@ -254,12 +257,19 @@ TEST_F(BatchTest, ALinuxTextIsDrawnAsOneLineWithAHintAfterIt) {
 }
 
 TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
-  console.terminal = true;
-  const double start = clock.Now();
-  EXPECT_EQ(Run("/D *.txt"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(), "File not found or access error!\n");
-  EXPECT_EQ(sound.Count(0), 1);
-  EXPECT_GE(clock.Now(), start + 2.0);
+  // The pause keeps the line readable on a terminal; a log needs none.
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    console = FakeConsole();
+    console.error_terminal = terminal;
+    sound = FakeSound();
+    const double start = clock.Now();
+    EXPECT_EQ(Run("/D *.txt"), kExitSkippedOrNotFound);
+    EXPECT_EQ(console.errors, "File not found or access error!\n");
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(sound.Count(0), 1);
+    EXPECT_EQ(clock.Now() >= start + 2.0, terminal);
+  }
 }
 
 // A fatal failure: its message, the status, and what is left on the disk.
@@ -418,7 +428,7 @@ TEST_F(BatchTest, ControlCharactersInNamesAreShownInCaretForm) {
     console = FakeConsole();
     tree.MakeFile("work/" + c.name, "");
     EXPECT_EQ(run(), kExitSkippedOrNotFound);
-    EXPECT_EQ(console.Text(), "\nC:\\WORK\\" + c.shown + "\n" + Cp866("Файл `C:\\WORK\\") + c.shown +
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n" + Cp866("Файл `C:\\WORK\\") + c.shown +
                                   Cp866("` пустой!") + "\n");
     // Failed: the fatal report names the file.
     console = FakeConsole();
@@ -455,7 +465,7 @@ TEST_F(BatchTest, MessagesSayWhatHappened) {
   for (int i = 0; i < 500; ++i) linux_text += "short line\n";
   tree.MakeFile("work/linux.txt", linux_text);
   EXPECT_EQ(Run("/D linux.txt"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(), "\nC:\\WORK\\linux.txt\n" + Cp866("Символов в строке больше 4095!") + "\n");
+  EXPECT_EQ(console.errors.find("\nC:\\WORK\\linux.txt\n" + Cp866("Символов в строке больше 4095!") + "\n"), 0u);
   EXPECT_NE(console.errors.find("unix2dos"), std::string::npos) << console.errors;
 }
 

@@ -140,8 +140,7 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
         }
         break;
       case kExitSkippedOrNotFound:
-        EXPECT_EQ(o.errors, "");
-        EXPECT_NE(o.console.find("File not found or access error!"), std::string::npos) << o.console;
+        EXPECT_NE(o.errors.find("File not found or access error!"), std::string::npos) << o.errors;
         break;
       case kExitFatal: {
         const std::string message = std::string("<14,4>") + FatalMessage(FailureOfDosError(error)) + "<reset>\n";
