@@ -325,7 +325,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   std::int16_t status = 0;
   SplitPath(platform, state.SourceName, dir, name, ext, status);
   // A relative name whose current directory cannot be reached.
-  if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
+  if (status == kSplitPathNotFound) {
+    throw FatalError(failure::kPathNotFound, state.SourceName, HostReasonOfDosError(dos_error::kPathNotFound));
+  }
 
   std::int16_t count = kMaxBatchFiles;
   if (state.SourceMissing) {
@@ -336,7 +338,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
     // passes over hidden files (dot-files on the host).
     const std::uint16_t attributes = HasWildcards(state.SourceName) ? 0 : dos_attr::kHidden;
     ListDirectory(platform, state.FileList, count, 1, attributes, state.SourceName, status);
-    if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+    if (status == kListingMemoryShort) {
+      throw FatalError(failure::kOutOfMemory, state.SourceName, HostReasonOfDosError(dos_error::kInsufficientMemory));
+    }
   }
   const bool listing_full = status == kListingFull;
   if (HasWildcards(state.SourceName)) {

@@ -134,7 +134,7 @@ TEST_F(BatchSafetyTest, AnUnreachableWorkingDirectoryIsNeverTheRoot) {
   VirtualDrive lost(tree.Root(), tree.Path("gone"));
   platform.files = &lost;
   EXPECT_EQ(Run("/D *.txt"), kExitFatal);
-  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>File access error<reset>\n");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>File access error<reset>\npagima: *.TXT: No such file or directory\n");
   EXPECT_FALSE(tree.Exists("top.pcx"));
   // Names from the root still work.
   console = FakeConsole();
@@ -262,7 +262,8 @@ TEST_F(BatchSafetyTest, AFatalFailureNamesTheFileAsTheUserKnowsIt) {
   tree.MakeFile("work/Long name.txt", "abc\r\n");
   faults.Fail(FileOperation::kRead, dos_error::kReadFault);
   EXPECT_EQ(Run("/D LONGNA~1.TXT"), kExitFatal);
-  EXPECT_EQ(console.errors, "\nC:\\WORK\\Long name.txt\n<14,4>Device I/O error<reset>\n");
+  EXPECT_EQ(console.errors,
+            "\nC:\\WORK\\Long name.txt\n<14,4>Device I/O error<reset>\npagima: Long name.txt: Input/output error\n");
   EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"Long name.txt"});
 }
 
@@ -270,7 +271,7 @@ TEST_F(BatchSafetyTest, MemoryThatRunsOutWhileListingIsOutOfMemory) {
   tree.MakeFile("work/a.txt", "abc");
   memory.string = 2000;  // enough for the path routines, not for a listing of 127
   EXPECT_EQ(Run("/D *.txt"), kExitFatal);
-  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\n");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\npagima: *.TXT: Cannot allocate memory\n");
   EXPECT_EQ(console.Text(), "");
 }
 
@@ -440,7 +441,7 @@ TEST_F(BatchSafetyTest, ATextReplacedByAFifoIsNotFoundAndNeverBlocks) {
       ASSERT_EQ(::mkfifo(tree.Path("work/t.txt").c_str(), 0644), 0);
     });
     EXPECT_EQ(Run("/D t.txt"), kExitFatal);
-    EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n<14,4>File not found<reset>\n");
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n<14,4>Bad file name<reset>\npagima: t.txt: No such file or directory\n");
     EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
     EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"t.pcx", "t.txt"}));
   }

@@ -278,6 +278,7 @@ struct FatalCase {
   void (*arrange)(TempTree&, FaultyFiles&);
   const char* file;  // named on the line before the message
   const char* message;
+  const char* reason;  // the host's words, on the line after it
 };
 
 const FatalCase kFatalCases[] = {
@@ -286,38 +287,38 @@ const FatalCase kFatalCases[] = {
        tree.MakeFile("work/a.pcx", "old");
        tree.Chmod("work/a.pcx", 0444);
      },
-     "C:\\WORK\\a.pcx", "File access error"},
+     "C:\\WORK\\a.pcx", "File access error", "Permission denied"},
     {"disk full while writing",
-     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "C:\\WORK\\a.pcx", "Out of disk space"},
+     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "C:\\WORK\\a.pcx", "Out of disk space", "No space left on device"},
     {"disk full reported as a short write",
      [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); }, "C:\\WORK\\a.pcx",
-     "Out of disk space"},
+     "Out of disk space", "No space left on device"},
     {"read fault in the second reading",
      [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 2, dos_error::kReadFault); },
-     "C:\\WORK\\a.txt", "Device I/O error"},
+     "C:\\WORK\\a.txt", "Device I/O error", "Input/output error"},
     {"too many open files",
      [](TempTree&, FaultyFiles& faults) {
        faults.Fail(FileOperation::kCreateReplacement, dos_error::kTooManyOpenFiles);
      },
-     "C:\\WORK\\a.pcx", "Too many open files"},
+     "C:\\WORK\\a.pcx", "Device I/O error", "Too many open files"},
     {"read-only file system",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kWriteProtected); },
-     "C:\\WORK\\a.pcx", "File access error"},
+     "C:\\WORK\\a.pcx", "File access error", "Read-only file system"},
     {"text vanished before it was drawn",
      [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kOpenForReading, 1, dos_error::kFileNotFound); },
-     "C:\\WORK\\a.txt", "File not found"},
+     "C:\\WORK\\a.txt", "Bad file name", "No such file or directory"},
     {"source cannot be opened",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kOpenForReading, dos_error::kAccessDenied); },
-     "C:\\WORK\\a.txt", "File access error"},
+     "C:\\WORK\\a.txt", "File access error", "Permission denied"},
     {"picture cannot be created",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kAccessDenied); },
-     "C:\\WORK\\a.pcx", "File access error"},
+     "C:\\WORK\\a.pcx", "File access error", "Permission denied"},
     {"out of memory",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kInsufficientMemory); },
-     "C:\\WORK\\a.pcx", "Out of memory"},
+     "C:\\WORK\\a.pcx", "Out of memory", "Cannot allocate memory"},
     {"picture cannot be put in place",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCommitReplacement, dos_error::kWriteFault); },
-     "C:\\WORK\\a.pcx", "Device I/O error"},
+     "C:\\WORK\\a.pcx", "Device I/O error", "Input/output error"},
 };
 
 TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
@@ -334,7 +335,11 @@ TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
     tree.MakeFile("work/a.pcx", "old");
     c.arrange(tree, faults);
     EXPECT_EQ(Run("/D A.TXT"), kExitFatal);
-    EXPECT_EQ(console.errors, std::string("\n") + c.file + "\n<14,4>" + c.message + "<reset>\n");
+    // The DOS message, and the host's line with the file as a host path
+    // relative to the working directory.
+    const std::string host_name = std::string(c.file).substr(std::string("C:\\WORK\\").size());
+    EXPECT_EQ(console.errors, std::string("\n") + c.file + "\n<14,4>" + c.message + "<reset>\n" + "pagima: " +
+                                  host_name + ": " + c.reason + "\n");
     // The older picture is untouched; never a picture cut short, nothing
     // else beside the text.
     EXPECT_EQ(tree.Content("work/a.pcx"), "old");
@@ -435,7 +440,8 @@ TEST_F(BatchTest, ControlCharactersInNamesAreShownInCaretForm) {
     tree.MakeFile("work/" + c.name, "text\r\n");
     faults.Fail(FileOperation::kOpenForReading, dos_error::kReadFault);
     EXPECT_EQ(run(), kExitFatal);
-    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n<14,4>Device I/O error<reset>\n");
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n<14,4>Device I/O error<reset>\npagima: " + c.shown +
+                                  ": Input/output error\n");
     EXPECT_FALSE(raw_control(console.Text() + console.errors));
     EXPECT_TRUE(tree.Exists("work/" + c.name));
     std::filesystem::remove(tree.Path("work/" + c.name));
@@ -476,7 +482,7 @@ TEST_F(BatchTest, MemoryRunningOutWhileListingIsOutOfMemory) {
   faults.Fail(FileOperation::kFindFirst, dos_error::kInsufficientMemory);
   EXPECT_EQ(Run("/D *.txt"), kExitFatal);
   EXPECT_EQ(console.Text(), "");
-  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\n");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\npagima: *.TXT: Cannot allocate memory\n");
   EXPECT_FALSE(tree.Exists("work/a.pcx"));
 }
 

@@ -84,6 +84,7 @@ class WatchedFiles final : public DosFiles {
   }
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
+  std::string HostPathOf(const std::string& dos_path) override { return inner_.HostPathOf(dos_path); }
   DosError CommitReplacement(FileHandle handle) override {
     if (on_commit) on_commit();
     return inner_.CommitReplacement(handle);

@@ -143,8 +143,10 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
         EXPECT_NE(o.errors.find("File not found or access error!"), std::string::npos) << o.errors;
         break;
       case kExitFatal: {
+        // The DOS message, then the host's line with the host's words for it.
         const std::string message = std::string("<14,4>") + FatalMessage(FailureOfDosError(error)) + "<reset>\n";
-        EXPECT_TRUE(o.errors.starts_with("\n") && o.errors.ends_with(message)) << o.errors;
+        EXPECT_TRUE(o.errors.starts_with("\n") && o.errors.find(message) != std::string::npos) << o.errors;
+        EXPECT_TRUE(o.errors.ends_with(": " + HostReasonOfDosError(error) + "\n")) << o.errors;
         break;
       }
       default:

@@ -158,7 +158,7 @@ TEST_F(ProgramRun, ExitStatuses) {
   // The file on a line of its own, then the message; no colours without a terminal.
   const std::string err = Read("../err.log");
   EXPECT_EQ(err.rfind("\nC:\\"), 0u) << err;
-  EXPECT_TRUE(err.ends_with("\\WORK\\c.pcx\nFile access error\n")) << err;
+  EXPECT_TRUE(err.ends_with("\\WORK\\c.pcx\nFile access error\npagima: c.pcx: Permission denied\n")) << err;
   EXPECT_EQ(Read("c.pcx"), "old");
 }
 

@@ -79,6 +79,10 @@ struct HostFileStamp {
 
 enum class SeekOrigin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
+// The host's usual words for a DOS error ("No such file or directory" for
+// file not found), as its C library says them.
+std::string HostReasonOfDosError(DosError error);
+
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
@@ -199,6 +203,15 @@ class DosFiles {
     (void)dos_path;
     return {};
   }
+  // The host path (UTF-8) of a DOS path, as a user of the host would write
+  // it: relative when it lies below the working directory; components that
+  // reach nothing as given. A service without host names gives the DOS
+  // path.
+  virtual std::string HostPathOf(const std::string& dos_path) { return dos_path; }
+  // The host's own words for why the last operation that answered `error`
+  // failed ("File name too long"); a service that does not know them gives
+  // the usual words of that DOS error.
+  virtual std::string HostReason(DosError error) { return HostReasonOfDosError(error); }
 };
 
 }  // namespace pagima

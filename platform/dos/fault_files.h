@@ -112,6 +112,7 @@ class FaultyFiles final : public DosFiles {
   }
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
+  std::string HostPathOf(const std::string& dos_path) override { return inner_.HostPathOf(dos_path); }
   DosError CommitReplacement(FileHandle handle) override;
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override {
     return inner_.ReachesReplacedEntry(file, replacement, reaches);
