@@ -108,7 +108,7 @@ void CheckDos(DosError error, const std::string& file) {
   if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file);
 }
 
-void CheckDos(DosFiles& files, DosError error, const std::string& file) {
+void CheckDos(HostFiles& files, DosError error, const std::string& file) {
   if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file, files.HostReason(error));
 }
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/context.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima {
 
@@ -65,7 +65,7 @@ FailureNumber FailureOfDosError(DosError error);
 // Throws the failure of `error`, naming `file`, unless it is 0.
 void CheckDos(DosError error, const std::string& file = {});
 // The same, with the host's words for the failure as `files` gives them.
-void CheckDos(DosFiles& files, DosError error, const std::string& file);
+void CheckDos(HostFiles& files, DosError error, const std::string& file);
 
 // The failure number of the exception being handled (inside a catch block):
 // FatalError gives its own number, memory exhaustion "out of memory", a

@@ -10,6 +10,8 @@
 #include "app/glyph_table.h"
 #include "app/program_state.h"
 #include "batch_fixture.h"
+#include "doubles/fake_console.h"
+#include "doubles/faulty_files.h"
 #include "pcx_test_support.h"
 
 namespace pagima {
@@ -293,8 +295,12 @@ const FatalCase kFatalCases[] = {
     {"disk full reported as a short write",
      [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); }, "C:\\WORK\\a.pcx",
      "Out of disk space", "No space left on device"},
-    {"read fault in the second reading",
-     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 2, dos_error::kReadFault); },
+    {"read fault while measuring",
+     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 1, dos_error::kReadFault); },
+     "C:\\WORK\\a.txt", "Device I/O error", "Input/output error"},
+    // The first read at an offset only asks whether the drive has them.
+    {"read fault while drawing",
+     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kReadAt, 1, dos_error::kReadFault); },
      "C:\\WORK\\a.txt", "Device I/O error", "Input/output error"},
     {"too many open files",
      [](TempTree&, FaultyFiles& faults) {

@@ -13,13 +13,17 @@
 
 #include "app/start_up.h"
 #include "clicking_mouse.h"
+#include "docs_pictures.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_keyboard.h"
 #include "drive_fixture.h"
 #include "platform/cp866.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
+#include "platform/dos/host_files.h"
 #include "platform/hosts/console.h"
-#include "platform/dos/dos_files.h"
 #include "platform/hosts/headless_display.h"
 #include "platform/imaging/pcx_kit.h"
 #include "screen_cells.h"
@@ -28,9 +32,9 @@ namespace pagima::testing {
 
 // Passes every call on to the files below and lets a test look at the
 // screen when a picture is put in place.
-class WatchedFiles final : public DosFiles {
+class WatchedFiles final : public DriveFiles {
  public:
-  explicit WatchedFiles(DosFiles& inner) : inner_(inner) {}
+  explicit WatchedFiles(DriveFiles& inner) : inner_(inner) {}
   std::function<void()> on_commit;
 
   std::uint8_t CurrentDrive() override { return inner_.CurrentDrive(); }
@@ -54,6 +58,11 @@ class WatchedFiles final : public DosFiles {
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override {
     return inner_.Read(handle, buffer, count, done);
   }
+  DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                  std::size_t& done) override {
+    return inner_.ReadAt(handle, offset, buffer, count, done);
+  }
+  DosError Reserve(FileHandle handle, std::uint64_t length) override { return inner_.Reserve(handle, length); }
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
     return inner_.Write(handle, buffer, count, done);
   }
@@ -85,13 +94,14 @@ class WatchedFiles final : public DosFiles {
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
   std::string HostPathOf(const std::string& dos_path) override { return inner_.HostPathOf(dos_path); }
+  std::string HostReason(DosError error) override { return inner_.HostReason(error); }
   DosError CommitReplacement(FileHandle handle) override {
     if (on_commit) on_commit();
     return inner_.CommitReplacement(handle);
   }
 
  private:
-  DosFiles& inner_;
+  DriveFiles& inner_;
 };
 
 // A fake clock that lets a test look at the screen at a reading (the title
@@ -157,8 +167,10 @@ class DialogueTest : public DriveTest {
   }
 
   // Saves the frame as a PNG artefact of the test under
-  // <build>/test-artefacts/<name>.png.
-  void Screenshot(const std::string& name) {
+  // <build>/test-artefacts/<name>.png; given a `docs_picture`, the frame is
+  // also the README's picture docs/<docs_picture> (see docs_pictures.h).
+  void Screenshot(const std::string& name, const std::string& docs_picture = {}) {
+    if (!docs_picture.empty()) ExpectDocsPicture(display.Render(), docs_picture);
     const std::filesystem::path dir = PAGIMA_ARTEFACT_DIR;
     std::filesystem::create_directories(dir);
     std::string error;
