@@ -8,8 +8,9 @@
 
 #include "app/dos_file.h"
 #include "app/line_source.h"
-#include "formats/pcx_encode.h"
 #include "app/text_band.h"
+#include "formats/pcx_encode.h"
+#include "formats/row_scale.h"
 #include "platform/hosts/console.h"
 #include "platform/helper_threads.h"
 #include "platform/processors.h"
@@ -49,6 +50,13 @@ unsigned HelpersFor(ScanLineEncoder encoder) {
   }
   return 1;
 }
+
+// Threads beside the caller's for a picture in `format`. Deflating costs
+// far more than the writes: a PNG picture takes every processor there is.
+unsigned HelpersFor(PictureFormat format) {
+  if (format == PictureFormat::kPng) return UsableProcessors() - 1;
+  return HelpersFor(ChosenEncoder());
+}
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
@@ -72,7 +80,7 @@ int StartBatchProgress(Console& console, const std::string& source_name) {
   return column;
 }
 
-void ShowProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
+void ShowDosProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
   if (state.CommandLine.empty()) {
     std::int16_t status = 0;
     WriteText(platform, state.Font, ProgressText(ProgressPercent(line, state.LineCount)), kProgressRow, 1,
@@ -109,12 +117,15 @@ struct Piece {
   bool split = true;        // `lines` hold the piece's lines
   bool agrees = true;       // its lines agree with the measurement
   std::exception_ptr failure;  // what reading its bytes threw
+  bool last = false;  // the picture's last piece
   // Made by the thread that first draws in this place, so that the
   // writing thread does not wait for its memory.
   std::optional<TextBand> band;
+  std::optional<RowScaler> scaler;
+  std::unique_ptr<PieceEncoder> encoder;
   // Left uninitialised: only the pages an encoding reaches are touched.
   std::unique_ptr<std::uint8_t[]> encoded;
-  std::size_t used = 0;
+  EncodedPiece code;
 };
 
 // Reads the piece's `count` lines from `reader`, kept to `width` cells;
@@ -134,13 +145,16 @@ bool ReadPieceLines(LineSource& reader, Piece& piece, std::size_t width) {
 class PieceRing {
  public:
   PieceRing(std::int16_t code_page, const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
-            std::size_t places, unsigned helpers)
+            std::size_t places, unsigned helpers, const PictureBackEnd& back_end, unsigned scale)
       : code_page_(code_page),
         glyphs_(glyphs),
         rows_(glyphs.Rows()),
         width_(width),
+        scale_(scale),
+        back_end_(back_end),
         most_text_(lines_per_piece * (MostTextBytesPerCell(code_page) * width + kMostLineEndBytes) + kMostLeadBytes),
-        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_)),
+        most_encoded_(back_end.MostPieceBytes(std::uint64_t{lines_per_piece} * static_cast<std::uint64_t>(rows_) * scale)),
+        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_, most_encoded_)),
         stream_(helpers, places, [this](std::size_t n, unsigned) { Encode(At(n)); }) {}
   PieceRing(const PieceRing&) = delete;
   PieceRing& operator=(const PieceRing&) = delete;
@@ -167,12 +181,12 @@ class PieceRing {
 
  private:
   static std::vector<Piece> MakePieces(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
-                                       std::size_t places, std::size_t most_text) {
-    const std::size_t most = lines_per_piece * static_cast<std::size_t>(glyphs.Rows()) * MostEncodedBytes(width) +
-                             kEncodeSlack;
+                                       std::size_t places, std::size_t most_text, std::size_t most_encoded) {
     std::vector<Piece> pieces;
     pieces.reserve(places);
-    for (std::size_t i = 0; i < places; ++i) pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most);
+    for (std::size_t i = 0; i < places; ++i) {
+      pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most_encoded);
+    }
     return pieces;
   }
 
@@ -191,25 +205,34 @@ class PieceRing {
     try {
       if (piece.unread) piece.agrees = ReadExactly(*piece.unread, piece.text.get(), piece.text_size);
       if (piece.agrees && !piece.split) Split(piece);
+      if (piece.agrees) Draw(piece);
     } catch (...) {
       piece.failure = std::current_exception();
-      return;
     }
-    if (!piece.agrees) return;
+  }
+
+  // Draws the piece's lines and hands their scan lines, scaled, to the
+  // format's encoder.
+  void Draw(Piece& piece) {
     if (!piece.band) piece.band.emplace(glyphs_, width_);
-    std::uint8_t* out = piece.encoded.get();
+    if (!piece.scaler) piece.scaler.emplace(width_, scale_);
+    if (!piece.encoder) piece.encoder = back_end_.NewPieceEncoder();
+    piece.encoder->Begin(piece.encoded.get(), most_encoded_, piece.last);
     for (std::size_t i = 0; i < piece.count; ++i) {
       piece.band->Draw(piece.lines[i]);
-      for (int r = 0; r < rows_; ++r) out += EncodeScanLine(piece.band->Row(r), width_, out);
+      for (int r = 0; r < rows_; ++r) piece.encoder->Add(piece.scaler->Scale(piece.band->Row(r)), scale_);
     }
-    piece.used = static_cast<std::size_t>(out - piece.encoded.get());
+    piece.code = piece.encoder->End();
   }
 
   std::int16_t code_page_;
   const BandGlyphs& glyphs_;
   int rows_;
   std::size_t width_;
+  unsigned scale_;
+  const PictureBackEnd& back_end_;
   std::size_t most_text_;
+  std::size_t most_encoded_;
   std::vector<Piece> pieces_;
   // Last: its helpers end before the pieces go.
   OrderedStream stream_;
@@ -275,31 +298,33 @@ class TextReading {
   std::unique_ptr<LineSource> lines_;       // the reader of the whole text without them
 };
 
-// The most bytes a picture of `lines` text lines of `rows` scan lines and
-// `width` bytes can take: the header, and every scan line at its longest.
-std::uint64_t MostPictureBytes(std::size_t lines, int rows, std::size_t width) {
-  return kPcxHeaderBytes + static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(rows) * MostEncodedBytes(width);
+}  // namespace
+
+PictureShape MeasuredShape(const ProgramState& state, unsigned scale) {
+  return PictureShape{static_cast<std::uint32_t>(state.MaxLineLength),
+                      static_cast<std::uint32_t>(state.GlyphHeight * state.LineCount), scale};
 }
 
-// Draws the picture into a replacement of `OutputName` and puts it in place
-// when it is complete. False, with nothing put in place, when the text no
-// longer agrees with its measurement: fewer or more lines, a longer one,
-// another length, time stamp or host stamp.
-bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output, int progress_column) {
+bool DrawPicture(Platform& platform, const ProgramState& state, const ConversionOptions& options,
+                 PictureOutput& output, const DrawProgress& progress) {
   const auto width = static_cast<std::size_t>(state.MaxLineLength);
   const int rows = state.GlyphHeight;
   const auto line_count = static_cast<std::size_t>(state.LineCount);
+  const unsigned scale = options.scale;
+  const std::unique_ptr<PictureBackEnd> back_end =
+      MakePictureBackEnd(options.format, MeasuredShape(state, scale), state.PcxHeader);
 
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
 
-  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
+  // A piece holds about the same bytes of scan lines at any scale.
+  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows) * scale * scale, 1);
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, HelpersFor(ChosenEncoder()), piece_count - 1}));
+      {UsableProcessors() - 1, HelpersFor(options.format), piece_count - 1}));
   PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
-                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
+                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers, *back_end, scale);
   TextReading text(state, source);
 
   std::size_t read = 0;
@@ -309,6 +334,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
     for (; filled < piece_count && filled < n + ring.Places(); ++filled) {
       Piece& piece = ring.At(filled);
       piece.count = std::min(lines_per_piece, line_count - read);
+      piece.last = filled + 1 == piece_count;
       if (!text.Take(piece, read, ring.MostText())) return false;
       read += piece.count;
       ring.HandOver();
@@ -317,25 +343,28 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   };
   // The first pieces are drawn while the picture's file is made ready.
   if (!read_ahead(0)) return false;
-  std::uint8_t header[kPcxHeaderBytes];
-  SerialisePcxHeader(state.PcxHeader, header);
-  output.Write(header, sizeof header);
+  const std::vector<std::uint8_t> head = back_end->Head();
+  output.Write(head.data(), head.size());
   // The room for the largest picture these lines can give is taken at
   // once, so the file system need not find it write by write; what the
   // picture does not use is cut off at its end.
-  const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
+  const std::uint64_t most = back_end->MostPictureBytes();
+  const bool reserved = most > 0 && output.Reserve(most);
 
   for (std::size_t n = 0; n < piece_count; ++n) {
     if (!read_ahead(n)) return false;
     const Piece& piece = ring.Encoded(n);
     if (!piece.agrees) return false;
-    output.Write(piece.encoded.get(), piece.used);
+    output.Write(piece.encoded.get(), piece.code.bytes);
+    back_end->Written(piece.code);
     // The last figure waits until the picture is in place.
     const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
     for (std::size_t e = n * lines_per_piece + 1; e <= shown; ++e) {
-      ShowProgress(platform, state, progress_column, static_cast<int>(e));
+      if (progress) progress(static_cast<int>(e));
     }
   }
+  const std::vector<std::uint8_t> tail = back_end->Tail();
+  if (!tail.empty()) output.Write(tail.data(), tail.size());
   if (reserved) output.CutHere();
   std::uint16_t date = 0;
   std::uint16_t time = 0;
@@ -350,11 +379,9 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   if (state.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != state.SourceHostStamp)) return false;
   output.Commit();
   source.Close();
-  ShowProgress(platform, state, progress_column, state.LineCount);
+  if (progress) progress(state.LineCount);
   return true;
 }
-
-}  // namespace
 
 int ProgressPercent(int line, int count) {
   const long long scaled = static_cast<long long>(line) * 100;
@@ -381,7 +408,9 @@ bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
   int progress_column = 1;
   // The report names the source by the names the user knows.
   if (batch) progress_column = StartBatchProgress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
-  const bool drawn = DrawPicture(platform, state, output, progress_column);
+  DosFileOutput picture(output);
+  const bool drawn = DrawPicture(platform, state, ConversionOptions{}, picture,
+                                 [&](int line) { ShowDosProgress(platform, state, progress_column, line); });
   state.MessageText.clear();
   if (batch) platform.console->Write("\n");
   return drawn;
