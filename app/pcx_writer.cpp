@@ -23,7 +23,7 @@ namespace {
 // The bands of a picture are drawn and encoded on helper threads, a few
 // text lines to a piece, while this thread hands the pieces out and writes
 // those done, in order. The helpers read their pieces' text where the file
-// service reads at an offset from several threads (DosFiles::ReadAt);
+// service reads at an offset from several threads (HostFiles::ReadAt);
 // every other call of the service comes from this thread, in the order of
 // a single thread. A piece holds about this many bytes of scan lines and
 // goes out in one write: the file system's cost per byte falls with the
