@@ -18,9 +18,9 @@
 #include "app/conversions.h"
 #include "app/glyph_table.h"
 #include "formats/picture_format.h"
+#include "doubles/fake_console.h"
 #include "memory_files.h"
 #include "platform/hosts/byte_stream.h"
-#include "platform/hosts/console.h"
 #include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/pcx_decoder.h"
 
