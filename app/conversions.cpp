@@ -1,6 +1,7 @@
 #include "app/conversions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/dialogue_screens.h"
 #include "app/dos_file.h"
@@ -103,6 +104,50 @@ void Refuse(Platform& platform, ProgramState& state, std::string message) {
 void HintAtLineFeeds(Platform& platform, const ProgramState& state) {
   if (!state.CommandLine.empty() && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
 }
+
+// Where the dialogue shows the percentage: white on black on row 9.
+constexpr std::int16_t kProgressRow = 9;
+constexpr std::int16_t kProgressForeground = 15;
+constexpr std::int16_t kProgressBackground = 0;
+
+class DialogueProgress final : public ConversionProgress {
+ public:
+  DialogueProgress(Platform& platform, const ScreenFontState& font) : platform_(platform), font_(font) {}
+  void LineDrawn(int line, int count) override {
+    std::int16_t status = 0;
+    WriteText(platform_, font_, ProgressText(ProgressPercent(line, count)), kProgressRow, 1, kProgressForeground,
+              kProgressBackground, text_mode::kCellGrid, status);
+  }
+
+ private:
+  Platform& platform_;
+  const ScreenFontState& font_;
+};
+
+// The batch percentage goes after the source's name on its console line,
+// one empty column between; a name that leaves no room on the 80-column
+// line puts it at the start of the next line. A log gets only the finished
+// figure; a terminal watches it run.
+class BatchProgress final : public ConversionProgress {
+ public:
+  BatchProgress(Console& console, const std::string& source_name) : console_(console) {
+    console_.Write(source_name);
+    column_ = console_.CursorColumn() + 1;
+    const int widest = static_cast<int>(ProgressText(100).size());
+    if (column_ + widest - 1 > kConsoleColumns) {
+      console_.Write("\n");
+      column_ = 1;
+    }
+  }
+  void LineDrawn(int line, int count) override {
+    if (!console_.IsTerminal() && line != count) return;
+    console_.WriteAtColumn(column_, ProgressText(ProgressPercent(line, count)));
+  }
+
+ private:
+  Console& console_;
+  int column_ = 1;
+};
 
 void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
   std::string dir;
@@ -244,11 +289,11 @@ void LoadGlyphsOfCodePage(ProgramState& state) {
   LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
 }
 
-TextOutcome TextLimitOutcome(const ProgramState& state) {
-  if (state.LineCount > kMaxLines) return TextOutcome::kTooManyLines;
-  if (state.MaxLineLength > kMaxLineLength) return TextOutcome::kLineTooLong;
+TextOutcome TextLimitOutcome(const TextMeasurement& text) {
+  if (text.LineCount > kMaxLines) return TextOutcome::kTooManyLines;
+  if (text.MaxLineLength > kMaxLineLength) return TextOutcome::kLineTooLong;
   // Lines that are all empty would make a picture without width.
-  if (state.LineCount == 0 || state.MaxLineLength == 0) return TextOutcome::kEmpty;
+  if (text.LineCount == 0 || text.MaxLineLength == 0) return TextOutcome::kEmpty;
   return TextOutcome::kConverted;
 }
 
@@ -257,24 +302,24 @@ namespace {
 // Measures the open text and draws it into `output` once it is within the
 // limits of the text and of the format.
 TextConversion MeasureAndDraw(Platform& platform, ProgramState& state, const ConversionOptions& options,
-                              DosFile& source, PictureOutput& output, const DrawProgress& progress) {
+                              DosFile& source, PictureOutput& output, ConversionProgress& progress) {
   MeasureText(platform, state, source);
   TextConversion result{TextLimitOutcome(state), {}};
   if (result.outcome != TextOutcome::kConverted) return result;
-  result.refusal = PictureLimitRefusal(options.format, MeasuredShape(state, options.scale));
+  result.refusal = PictureLimitRefusal(options.format, MeasuredShape(state, state, options.scale));
   if (!result.refusal.empty()) {
     result.outcome = TextOutcome::kTooLarge;
     return result;
   }
   FillPerFileHeaderFields(state);
-  if (!DrawPicture(platform, state, options, output, progress)) result.outcome = TextOutcome::kChanged;
+  if (!WritePicture(platform, state, state, options, output, progress)) result.outcome = TextOutcome::kChanged;
   return result;
 }
 
 }  // namespace
 
 TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
-                                    const DrawProgress& progress) {
+                                    ConversionProgress& progress) {
   DosFile replacement = DosFile::CreateReplacement(*platform.files, state.OutputName);
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   // A text that is its own picture, or a link to it, would lose its only
@@ -285,7 +330,7 @@ TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, con
 }
 
 TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
-                                   ByteStream& stream, const DrawProgress& progress) {
+                                   ByteStream& stream, ConversionProgress& progress) {
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   StreamOutput output(stream);
   return MeasureAndDraw(platform, state, options, source, output, progress);
@@ -326,16 +371,39 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   state.SourceReplacedCells = 0;
   state.SourceReplacedNamed.clear();
   if (state.CodePage == kUtf8CodePage) {
-    Utf8LineReader reader(source);
-    measure(reader);
-    state.SourceReplacedCells = reader.Replaced().count;
-    state.SourceReplacedNamed = reader.Replaced().named;
+    // Decoded on helper threads, part by part, where the file allows it.
+    Utf8Measurement measured = MeasureUtf8Text(source, state.SourceLength, kLineCountCap + 1, kLongestMeasured);
+    state.LineCount = static_cast<std::int16_t>(measured.lines);
+    state.MaxLineLength = static_cast<std::int16_t>(measured.longest);
+    state.SourceLineEnds = std::move(measured.ends);
+    state.SourceReplacedCells = measured.replaced.count;
+    state.SourceReplacedNamed = std::move(measured.replaced.named);
   } else {
     TextLineReader reader(source);
     measure(reader);
     state.SourceHasLineFeedsOnly = reader.LineFeedsOnly();
   }
   source.Close();
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state) {
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  return ConvertToPcx(platform, state, output);
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
+  bool drawn = false;
+  if (state.CommandLine.empty()) {
+    DialogueProgress progress(platform, state.Font);
+    drawn = WritePicture(platform, state, state, output, progress);
+  } else {
+    // The report names the source by the names the user knows.
+    BatchProgress progress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
+    drawn = WritePicture(platform, state, state, output, progress);
+    platform.console->Write("\n");
+  }
+  state.MessageText.clear();
+  return drawn;
 }
 
 void ReportMessage(Platform& platform, ProgramState& state) {

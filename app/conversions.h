@@ -49,6 +49,14 @@ void LoadGlyphsOfCodePage(ProgramState& state);
 // and bytes per scan line.
 void FillPerFileHeaderFields(ProgramState& state);
 
+// Draws `SourceName` into `OutputName` as measured (WritePicture) while
+// the percentage runs on row 9 of the dialogue or after the name on the
+// batch console, and leaves `MessageText` empty. False, with no picture
+// written, when the text no longer agrees with its measurement.
+bool ConvertToPcx(Platform& platform, ProgramState& state);
+// The same, drawn into `output`, a replacement of `OutputName` made before.
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
+
 // What converting one text gave.
 enum class TextOutcome : std::uint8_t {
   kConverted,
@@ -67,25 +75,25 @@ struct TextConversion {
 };
 
 // Which limit of a text the measured text passes; kConverted for none.
-TextOutcome TextLimitOutcome(const ProgramState& state);
+TextOutcome TextLimitOutcome(const TextMeasurement& text);
 
 // One text to one picture, the conversion's whole work for a caller that
 // reports for itself. `state` holds the text's `SourceName` and `CodePage`,
 // whose glyphs are loaded (LoadGlyphsOfCodePage), and `PcxHeader` with its
 // constant fields filled; the measurement is left in it. Nothing is shown
-// or printed; `progress` (which may be empty) hears of each line written.
-// A failure to read or write is thrown as FatalError (std::system_error
-// from a stream).
+// or printed; `progress` (SilentProgress for none) hears of each line
+// written. A failure to read or write is thrown as FatalError
+// (std::system_error from a stream).
 //
 // Into `OutputName`: the picture is drawn out of sight and takes that name
 // only when it is complete; on any refusal or failure an older picture of
 // that name stays as it was.
 TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
-                                    const DrawProgress& progress = {});
+                                    ConversionProgress& progress);
 // Into `stream`, which is written as the picture is drawn; a refusal writes
 // nothing, but a text found changed at the end has been sent whole.
 TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
-                                   ByteStream& stream, const DrawProgress& progress = {});
+                                   ByteStream& stream, ConversionProgress& progress);
 
 // Shows `MessageText` for the current file.
 void ReportMessage(Platform& platform, ProgramState& state);

@@ -11,10 +11,8 @@
 #include "app/text_band.h"
 #include "formats/pcx_encode.h"
 #include "formats/row_scale.h"
-#include "platform/hosts/console.h"
 #include "platform/helper_threads.h"
 #include "platform/processors.h"
-#include "screen/anvo_text.h"
 
 namespace pagima {
 
@@ -30,68 +28,39 @@ namespace {
 // size of a write, and the wake-ups between threads with the pieces.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
 // Threads beside the caller's that the writing thread keeps up with, by
-// the encoder the processor runs. Measured on the largest text: with
-// AVX-512 a second helper took off no time, with AVX2 a third none; the
-// plain encoder would use more than six, but more places than those six
-// need would pass the memory the converter allows itself.
+// the encoder the processor runs and by the text's cells. Measured on the
+// largest text: with AVX-512 a second helper took off no time, with AVX2 a
+// third none; the plain encoder would use more than six, but more places
+// than those six need would pass the memory the converter allows itself.
+// A UTF-8 piece is decoded too, which costs about what drawing and
+// encoding it cost with AVX-512: one helper more (measured with AVX-512).
 struct HelpersOfEncoder {
   ScanLineEncoder encoder;
-  unsigned helpers;
+  unsigned dos_helpers;
+  unsigned utf8_helpers;
 };
 constexpr HelpersOfEncoder kHelpersOfEncoder[] = {
-    {ScanLineEncoder::kAvx512, 1},
-    {ScanLineEncoder::kAvx2, 2},
-    {ScanLineEncoder::kPlain, 6},
+    {ScanLineEncoder::kAvx512, 1, 2},
+    {ScanLineEncoder::kAvx2, 2, 3},
+    {ScanLineEncoder::kPlain, 6, 6},
 };
 
-unsigned HelpersFor(ScanLineEncoder encoder) {
+unsigned HelpersFor(ScanLineEncoder encoder, std::int16_t code_page) {
   for (const HelpersOfEncoder& row : kHelpersOfEncoder) {
-    if (row.encoder == encoder) return row.helpers;
+    if (row.encoder == encoder) return code_page == kUtf8CodePage ? row.utf8_helpers : row.dos_helpers;
   }
   return 1;
 }
 
 // Threads beside the caller's for a picture in `format`. Deflating costs
 // far more than the writes: a PNG picture takes every processor there is.
-unsigned HelpersFor(PictureFormat format) {
+unsigned HelpersFor(PictureFormat format, std::int16_t code_page) {
   if (format == PictureFormat::kPng) return UsableProcessors() - 1;
-  return HelpersFor(ChosenEncoder());
+  return HelpersFor(ChosenEncoder(), code_page);
 }
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
-
-// Where the dialogue shows the percentage: white on black on row 9.
-constexpr std::int16_t kProgressRow = 9;
-constexpr std::int16_t kProgressForeground = 15;
-constexpr std::int16_t kProgressBackground = 0;
-
-// Where the batch percentage goes: the console column after the name and
-// one empty column; a name that leaves no room on the 80-column line puts
-// the percentage at the start of the next line.
-int StartBatchProgress(Console& console, const std::string& source_name) {
-  console.Write(source_name);
-  int column = console.CursorColumn() + 1;
-  const int widest = static_cast<int>(ProgressText(100).size());
-  if (column + widest - 1 > kConsoleColumns) {
-    console.Write("\n");
-    column = 1;
-  }
-  return column;
-}
-
-void ShowDosProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
-  if (state.CommandLine.empty()) {
-    std::int16_t status = 0;
-    WriteText(platform, state.Font, ProgressText(ProgressPercent(line, state.LineCount)), kProgressRow, 1,
-              kProgressForeground, kProgressBackground, text_mode::kCellGrid, status);
-    return;
-  }
-  Console& console = *platform.console;
-  // A log gets only the finished figure; a terminal watches it run.
-  if (!console.IsTerminal() && line != state.LineCount) return;
-  console.WriteAtColumn(progress_column, ProgressText(ProgressPercent(line, state.LineCount)));
-}
 
 // A few text lines of the picture, drawn and encoded as one piece. Its
 // text comes either as the bytes of its lines, read by this thread or by
@@ -247,12 +216,12 @@ class PieceRing {
 // read as lines here.
 class TextReading {
  public:
-  TextReading(const ProgramState& state, DosFile& source)
-      : code_page_(state.CodePage),
-        width_(static_cast<std::size_t>(state.MaxLineLength)),
+  TextReading(const ConversionJob& job, const TextMeasurement& text, DosFile& source)
+      : code_page_(job.CodePage),
+        width_(static_cast<std::size_t>(text.MaxLineLength)),
         source_(source),
-        ends_(state.SourceLineEnds.size() == static_cast<std::size_t>(state.LineCount) ? &state.SourceLineEnds
-                                                                                      : nullptr),
+        ends_(text.SourceLineEnds.size() == static_cast<std::size_t>(text.LineCount) ? &text.SourceLineEnds
+                                                                                    : nullptr),
         read_at_(ends_ != nullptr && source.ReadsAt()) {
     if (ends_ == nullptr) lines_ = OpenLineSource(code_page_, source_);
   }
@@ -300,32 +269,38 @@ class TextReading {
 
 }  // namespace
 
-PictureShape MeasuredShape(const ProgramState& state, unsigned scale) {
-  return PictureShape{static_cast<std::uint32_t>(state.MaxLineLength),
-                      static_cast<std::uint32_t>(state.GlyphHeight * state.LineCount), scale};
+PictureShape MeasuredShape(const ConversionJob& job, const TextMeasurement& measured, unsigned scale) {
+  return PictureShape{static_cast<std::uint32_t>(measured.MaxLineLength),
+                      static_cast<std::uint32_t>(job.GlyphHeight * measured.LineCount), scale};
 }
 
-bool DrawPicture(Platform& platform, const ProgramState& state, const ConversionOptions& options,
-                 PictureOutput& output, const DrawProgress& progress) {
-  const auto width = static_cast<std::size_t>(state.MaxLineLength);
-  const int rows = state.GlyphHeight;
-  const auto line_count = static_cast<std::size_t>(state.LineCount);
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured, DosFile& output,
+                  ConversionProgress& progress) {
+  DosFileOutput picture(output);
+  return WritePicture(platform, job, measured, ConversionOptions{}, picture, progress);
+}
+
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured,
+                  const ConversionOptions& options, PictureOutput& output, ConversionProgress& progress) {
+  const auto width = static_cast<std::size_t>(measured.MaxLineLength);
+  const int rows = job.GlyphHeight;
+  const auto line_count = static_cast<std::size_t>(measured.LineCount);
   const unsigned scale = options.scale;
   const std::unique_ptr<PictureBackEnd> back_end =
-      MakePictureBackEnd(options.format, MeasuredShape(state, scale), state.PcxHeader);
+      MakePictureBackEnd(options.format, MeasuredShape(job, measured, scale), job.PcxHeader);
 
-  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
+  DosFile source = DosFile::OpenForReading(*platform.files, job.SourceName);
+  const BandGlyphs glyphs = LineSourceGlyphs(job.CodePage, job.GlyphTable, rows);
 
   // A piece holds about the same bytes of scan lines at any scale.
   const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows) * scale * scale, 1);
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, HelpersFor(options.format), piece_count - 1}));
-  PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
+      {UsableProcessors() - 1, HelpersFor(options.format, job.CodePage), piece_count - 1}));
+  PieceRing ring(job.CodePage, glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers, *back_end, scale);
-  TextReading text(state, source);
+  TextReading text(job, measured, source);
 
   std::size_t read = 0;
   std::size_t filled = 0;
@@ -360,7 +335,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, const Conversion
     // The last figure waits until the picture is in place.
     const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
     for (std::size_t e = n * lines_per_piece + 1; e <= shown; ++e) {
-      if (progress) progress(static_cast<int>(e));
+      progress.LineDrawn(static_cast<int>(e), measured.LineCount);
     }
   }
   const std::vector<std::uint8_t> tail = back_end->Tail();
@@ -369,17 +344,17 @@ bool DrawPicture(Platform& platform, const ProgramState& state, const Conversion
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   source.Stamp(date, time);
-  if (!text.AtEnd() || source.Length() != state.SourceLength || date != state.SourceDate ||
-      time != state.SourceTime) {
+  if (!text.AtEnd() || source.Length() != measured.SourceLength || date != measured.SourceDate ||
+      time != measured.SourceTime) {
     return false;
   }
   // The DOS time moves in steps of two seconds; the host's stamp sees a
   // rewrite within one, and a file put in the text's place.
   HostFileStamp stamp;
-  if (state.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != state.SourceHostStamp)) return false;
+  if (measured.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != measured.SourceHostStamp)) return false;
   output.Commit();
   source.Close();
-  if (progress) progress(state.LineCount);
+  progress.LineDrawn(measured.LineCount, measured.LineCount);
   return true;
 }
 
@@ -396,24 +371,6 @@ std::string ProgressText(int percent) {
   text += std::to_string(percent);
   text += '%';
   return text;
-}
-
-bool ConvertToPcx(Platform& platform, ProgramState& state) {
-  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
-  return ConvertToPcx(platform, state, output);
-}
-
-bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
-  const bool batch = !state.CommandLine.empty();
-  int progress_column = 1;
-  // The report names the source by the names the user knows.
-  if (batch) progress_column = StartBatchProgress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
-  DosFileOutput picture(output);
-  const bool drawn = DrawPicture(platform, state, ConversionOptions{}, picture,
-                                 [&](int line) { ShowDosProgress(platform, state, progress_column, line); });
-  state.MessageText.clear();
-  if (batch) platform.console->Write("\n");
-  return drawn;
 }
 
 }  // namespace pagima

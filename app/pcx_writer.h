@@ -6,12 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "app/conversion_job.h"
 #include "app/dos_file.h"
 #include "app/picture_output.h"
-#include "app/program_state.h"
+#include "app/text_measurement.h"
 #include "formats/picture_format.h"
 #include "platform/context.h"
 
@@ -23,34 +23,43 @@ int ProgressPercent(int line, int count);
 // The progress text: a blank, the number and "%".
 std::string ProgressText(int percent);
 
-// Writes `OutputName` from `SourceName` with `LineCount`, `MaxLineLength`,
-// `GlyphHeight`, `GlyphTable` and `PcxHeader` (per-file fields already set),
-// and leaves `MessageText` empty. The picture is drawn out of sight and
-// takes its name only when it is complete; on a failure on the way it is
-// discarded before the failure is passed on. False, with no picture
-// written, when the text no longer agrees with its measurement (`LineCount`,
-// `MaxLineLength`, `SourceLength`, `SourceDate`, `SourceTime` and, where
-// known, `SourceHostStamp`).
-bool ConvertToPcx(Platform& platform, ProgramState& state);
-// The same, drawn into `output`, a replacement of `OutputName` made before
-// (it was the proof that the picture can be created there).
-bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
+// How far the drawing of a picture is, for whoever shows it.
+class ConversionProgress {
+ public:
+  virtual ~ConversionProgress() = default;
+  // Text line `line` of `count` is drawn; the last one only once the
+  // picture is in place.
+  virtual void LineDrawn(int line, int count) = 0;
+};
 
-// Told the number of each text line once its picture is written, in
-// order; the last line's only when the picture is complete.
-using DrawProgress = std::function<void(int line)>;
+// Draws the text `SourceName` of `job` as measured in `text` into
+// `output`, a replacement of `OutputName` made before (it was the proof
+// that the picture can be created there), with `GlyphHeight`, `GlyphTable`
+// and `PcxHeader` (per-file fields already set), and puts it in place when
+// it is complete; on a failure on the way it is discarded before the
+// failure is passed on. False, with no picture written, when the text no
+// longer agrees with its measurement (`LineCount`, `MaxLineLength`,
+// `SourceLength`, `SourceDate`, `SourceTime` and, where known,
+// `SourceHostStamp`).
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& text, DosFile& output,
+                  ConversionProgress& progress);
+
+// A progress nobody watches.
+class SilentProgress final : public ConversionProgress {
+ public:
+  void LineDrawn(int line, int count) override {
+    (void)line;
+    (void)count;
+  }
+};
 
 // The shape of the picture of the measured text at `scale`.
-PictureShape MeasuredShape(const ProgramState& state, unsigned scale);
+PictureShape MeasuredShape(const ConversionJob& job, const TextMeasurement& text, unsigned scale);
 
-// Draws `SourceName` as its measurement (`LineCount`, `MaxLineLength`,
-// `GlyphHeight`, the glyphs of `CodePage`) gives it into `output`, in
-// `options`' format and scale, which the format must hold
-// (PictureLimitRefusal), and commits it. The resolution is `PcxHeader`'s.
-// False, with nothing committed, when the text no longer agrees with its
-// measurement. `progress` may be empty. Failures to read or write are
-// thrown.
-bool DrawPicture(Platform& platform, const ProgramState& state, const ConversionOptions& options,
-                 PictureOutput& output, const DrawProgress& progress);
+// The same as above in `options`' format and scale, which the format must
+// hold (PictureLimitRefusal), into `output`, a named picture's replacement
+// or an open stream; the resolution is `PcxHeader`'s.
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& text,
+                  const ConversionOptions& options, PictureOutput& output, ConversionProgress& progress);
 
 }  // namespace pagima

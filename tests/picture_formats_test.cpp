@@ -184,7 +184,7 @@ class Converter {
   Bytes Picture(const ConversionOptions& options, TextOutcome expected = TextOutcome::kConverted) {
     state_.OutputName = "C:\\T.PIC";
     files_.files.erase(state_.OutputName);
-    const TextConversion result = ConvertTextToPicture(platform_, state_, options);
+    const TextConversion result = ConvertTextToPicture(platform_, state_, options, silent_);
     EXPECT_EQ(result.outcome, expected) << result.refusal;
     last_refusal_ = result.refusal;
     if (!files_.Has(state_.OutputName)) return {};
@@ -202,6 +202,7 @@ class Converter {
   Platform platform_;
   ProgramState state_;
   std::string last_refusal_;
+  SilentProgress silent_;
 };
 
 std::vector<Text> Texts() {
@@ -304,9 +305,10 @@ TEST(PictureLimits, APictureBeyondItsFormatIsRefusedAndTheOlderOneStays) {
   // 4095 characters are 32760 pixels: three times that passes what PCX
   // holds, not what PNG and PBM hold.
   Converter converter({"Wide", std::string(4095, 'W'), kDos866});
+  SilentProgress silent;
   converter.Files().Put("C:\\T.PIC", "older picture");
   converter.State().OutputName = "C:\\T.PIC";
-  const TextConversion refused = ConvertTextToPicture(converter.Host(), converter.State(), {PictureFormat::kPcx, 3});
+  const TextConversion refused = ConvertTextToPicture(converter.Host(), converter.State(), {PictureFormat::kPcx, 3}, silent);
   EXPECT_EQ(refused.outcome, TextOutcome::kTooLarge);
   EXPECT_NE(refused.refusal.find("PCX"), std::string::npos) << refused.refusal;
   EXPECT_NE(refused.refusal.find("65535"), std::string::npos) << refused.refusal;
@@ -346,15 +348,16 @@ class MemoryStream final : public ByteStream {
 
 TEST(PictureStream, GetsTheBytesOfTheNamedPictureAndNothingOnARefusal) {
   Converter converter({"Letter", ReadSample("pismo866.txt"), kDos866});
+  SilentProgress silent;
   for (const PictureFormat format : {PictureFormat::kPcx, PictureFormat::kPng, PictureFormat::kPbm}) {
     MemoryStream stream;
-    const TextConversion result = ConvertTextToStream(converter.Host(), converter.State(), {format, 2}, stream);
+    const TextConversion result = ConvertTextToStream(converter.Host(), converter.State(), {format, 2}, stream, silent);
     EXPECT_EQ(result.outcome, TextOutcome::kConverted);
     EXPECT_EQ(stream.written, converter.Picture({format, 2})) << PictureFormatName(format);
   }
   Converter wide({"Wide", std::string(4095, 'W'), kDos866});
   MemoryStream stream;
-  EXPECT_EQ(ConvertTextToStream(wide.Host(), wide.State(), {PictureFormat::kPcx, 8}, stream).outcome,
+  EXPECT_EQ(ConvertTextToStream(wide.Host(), wide.State(), {PictureFormat::kPcx, 8}, stream, silent).outcome,
             TextOutcome::kTooLarge);
   EXPECT_TRUE(stream.written.empty());
 }
