@@ -1,6 +1,7 @@
 #include "app/conversions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/dialogue_screens.h"
 #include "app/dos_file.h"
@@ -174,7 +175,6 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
 constexpr std::int16_t kPromptForeground = 15;     // white
 constexpr std::int16_t kChosenForeground = 8;      // dark grey, as the query line
 constexpr std::int16_t kChosenBackground = 11;     // light cyan
-constexpr std::size_t kQueryLineWidth = 63;
 constexpr std::int16_t kBlankTheBox = -2;
 
 // The working screen: help panel and the two prompt lines.
@@ -190,7 +190,8 @@ void DrawPromptScreen(Platform& platform, ProgramState& state) {
 bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   DrawPromptScreen(platform, state);
 
-  state.SourceName = kInitialMask;
+  // The file the program was started on comes first; then "*.txt" each time.
+  state.SourceName = state.FirstQuery.empty() ? std::string(kInitialMask) : std::exchange(state.FirstQuery, {});
   ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
   std::int16_t backup = 0;
   std::int16_t not_found = 0;

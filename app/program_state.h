@@ -46,6 +46,9 @@ struct ProgramState {
   std::string HostTail;
   // A name typed on the command line that reaches no file.
   bool SourceMissing = false;
+  // The first query line of the dialogue when it was started on a file:
+  // that file's DOS path. Empty: the usual "*.txt".
+  std::string FirstQuery;
   std::string SourceName;
   std::string OutputName;
   std::string MessageText;  // empty: no message
@@ -98,6 +101,10 @@ struct ProgramState {
   // How the run ends for the host (kExit... above).
   int ExitStatus = kExitConverted;
 };
+
+// The width of the chooser's query line in cells, and the longest text it
+// keeps for editing (the option string's 193, read as -63).
+inline constexpr std::size_t kQueryLineWidth = 63;
 
 // The option string of the file chooser as it is built at start.
 std::string MakeChooserOptions(std::int16_t query_row, std::int16_t query_column);
