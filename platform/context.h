@@ -8,7 +8,7 @@
 
 namespace pagima {
 
-class DosFiles;     // platform/dos/dos_files.h
+class DriveFiles;   // platform/dos/host_files.h: a drive's DOS and host file services
 class Memory;       // platform/dos/memory.h
 class Console;      // platform/hosts/console.h: DOS console output and key input
 class Video;        // platform/devices/video.h: BIOS video, text memory, graphics
@@ -19,7 +19,7 @@ class Sound;        // platform/devices/sound.h: beep and tones
 class ImagingKit;   // platform/imaging/imaging_kit.h: PCX pictures in buffers, viewed
 
 struct Platform {
-  DosFiles* files = nullptr;
+  DriveFiles* files = nullptr;
   Memory* memory = nullptr;
   Console* console = nullptr;
   Video* video = nullptr;

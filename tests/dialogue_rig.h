@@ -19,7 +19,7 @@
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
 #include "platform/hosts/console.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/hosts/headless_display.h"
 #include "platform/imaging/pcx_kit.h"
 #include "screen_cells.h"
@@ -28,9 +28,9 @@ namespace pagima::testing {
 
 // Passes every call on to the files below and lets a test look at the
 // screen when a picture is put in place.
-class WatchedFiles final : public DosFiles {
+class WatchedFiles final : public DriveFiles {
  public:
-  explicit WatchedFiles(DosFiles& inner) : inner_(inner) {}
+  explicit WatchedFiles(DriveFiles& inner) : inner_(inner) {}
   std::function<void()> on_commit;
 
   std::uint8_t CurrentDrive() override { return inner_.CurrentDrive(); }
@@ -54,6 +54,11 @@ class WatchedFiles final : public DosFiles {
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override {
     return inner_.Read(handle, buffer, count, done);
   }
+  DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                  std::size_t& done) override {
+    return inner_.ReadAt(handle, offset, buffer, count, done);
+  }
+  DosError Reserve(FileHandle handle, std::uint64_t length) override { return inner_.Reserve(handle, length); }
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
     return inner_.Write(handle, buffer, count, done);
   }
@@ -90,7 +95,7 @@ class WatchedFiles final : public DosFiles {
   }
 
  private:
-  DosFiles& inner_;
+  DriveFiles& inner_;
 };
 
 // A fake clock that lets a test look at the screen at a reading (the title

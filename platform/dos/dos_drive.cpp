@@ -16,6 +16,7 @@
 
 #include "platform/cp866.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/temporary_names.h"
 #include "platform/signals.h"
 
 namespace pagima {
@@ -201,6 +202,21 @@ bool MayReplaceInDirectory(int directory_fd, const std::string& name) {
   return me == 0 || me == directory.st_uid || me == entry.st_uid;
 }
 
+// A replacement takes the permission bits, the owner and the group of the
+// file it replaces, so that a private picture stays private. Where the
+// process may not give the group (or the owner and the group), the group's
+// bits are dropped rather than handed to the process's own group. A file
+// system without owners and modes (FAT) refuses both; the picture is
+// written all the same.
+void TakeAccessOf(int fd, const struct stat& replaced) {
+  mode_t mode = replaced.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  ::fchmod(fd, mode);
+}
+
 // The path through which an open unnamed file can be linked in.
 std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -369,9 +385,11 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
   // One buffer for all the names: a large directory costs no allocation
   // per entry.
   std::string host;
+  state->temporaries.clear();
   while (const dirent* item = ::readdir(dir.get())) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
+    if (name.starts_with(kTemporaryPrefix)) state->temporaries.emplace_back(name);
     host += name;
     host += '\0';
   }
@@ -595,8 +613,24 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
   return dos_error::kNone;
 }
 
-std::string VirtualDrive::TemporaryName() {
-  return ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp";
+std::string VirtualDrive::TemporaryName() { return pagima::TemporaryName(::getpid(), ++temporaries_made_); }
+
+// Only a plain file of this user's goes: a name of that form that someone
+// else made, or made into a link or a directory, is not ours to remove.
+void VirtualDrive::RemoveStaleTemporaries(const OpenFile& file) {
+  const auto found = directories_.find(file.target_directory);
+  if (found == directories_.end()) return;
+  std::vector<std::string> temporaries = std::move(found->second->temporaries);
+  found->second->temporaries.clear();
+  for (const std::string& name : temporaries) {
+    const std::optional<pid_t> pid = PidOfTemporaryName(name);
+    struct stat info {};
+    if (!pid || ::fstatat(file.directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || !IsProcessGone(*pid)) {
+      continue;
+    }
+    if (::unlinkat(file.directory_fd, name.c_str(), 0) == 0) NoteRemoved(file.target_directory, name);
+  }
 }
 
 // Created and registered for removal with the signals held back, so that
@@ -1136,6 +1170,7 @@ DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& ha
     return fail(dos_error::kAccessDenied);
   }
   file.target_name = target.host_name;
+  RemoveStaleTemporaries(file);
   if (!named_temporaries_) {
     file.fd = ::openat(file.directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (file.fd >= 0 && ::access(ProcessFdPath(file.fd).c_str(), F_OK) != 0) {
@@ -1146,6 +1181,12 @@ DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& ha
   if (file.fd < 0) {
     error = CreateNamedTemporary(file);
     if (error != dos_error::kNone) return fail(error);
+  }
+  // Taken now, while nothing is written yet: the picture is never readable
+  // by more than the older one, not even under its hidden name.
+  struct stat replaced {};
+  if (target.exists && ::fstatat(file.directory_fd, target.host_name.c_str(), &replaced, 0) == 0) {
+    TakeAccessOf(file.fd, replaced);
   }
   handle = reserved;
   return dos_error::kNone;
