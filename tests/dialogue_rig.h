@@ -13,13 +13,17 @@
 
 #include "app/start_up.h"
 #include "clicking_mouse.h"
+#include "docs_pictures.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_keyboard.h"
 #include "drive_fixture.h"
 #include "platform/cp866.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
-#include "platform/hosts/console.h"
 #include "platform/dos/host_files.h"
+#include "platform/hosts/console.h"
 #include "platform/hosts/headless_display.h"
 #include "platform/imaging/pcx_kit.h"
 #include "screen_cells.h"
@@ -182,8 +186,10 @@ class DialogueTest : public DriveTest {
  protected:
 
   // Saves the frame as a PNG artefact of the test under
-  // <build>/test-artefacts/<name>.png.
-  void Screenshot(const std::string& name) {
+  // <build>/test-artefacts/<name>.png; given a `docs_picture`, the frame is
+  // also the README's picture docs/<docs_picture> (see docs_pictures.h).
+  void Screenshot(const std::string& name, const std::string& docs_picture = {}) {
+    if (!docs_picture.empty()) ExpectDocsPicture(display.Render(), docs_picture);
     const std::filesystem::path dir = PAGIMA_ARTEFACT_DIR;
     std::filesystem::create_directories(dir);
     std::string error;
