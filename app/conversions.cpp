@@ -364,12 +364,14 @@ void ReportMessage(Platform& platform, ProgramState& state) {
     ShowDialogueMessage(platform, state);
     return;
   }
+  // Refusals go to the error stream: the output keeps the record of the
+  // files converted and their percentages.
   Console& console = *platform.console;
-  console.Write("\n");
-  console.Write(ShownSourceName(platform, state));
-  console.Write("\n");
-  console.Write(state.MessageText);
-  console.Write("\n");
+  console.WriteError("\n");
+  console.WriteError(ShownSourceName(platform, state));
+  console.WriteError("\n");
+  console.WriteError(state.MessageText);
+  console.WriteError("\n");
 }
 
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
@@ -389,7 +391,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   std::int16_t status = 0;
   SplitPath(platform, state.SourceName, dir, name, ext, status);
   // A relative name whose current directory cannot be reached.
-  if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
+  if (status == kSplitPathNotFound) {
+    throw FatalError(failure::kPathNotFound, state.SourceName, HostReasonOfDosError(dos_error::kPathNotFound));
+  }
 
   std::int16_t count = kMaxBatchFiles;
   if (state.SourceMissing) {
@@ -400,7 +404,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
     // passes over hidden files (dot-files on the host).
     const std::uint16_t attributes = HasWildcards(state.SourceName) ? 0 : dos_attr::kHidden;
     ListDirectory(platform, state.FileList, count, 1, attributes, state.SourceName, status);
-    if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+    if (status == kListingMemoryShort) {
+      throw FatalError(failure::kOutOfMemory, state.SourceName, HostReasonOfDosError(dos_error::kInsufficientMemory));
+    }
   }
   const bool listing_full = status == kListingFull;
   if (HasWildcards(state.SourceName)) {
@@ -413,10 +419,10 @@ void RunConversions(Platform& platform, ProgramState& state) {
   }
   if (count <= 0) {
     Console& console = *platform.console;
-    console.Write(kNothingFound);
-    console.Write("\n");
+    console.WriteError(kNothingFound);
+    console.WriteError("\n");
     platform.sound->Beep();
-    if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+    if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }
@@ -426,9 +432,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   ConvertListedFiles(platform, state, dir, count);
   if (left_out > 0) {
     Console& console = *platform.console;
-    console.Write("\n");
-    console.Write(std::to_string(left_out) + kLeftOutEnding);
-    console.Write("\n");
+    console.WriteError("\n");
+    console.WriteError(std::to_string(left_out) + kLeftOutEnding);
+    console.WriteError("\n");
     state.ExitStatus = kExitSkippedOrNotFound;
   }
 }

@@ -41,4 +41,8 @@ void CheckDos(DosError error, const std::string& file) {
   if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file);
 }
 
+void CheckDos(HostFiles& files, DosError error, const std::string& file) {
+  if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file, files.HostReason(error));
+}
+
 }  // namespace pagima

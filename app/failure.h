@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima {
 
@@ -38,18 +38,22 @@ inline constexpr FailureNumber kPathFileAccessError = 75;
 inline constexpr FailureNumber kPathNotFound = 76;
 }  // namespace failure
 
-// A failure, and the DOS name of the file whose operation failed (empty
-// when no file is to blame).
+// A failure, the DOS name of the file whose operation failed (empty when
+// no file is to blame) and the host's own words for why (empty when
+// unknown).
 class FatalError : public std::exception {
  public:
-  explicit FatalError(FailureNumber number, std::string file = {}) : number_(number), file_(std::move(file)) {}
+  explicit FatalError(FailureNumber number, std::string file = {}, std::string host_reason = {})
+      : number_(number), file_(std::move(file)), host_reason_(std::move(host_reason)) {}
   FailureNumber Number() const { return number_; }
   const std::string& File() const { return file_; }
+  const std::string& HostReason() const { return host_reason_; }
   const char* what() const noexcept override { return "fatal run-time failure"; }
 
  private:
   FailureNumber number_;
   std::string file_;
+  std::string host_reason_;
 };
 
 // The failure number of a DOS error code (never 0 for a non-zero code).
@@ -57,5 +61,7 @@ FailureNumber FailureOfDosError(DosError error);
 
 // Throws the failure of `error`, naming `file`, unless it is 0.
 void CheckDos(DosError error, const std::string& file = {});
+// The same, with the host's words for the failure as `files` gives them.
+void CheckDos(HostFiles& files, DosError error, const std::string& file);
 
 }  // namespace pagima

@@ -14,8 +14,10 @@ namespace pagima {
 // string grown past its longest "string too long", anything else "illegal
 // function call".
 FailureNumber FailureOfCurrentException();
-// The file the exception being handled names; empty for any but FatalError.
+// The file the exception being handled names, and the host's words for
+// its failure; empty for any but FatalError.
 std::string FileOfCurrentException();
+std::string HostReasonOfCurrentException();
 
 // The one-line message of a failure number.
 const char* FatalMessage(FailureNumber number);
@@ -28,8 +30,11 @@ const char* FatalMessage(FailureNumber number);
 // stands on the 80 x 25 text screen for the pause, which is then cleared;
 // the error stream gets it as well, so that it can still be read after the
 // window has gone.
+// With a file and the host's reason, one more line follows, in the host's
+// own form: "pagima: letter.txt: No such file or directory" (the file as
+// a host path).
 // The caller then ends the program with a failure status.
 void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen = false,
-                      const std::string& file = {});
+                      const std::string& file = {}, const std::string& host_reason = {});
 
 }  // namespace pagima
