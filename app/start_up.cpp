@@ -193,28 +193,38 @@ void TranslateHostSource(Platform& platform, ProgramState& state) {
   // The command line keeps the tail's positions: only its letters changed.
   // The host's own arguments are taken as they are: on this host a
   // carriage return inside one is part of the name, not its end.
+  // The host's own arguments are host names as they are (UTF-8, or bytes
+  // that are not); a tail without them is CP866, as DOS hands it over.
   std::string_view typed = TrimmedTail(state.CommandTail);
-  if (!state.HostTail.empty()) {
+  const bool host_bytes = !state.HostTail.empty();
+  if (host_bytes) {
     typed = state.HostTail;
     typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
   }
   if (typed.size() <= kBatchNameStart) return;
-  const std::string name(typed.substr(kBatchNameStart));
+  const std::string_view typed_name = typed.substr(kBatchNameStart);
+  const std::string name = host_bytes ? std::string(typed_name) : Cp866ToUtf8(typed_name);
   std::string dos_path;
   const DosError error = platform.files->DosPathOfHostPath(name, dos_path);
   if (error != dos_error::kNone) {
     // A name is never read as a mask or with blanks as padding when it
-    // reaches nothing: it is not found.
-    if (!HasWildcards(name) && (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound)) {
+    // reaches nothing, nor a mask in bytes that are not UTF-8 read in
+    // another code page: it is not found.
+    if (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound) {
       state.SourceMissing = true;
     }
     return;
   }
-  // A DOS path that already reaches the same place is kept as it was typed.
-  std::string as_dos;
-  const bool dos_form = IsDosPath(state.SourceName) &&
-                        platform.files->DosPathOfHostPath(state.SourceName, as_dos) == dos_error::kNone &&
-                        as_dos == dos_path;
+  // A DOS path that stands at the end of the path it reaches ("SUB\A.TXT",
+  // "*.TXT") is kept as typed; any other form is replaced by the path
+  // reached: "SUB\..\A.TXT" is reported without its "..", and
+  // "NOTES.TXT" that reaches NOTES~1.TXT through the host name "notes.txt"
+  // is looked for by its DOS name.
+  const std::string& typed_dos = state.SourceName;
+  const bool dos_form =
+      IsDosPath(typed_dos) && dos_path.ends_with(typed_dos) &&
+      (typed_dos.size() == dos_path.size() || typed_dos.front() == '\\' ||
+       dos_path[dos_path.size() - typed_dos.size() - 1] == '\\');
   if (!dos_form) state.SourceName = dos_path;
 }
 
