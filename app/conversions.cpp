@@ -1,6 +1,7 @@
 #include "app/conversions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/dialogue_screens.h"
 #include "app/dos_file.h"
@@ -104,6 +105,50 @@ void HintAtLineFeeds(Platform& platform, const ProgramState& state) {
   if (!state.CommandLine.empty() && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
 }
 
+// Where the dialogue shows the percentage: white on black on row 9.
+constexpr std::int16_t kProgressRow = 9;
+constexpr std::int16_t kProgressForeground = 15;
+constexpr std::int16_t kProgressBackground = 0;
+
+class DialogueProgress final : public ConversionProgress {
+ public:
+  DialogueProgress(Platform& platform, const ScreenFontState& font) : platform_(platform), font_(font) {}
+  void LineDrawn(int line, int count) override {
+    std::int16_t status = 0;
+    WriteText(platform_, font_, ProgressText(ProgressPercent(line, count)), kProgressRow, 1, kProgressForeground,
+              kProgressBackground, text_mode::kCellGrid, status);
+  }
+
+ private:
+  Platform& platform_;
+  const ScreenFontState& font_;
+};
+
+// The batch percentage goes after the source's name on its console line,
+// one empty column between; a name that leaves no room on the 80-column
+// line puts it at the start of the next line. A log gets only the finished
+// figure; a terminal watches it run.
+class BatchProgress final : public ConversionProgress {
+ public:
+  BatchProgress(Console& console, const std::string& source_name) : console_(console) {
+    console_.Write(source_name);
+    column_ = console_.CursorColumn() + 1;
+    const int widest = static_cast<int>(ProgressText(100).size());
+    if (column_ + widest - 1 > kConsoleColumns) {
+      console_.Write("\n");
+      column_ = 1;
+    }
+  }
+  void LineDrawn(int line, int count) override {
+    if (!console_.IsTerminal() && line != count) return;
+    console_.WriteAtColumn(column_, ProgressText(ProgressPercent(line, count)));
+  }
+
+ private:
+  Console& console_;
+  int column_ = 1;
+};
+
 void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
   std::string dir;
   std::string name;
@@ -148,12 +193,12 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   }
   MeasureText(platform, state, source);
 
-  if (state.LineCount > kMaxLines) {
+  const TextOutcome refused = TextLimitOutcome(state);
+  if (refused == TextOutcome::kTooManyLines) {
     Refuse(platform, state, std::string(kTooManyLines));
-  } else if (state.MaxLineLength > kMaxLineLength) {
+  } else if (refused == TextOutcome::kLineTooLong) {
     Refuse(platform, state, std::string(kLineTooLong));
-  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
-    // Lines that are all empty would make a picture without width.
+  } else if (refused == TextOutcome::kEmpty) {
     Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
@@ -174,7 +219,6 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
 constexpr std::int16_t kPromptForeground = 15;     // white
 constexpr std::int16_t kChosenForeground = 8;      // dark grey, as the query line
 constexpr std::int16_t kChosenBackground = 11;     // light cyan
-constexpr std::size_t kQueryLineWidth = 63;
 constexpr std::int16_t kBlankTheBox = -2;
 
 // The working screen: help panel and the two prompt lines.
@@ -190,7 +234,8 @@ void DrawPromptScreen(Platform& platform, ProgramState& state) {
 bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   DrawPromptScreen(platform, state);
 
-  state.SourceName = kInitialMask;
+  // The file the program was started on comes first; then "*.txt" each time.
+  state.SourceName = state.FirstQuery.empty() ? std::string(kInitialMask) : std::exchange(state.FirstQuery, {});
   ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
   std::int16_t backup = 0;
   std::int16_t not_found = 0;
@@ -244,6 +289,53 @@ void LoadGlyphsOfCodePage(ProgramState& state) {
   LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
 }
 
+TextOutcome TextLimitOutcome(const TextMeasurement& text) {
+  if (text.LineCount > kMaxLines) return TextOutcome::kTooManyLines;
+  if (text.MaxLineLength > kMaxLineLength) return TextOutcome::kLineTooLong;
+  // Lines that are all empty would make a picture without width.
+  if (text.LineCount == 0 || text.MaxLineLength == 0) return TextOutcome::kEmpty;
+  return TextOutcome::kConverted;
+}
+
+namespace {
+
+// Measures the open text and draws it into `output` once it is within the
+// limits of the text and of the format.
+TextConversion MeasureAndDraw(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                              DosFile& source, PictureOutput& output, ConversionProgress& progress) {
+  MeasureText(platform, state, source);
+  TextConversion result{TextLimitOutcome(state), {}};
+  if (result.outcome != TextOutcome::kConverted) return result;
+  result.refusal = PictureLimitRefusal(options.format, MeasuredShape(state, state, options.scale));
+  if (!result.refusal.empty()) {
+    result.outcome = TextOutcome::kTooLarge;
+    return result;
+  }
+  FillPerFileHeaderFields(state);
+  if (!WritePicture(platform, state, state, options, output, progress)) result.outcome = TextOutcome::kChanged;
+  return result;
+}
+
+}  // namespace
+
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    ConversionProgress& progress) {
+  DosFile replacement = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  // A text that is its own picture, or a link to it, would lose its only
+  // copy.
+  if (source.ReachesReplacedEntry(replacement)) return TextConversion{TextOutcome::kIsPicture, {}};
+  DosFileOutput output(replacement);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
+}
+
+TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                   ByteStream& stream, ConversionProgress& progress) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  StreamOutput output(stream);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
+}
+
 void FillPerFileHeaderFields(ProgramState& state) {
   SetPcxHeaderSize(state.PcxHeader, static_cast<std::uint32_t>(state.MaxLineLength),
                    static_cast<std::uint32_t>(state.GlyphHeight * state.LineCount));
@@ -279,10 +371,13 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   state.SourceReplacedCells = 0;
   state.SourceReplacedNamed.clear();
   if (state.CodePage == kUtf8CodePage) {
-    Utf8LineReader reader(source);
-    measure(reader);
-    state.SourceReplacedCells = reader.Replaced().count;
-    state.SourceReplacedNamed = reader.Replaced().named;
+    // Decoded on helper threads, part by part, where the file allows it.
+    Utf8Measurement measured = MeasureUtf8Text(source, state.SourceLength, kLineCountCap + 1, kLongestMeasured);
+    state.LineCount = static_cast<std::int16_t>(measured.lines);
+    state.MaxLineLength = static_cast<std::int16_t>(measured.longest);
+    state.SourceLineEnds = std::move(measured.ends);
+    state.SourceReplacedCells = measured.replaced.count;
+    state.SourceReplacedNamed = std::move(measured.replaced.named);
   } else {
     TextLineReader reader(source);
     measure(reader);
@@ -291,17 +386,39 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   source.Close();
 }
 
+bool ConvertToPcx(Platform& platform, ProgramState& state) {
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  return ConvertToPcx(platform, state, output);
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
+  bool drawn = false;
+  if (state.CommandLine.empty()) {
+    DialogueProgress progress(platform, state.Font);
+    drawn = WritePicture(platform, state, state, output, progress);
+  } else {
+    // The report names the source by the names the user knows.
+    BatchProgress progress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
+    drawn = WritePicture(platform, state, state, output, progress);
+    platform.console->Write("\n");
+  }
+  state.MessageText.clear();
+  return drawn;
+}
+
 void ReportMessage(Platform& platform, ProgramState& state) {
   if (state.CommandLine.empty()) {
     ShowDialogueMessage(platform, state);
     return;
   }
+  // Refusals go to the error stream: the output keeps the record of the
+  // files converted and their percentages.
   Console& console = *platform.console;
-  console.Write("\n");
-  console.Write(ShownSourceName(platform, state));
-  console.Write("\n");
-  console.Write(state.MessageText);
-  console.Write("\n");
+  console.WriteError("\n");
+  console.WriteError(ShownSourceName(platform, state));
+  console.WriteError("\n");
+  console.WriteError(state.MessageText);
+  console.WriteError("\n");
 }
 
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
@@ -321,7 +438,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   std::int16_t status = 0;
   SplitPath(platform, state.SourceName, dir, name, ext, status);
   // A relative name whose current directory cannot be reached.
-  if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
+  if (status == kSplitPathNotFound) {
+    throw FatalError(failure::kPathNotFound, state.SourceName, HostReasonOfDosError(dos_error::kPathNotFound));
+  }
 
   std::int16_t count = kMaxBatchFiles;
   if (state.SourceMissing) {
@@ -332,7 +451,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
     // passes over hidden files (dot-files on the host).
     const std::uint16_t attributes = HasWildcards(state.SourceName) ? 0 : dos_attr::kHidden;
     ListDirectory(platform, state.FileList, count, 1, attributes, state.SourceName, status);
-    if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+    if (status == kListingMemoryShort) {
+      throw FatalError(failure::kOutOfMemory, state.SourceName, HostReasonOfDosError(dos_error::kInsufficientMemory));
+    }
   }
   const bool listing_full = status == kListingFull;
   if (HasWildcards(state.SourceName)) {
@@ -345,10 +466,10 @@ void RunConversions(Platform& platform, ProgramState& state) {
   }
   if (count <= 0) {
     Console& console = *platform.console;
-    console.Write(kNothingFound);
-    console.Write("\n");
+    console.WriteError(kNothingFound);
+    console.WriteError("\n");
     platform.sound->Beep();
-    if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+    if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }
@@ -358,9 +479,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   ConvertListedFiles(platform, state, dir, count);
   if (left_out > 0) {
     Console& console = *platform.console;
-    console.Write("\n");
-    console.Write(std::to_string(left_out) + kLeftOutEnding);
-    console.Write("\n");
+    console.WriteError("\n");
+    console.WriteError(std::to_string(left_out) + kLeftOutEnding);
+    console.WriteError("\n");
     state.ExitStatus = kExitSkippedOrNotFound;
   }
 }

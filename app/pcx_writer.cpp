@@ -8,12 +8,11 @@
 
 #include "app/dos_file.h"
 #include "app/line_source.h"
-#include "formats/pcx_encode.h"
 #include "app/text_band.h"
-#include "platform/hosts/console.h"
+#include "formats/pcx_encode.h"
+#include "formats/row_scale.h"
 #include "platform/helper_threads.h"
 #include "platform/processors.h"
-#include "screen/anvo_text.h"
 
 namespace pagima {
 
@@ -29,61 +28,39 @@ namespace {
 // size of a write, and the wake-ups between threads with the pieces.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
 // Threads beside the caller's that the writing thread keeps up with, by
-// the encoder the processor runs. Measured on the largest text: with
-// AVX-512 a second helper took off no time, with AVX2 a third none; the
-// plain encoder would use more than six, but more places than those six
-// need would pass the memory the converter allows itself.
+// the encoder the processor runs and by the text's cells. Measured on the
+// largest text: with AVX-512 a second helper took off no time, with AVX2 a
+// third none; the plain encoder would use more than six, but more places
+// than those six need would pass the memory the converter allows itself.
+// A UTF-8 piece is decoded too, which costs about what drawing and
+// encoding it cost with AVX-512: one helper more (measured with AVX-512).
 struct HelpersOfEncoder {
   ScanLineEncoder encoder;
-  unsigned helpers;
+  unsigned dos_helpers;
+  unsigned utf8_helpers;
 };
 constexpr HelpersOfEncoder kHelpersOfEncoder[] = {
-    {ScanLineEncoder::kAvx512, 1},
-    {ScanLineEncoder::kAvx2, 2},
-    {ScanLineEncoder::kPlain, 6},
+    {ScanLineEncoder::kAvx512, 1, 2},
+    {ScanLineEncoder::kAvx2, 2, 3},
+    {ScanLineEncoder::kPlain, 6, 6},
 };
 
-unsigned HelpersFor(ScanLineEncoder encoder) {
+unsigned HelpersFor(ScanLineEncoder encoder, std::int16_t code_page) {
   for (const HelpersOfEncoder& row : kHelpersOfEncoder) {
-    if (row.encoder == encoder) return row.helpers;
+    if (row.encoder == encoder) return code_page == kUtf8CodePage ? row.utf8_helpers : row.dos_helpers;
   }
   return 1;
+}
+
+// Threads beside the caller's for a picture in `format`. Deflating costs
+// far more than the writes: a PNG picture takes every processor there is.
+unsigned HelpersFor(PictureFormat format, std::int16_t code_page) {
+  if (format == PictureFormat::kPng) return UsableProcessors() - 1;
+  return HelpersFor(ChosenEncoder(), code_page);
 }
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
-
-// Where the dialogue shows the percentage: white on black on row 9.
-constexpr std::int16_t kProgressRow = 9;
-constexpr std::int16_t kProgressForeground = 15;
-constexpr std::int16_t kProgressBackground = 0;
-
-// Where the batch percentage goes: the console column after the name and
-// one empty column; a name that leaves no room on the 80-column line puts
-// the percentage at the start of the next line.
-int StartBatchProgress(Console& console, const std::string& source_name) {
-  console.Write(source_name);
-  int column = console.CursorColumn() + 1;
-  const int widest = static_cast<int>(ProgressText(100).size());
-  if (column + widest - 1 > kConsoleColumns) {
-    console.Write("\n");
-    column = 1;
-  }
-  return column;
-}
-
-void ShowProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
-  if (state.CommandLine.empty()) {
-    std::int16_t status = 0;
-    WriteText(platform, state.Font, ProgressText(ProgressPercent(line, state.LineCount)), kProgressRow, 1,
-              kProgressForeground, kProgressBackground, text_mode::kCellGrid, status);
-    return;
-  }
-  Console& console = *platform.console;
-  // A log gets only the finished figure; a terminal watches it run.
-  if (!console.IsTerminal() && line != state.LineCount) return;
-  console.WriteAtColumn(progress_column, ProgressText(ProgressPercent(line, state.LineCount)));
-}
 
 // A few text lines of the picture, drawn and encoded as one piece. Its
 // text comes either as the bytes of its lines, read by this thread or by
@@ -109,12 +86,15 @@ struct Piece {
   bool split = true;        // `lines` hold the piece's lines
   bool agrees = true;       // its lines agree with the measurement
   std::exception_ptr failure;  // what reading its bytes threw
+  bool last = false;  // the picture's last piece
   // Made by the thread that first draws in this place, so that the
   // writing thread does not wait for its memory.
   std::optional<TextBand> band;
+  std::optional<RowScaler> scaler;
+  std::unique_ptr<PieceEncoder> encoder;
   // Left uninitialised: only the pages an encoding reaches are touched.
   std::unique_ptr<std::uint8_t[]> encoded;
-  std::size_t used = 0;
+  EncodedPiece code;
 };
 
 // Reads the piece's `count` lines from `reader`, kept to `width` cells;
@@ -134,13 +114,16 @@ bool ReadPieceLines(LineSource& reader, Piece& piece, std::size_t width) {
 class PieceRing {
  public:
   PieceRing(std::int16_t code_page, const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
-            std::size_t places, unsigned helpers)
+            std::size_t places, unsigned helpers, const PictureBackEnd& back_end, unsigned scale)
       : code_page_(code_page),
         glyphs_(glyphs),
         rows_(glyphs.Rows()),
         width_(width),
+        scale_(scale),
+        back_end_(back_end),
         most_text_(lines_per_piece * (MostTextBytesPerCell(code_page) * width + kMostLineEndBytes) + kMostLeadBytes),
-        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_)),
+        most_encoded_(back_end.MostPieceBytes(std::uint64_t{lines_per_piece} * static_cast<std::uint64_t>(rows_) * scale)),
+        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_, most_encoded_)),
         stream_(helpers, places, [this](std::size_t n, unsigned) { Encode(At(n)); }) {}
   PieceRing(const PieceRing&) = delete;
   PieceRing& operator=(const PieceRing&) = delete;
@@ -167,12 +150,12 @@ class PieceRing {
 
  private:
   static std::vector<Piece> MakePieces(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
-                                       std::size_t places, std::size_t most_text) {
-    const std::size_t most = lines_per_piece * static_cast<std::size_t>(glyphs.Rows()) * MostEncodedBytes(width) +
-                             kEncodeSlack;
+                                       std::size_t places, std::size_t most_text, std::size_t most_encoded) {
     std::vector<Piece> pieces;
     pieces.reserve(places);
-    for (std::size_t i = 0; i < places; ++i) pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most);
+    for (std::size_t i = 0; i < places; ++i) {
+      pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most_encoded);
+    }
     return pieces;
   }
 
@@ -191,25 +174,34 @@ class PieceRing {
     try {
       if (piece.unread) piece.agrees = ReadExactly(*piece.unread, piece.text.get(), piece.text_size);
       if (piece.agrees && !piece.split) Split(piece);
+      if (piece.agrees) Draw(piece);
     } catch (...) {
       piece.failure = std::current_exception();
-      return;
     }
-    if (!piece.agrees) return;
+  }
+
+  // Draws the piece's lines and hands their scan lines, scaled, to the
+  // format's encoder.
+  void Draw(Piece& piece) {
     if (!piece.band) piece.band.emplace(glyphs_, width_);
-    std::uint8_t* out = piece.encoded.get();
+    if (!piece.scaler) piece.scaler.emplace(width_, scale_);
+    if (!piece.encoder) piece.encoder = back_end_.NewPieceEncoder();
+    piece.encoder->Begin(piece.encoded.get(), most_encoded_, piece.last);
     for (std::size_t i = 0; i < piece.count; ++i) {
       piece.band->Draw(piece.lines[i]);
-      for (int r = 0; r < rows_; ++r) out += EncodeScanLine(piece.band->Row(r), width_, out);
+      for (int r = 0; r < rows_; ++r) piece.encoder->Add(piece.scaler->Scale(piece.band->Row(r)), scale_);
     }
-    piece.used = static_cast<std::size_t>(out - piece.encoded.get());
+    piece.code = piece.encoder->End();
   }
 
   std::int16_t code_page_;
   const BandGlyphs& glyphs_;
   int rows_;
   std::size_t width_;
+  unsigned scale_;
+  const PictureBackEnd& back_end_;
   std::size_t most_text_;
+  std::size_t most_encoded_;
   std::vector<Piece> pieces_;
   // Last: its helpers end before the pieces go.
   OrderedStream stream_;
@@ -224,12 +216,12 @@ class PieceRing {
 // read as lines here.
 class TextReading {
  public:
-  TextReading(const ProgramState& state, DosFile& source)
-      : code_page_(state.CodePage),
-        width_(static_cast<std::size_t>(state.MaxLineLength)),
+  TextReading(const ConversionJob& job, const TextMeasurement& text, DosFile& source)
+      : code_page_(job.CodePage),
+        width_(static_cast<std::size_t>(text.MaxLineLength)),
         source_(source),
-        ends_(state.SourceLineEnds.size() == static_cast<std::size_t>(state.LineCount) ? &state.SourceLineEnds
-                                                                                      : nullptr),
+        ends_(text.SourceLineEnds.size() == static_cast<std::size_t>(text.LineCount) ? &text.SourceLineEnds
+                                                                                    : nullptr),
         read_at_(ends_ != nullptr && source.ReadsAt()) {
     if (ends_ == nullptr) lines_ = OpenLineSource(code_page_, source_);
   }
@@ -275,32 +267,40 @@ class TextReading {
   std::unique_ptr<LineSource> lines_;       // the reader of the whole text without them
 };
 
-// The most bytes a picture of `lines` text lines of `rows` scan lines and
-// `width` bytes can take: the header, and every scan line at its longest.
-std::uint64_t MostPictureBytes(std::size_t lines, int rows, std::size_t width) {
-  return kPcxHeaderBytes + static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(rows) * MostEncodedBytes(width);
+}  // namespace
+
+PictureShape MeasuredShape(const ConversionJob& job, const TextMeasurement& measured, unsigned scale) {
+  return PictureShape{static_cast<std::uint32_t>(measured.MaxLineLength),
+                      static_cast<std::uint32_t>(job.GlyphHeight * measured.LineCount), scale};
 }
 
-// Draws the picture into a replacement of `OutputName` and puts it in place
-// when it is complete. False, with nothing put in place, when the text no
-// longer agrees with its measurement: fewer or more lines, a longer one,
-// another length, time stamp or host stamp.
-bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output, int progress_column) {
-  const auto width = static_cast<std::size_t>(state.MaxLineLength);
-  const int rows = state.GlyphHeight;
-  const auto line_count = static_cast<std::size_t>(state.LineCount);
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured, DosFile& output,
+                  ConversionProgress& progress) {
+  DosFileOutput picture(output);
+  return WritePicture(platform, job, measured, ConversionOptions{}, picture, progress);
+}
 
-  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured,
+                  const ConversionOptions& options, PictureOutput& output, ConversionProgress& progress) {
+  const auto width = static_cast<std::size_t>(measured.MaxLineLength);
+  const int rows = job.GlyphHeight;
+  const auto line_count = static_cast<std::size_t>(measured.LineCount);
+  const unsigned scale = options.scale;
+  const std::unique_ptr<PictureBackEnd> back_end =
+      MakePictureBackEnd(options.format, MeasuredShape(job, measured, scale), job.PcxHeader);
 
-  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
+  DosFile source = DosFile::OpenForReading(*platform.files, job.SourceName);
+  const BandGlyphs glyphs = LineSourceGlyphs(job.CodePage, job.GlyphTable, rows);
+
+  // A piece holds about the same bytes of scan lines at any scale.
+  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows) * scale * scale, 1);
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, HelpersFor(ChosenEncoder()), piece_count - 1}));
-  PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
-                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
-  TextReading text(state, source);
+      {UsableProcessors() - 1, HelpersFor(options.format, job.CodePage), piece_count - 1}));
+  PieceRing ring(job.CodePage, glyphs, width, lines_per_piece,
+                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers, *back_end, scale);
+  TextReading text(job, measured, source);
 
   std::size_t read = 0;
   std::size_t filled = 0;
@@ -309,6 +309,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
     for (; filled < piece_count && filled < n + ring.Places(); ++filled) {
       Piece& piece = ring.At(filled);
       piece.count = std::min(lines_per_piece, line_count - read);
+      piece.last = filled + 1 == piece_count;
       if (!text.Take(piece, read, ring.MostText())) return false;
       read += piece.count;
       ring.HandOver();
@@ -317,44 +318,45 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   };
   // The first pieces are drawn while the picture's file is made ready.
   if (!read_ahead(0)) return false;
-  std::uint8_t header[kPcxHeaderBytes];
-  SerialisePcxHeader(state.PcxHeader, header);
-  output.Write(header, sizeof header);
+  const std::vector<std::uint8_t> head = back_end->Head();
+  output.Write(head.data(), head.size());
   // The room for the largest picture these lines can give is taken at
   // once, so the file system need not find it write by write; what the
   // picture does not use is cut off at its end.
-  const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
+  const std::uint64_t most = back_end->MostPictureBytes();
+  const bool reserved = most > 0 && output.Reserve(most);
 
   for (std::size_t n = 0; n < piece_count; ++n) {
     if (!read_ahead(n)) return false;
     const Piece& piece = ring.Encoded(n);
     if (!piece.agrees) return false;
-    output.Write(piece.encoded.get(), piece.used);
+    output.Write(piece.encoded.get(), piece.code.bytes);
+    back_end->Written(piece.code);
     // The last figure waits until the picture is in place.
     const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
     for (std::size_t e = n * lines_per_piece + 1; e <= shown; ++e) {
-      ShowProgress(platform, state, progress_column, static_cast<int>(e));
+      progress.LineDrawn(static_cast<int>(e), measured.LineCount);
     }
   }
+  const std::vector<std::uint8_t> tail = back_end->Tail();
+  if (!tail.empty()) output.Write(tail.data(), tail.size());
   if (reserved) output.CutHere();
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   source.Stamp(date, time);
-  if (!text.AtEnd() || source.Length() != state.SourceLength || date != state.SourceDate ||
-      time != state.SourceTime) {
+  if (!text.AtEnd() || source.Length() != measured.SourceLength || date != measured.SourceDate ||
+      time != measured.SourceTime) {
     return false;
   }
   // The DOS time moves in steps of two seconds; the host's stamp sees a
   // rewrite within one, and a file put in the text's place.
   HostFileStamp stamp;
-  if (state.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != state.SourceHostStamp)) return false;
+  if (measured.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != measured.SourceHostStamp)) return false;
   output.Commit();
   source.Close();
-  ShowProgress(platform, state, progress_column, state.LineCount);
+  progress.LineDrawn(measured.LineCount, measured.LineCount);
   return true;
 }
-
-}  // namespace
 
 int ProgressPercent(int line, int count) {
   const long long scaled = static_cast<long long>(line) * 100;
@@ -369,22 +371,6 @@ std::string ProgressText(int percent) {
   text += std::to_string(percent);
   text += '%';
   return text;
-}
-
-bool ConvertToPcx(Platform& platform, ProgramState& state) {
-  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
-  return ConvertToPcx(platform, state, output);
-}
-
-bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
-  const bool batch = !state.CommandLine.empty();
-  int progress_column = 1;
-  // The report names the source by the names the user knows.
-  if (batch) progress_column = StartBatchProgress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
-  const bool drawn = DrawPicture(platform, state, output, progress_column);
-  state.MessageText.clear();
-  if (batch) platform.console->Write("\n");
-  return drawn;
 }
 
 }  // namespace pagima

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/start_up.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_sound.h"
 #include "drive_fixture.h"
 #include "pcx_test_support.h"
 #include "platform/cp866.h"
@@ -47,6 +50,19 @@ class BatchTest : public DriveTest {
     std::vector<std::string> lines;
     for (const auto& l : console.lines) {
       if (!l.empty()) lines.push_back(l);
+    }
+    return lines;
+  }
+
+  // The error stream's lines without the empty ones.
+  std::vector<std::string> ErrorLines() const {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < console.errors.size()) {
+      std::size_t end = console.errors.find('\n', start);
+      if (end == std::string::npos) end = console.errors.size();
+      if (end > start) lines.push_back(console.errors.substr(start, end - start));
+      start = end + 1;
     }
     return lines;
   }

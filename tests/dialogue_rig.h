@@ -13,13 +13,17 @@
 
 #include "app/start_up.h"
 #include "clicking_mouse.h"
+#include "docs_pictures.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_keyboard.h"
 #include "drive_fixture.h"
 #include "platform/cp866.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
-#include "platform/hosts/console.h"
 #include "platform/dos/host_files.h"
+#include "platform/hosts/console.h"
 #include "platform/hosts/headless_display.h"
 #include "platform/imaging/pcx_kit.h"
 #include "screen_cells.h"
@@ -89,6 +93,8 @@ class WatchedFiles final : public DriveFiles {
   }
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
+  std::string HostPathOf(const std::string& dos_path) override { return inner_.HostPathOf(dos_path); }
+  std::string HostReason(DosError error) override { return inner_.HostReason(error); }
   DosError CommitReplacement(FileHandle handle) override {
     if (on_commit) on_commit();
     return inner_.CommitReplacement(handle);
@@ -128,6 +134,17 @@ class WatchedSound final : public Sound {
 
 inline std::string Cp866(const char* utf8) { return Utf8ToCp866(utf8).value(); }
 
+// The chooser's menu entries: rows 1..9 from column 68.
+inline std::vector<std::string> MenuEntries(Video& video) {
+  std::vector<std::string> entries;
+  for (int row = 1; row <= 9; ++row) {
+    const std::string text = RowText(video, row, 68, 12);
+    if (text.empty()) break;
+    entries.push_back(text);
+  }
+  return entries;
+}
+
 class DialogueTest : public DriveTest {
  protected:
   DialogueTest() : display(true), watched(faults), mouse(display.mouse()) {
@@ -159,10 +176,22 @@ class DialogueTest : public DriveTest {
   bool TextShows(int row, int column, const std::string& text, int foreground, int background) {
     return testing::TextShows(display.vga(), row, column, text, foreground, background);
   }
+  // The query line without the editor's cursor after its text.
+ public:
+  std::string QueryLine() {
+    std::string line = RowText(display.vga(), 3, 1, 63);
+    if (line.ends_with(kCursorCell)) line.pop_back();
+    return line;
+  }
+  static constexpr char kCursorCell = '?';  // how a cell with the blinking cursor reads back
+
+ protected:
 
   // Saves the frame as a PNG artefact of the test under
-  // <build>/test-artefacts/<name>.png.
-  void Screenshot(const std::string& name) {
+  // <build>/test-artefacts/<name>.png; given a `docs_picture`, the frame is
+  // also the README's picture docs/<docs_picture> (see docs_pictures.h).
+  void Screenshot(const std::string& name, const std::string& docs_picture = {}) {
+    if (!docs_picture.empty()) ExpectDocsPicture(display.Render(), docs_picture);
     const std::filesystem::path dir = PAGIMA_ARTEFACT_DIR;
     std::filesystem::create_directories(dir);
     std::string error;

@@ -10,6 +10,7 @@
 
 #include "app/fatal_error.h"
 #include "dialogue_rig.h"
+#include "doubles/fake_memory.h"
 #include "platform/devices/video.h"
 #include "platform/dos/memory.h"
 
@@ -80,6 +81,7 @@ TEST_F(ScreensTest, TitleShowsItsLinesAndEmblemForTwoSecondsThenWipesThem) {
     std::string error;
     std::filesystem::create_directories(PAGIMA_ARTEFACT_DIR);
     EXPECT_TRUE(display.SavePng(std::string(PAGIMA_ARTEFACT_DIR) + "/title.png", error)) << error;
+    ExpectDocsPicture(display.Render(), "dialogue-title.png");
   };
   ShowTitleScreen(platform, state);
   EXPECT_TRUE(looked);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue_rig.h"
+#include "doubles/fake_console.h"
 #include "pcx_test_support.h"
 #include "platform/devices/video.h"
 
@@ -21,17 +22,6 @@ const std::string kAskForSource = Cp866("Укажите исходный фай�
 const std::string kHowToLeave = Cp866("(Для выхода из программы очистите строку и нажмите <Enter>)");
 
 constexpr int kWhite = 15, kBlack = 0, kDarkGrey = 8, kLightCyan = 11, kYellow = 14, kRed = 4;
-
-// The chooser's menu entries: rows 1..9 from column 68.
-std::vector<std::string> MenuEntries(Video& video) {
-  std::vector<std::string> entries;
-  for (int row = 1; row <= 9; ++row) {
-    const std::string text = RowText(video, row, 68, 12);
-    if (text.empty()) break;
-    entries.push_back(text);
-  }
-  return entries;
-}
 
 std::vector<unsigned char> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,7 +73,7 @@ TEST_F(RoadTest, OneFileFromTheQueryLineToItsPicture) {
   keyboard.Do([&] {
     menu = MenuEntries(display.vga());
     EXPECT_TRUE(TextShows(3, 1, "C:\\TEXTS\\*.txt", kDarkGrey, kLightCyan));
-    Screenshot("road-2-listing");
+    Screenshot("road-2-listing", "dialogue-listing.png");
   });
   keyboard.Type("C");  // OLD
   keyboard.Do([&] {
@@ -100,7 +90,7 @@ TEST_F(RoadTest, OneFileFromTheQueryLineToItsPicture) {
     EXPECT_EQ(RowText(display.vga(), 5, 15, 8), "DOS-866");
     EXPECT_EQ(RowText(display.vga(), 6, 15, 8), "KOI-8");
     EXPECT_EQ(RowText(display.vga(), 7, 15, 8), "WIN-1251");
-    Screenshot("road-3-code-page");
+    Screenshot("road-3-code-page", "dialogue-code-page.png");
   });
   keyboard.Type("B");  // KOI-8
   watched.on_commit = [&] {

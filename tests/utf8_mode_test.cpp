@@ -5,6 +5,7 @@
 // font lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,8 +16,10 @@
 #include "app/unicode_font.h"
 #include "app/utf8_lines.h"
 #include "batch_fixture.h"
-#include "platform/hosts/headless_display.h"
+#include "docs_pictures.h"
+#include "doubles/fake_console.h"
 #include "memory_files.h"
+#include "platform/hosts/headless_display.h"
 #include "utf8_support.h"
 
 namespace pagima {
@@ -115,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(CodePages, EveryCharacter,
 
 // A chart of the glyphs to look at: those drawn for the UTF-8 mode, then
 // the upper half of each code page by its standard, sixteen to a row. It is
-// saved as <build>/test-artefacts/utf8-glyph-chart.png (docs/ keeps a copy).
+// saved as <build>/test-artefacts/utf8-glyph-chart.png and is the README's
+// docs/utf8-glyph-chart.png.
 TEST_F(Utf8ModeTest, GlyphChart) {
   const auto hex = [](int value) {
     const char digits[] = "0123456789ABCDEF";
@@ -172,6 +176,7 @@ TEST_F(Utf8ModeTest, GlyphChart) {
 #else
   (void)saved;
 #endif
+  testing::ExpectDocsPicture(frame, "utf8-glyph-chart.png");
 }
 
 // The DOS modes' glyphs stand for the standard's characters in the letters,
@@ -314,7 +319,7 @@ TEST_P(Limits, CountCells) {
   const int status = Run("/U t.txt");
   EXPECT_EQ(tree.Exists("work/t.pcx"), converted);
   EXPECT_EQ(status, converted ? kExitConverted : kExitSkippedOrNotFound);
-  const std::vector<std::string> output = Output();
+  const std::vector<std::string> output = converted ? Output() : ErrorLines();
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), converted ? "C:\\WORK\\t.txt  100%" : Cp866(c.refusal));
 }
@@ -347,13 +352,9 @@ TEST_F(Utf8ModeTest, LetterInEitherCaseAndTheReportsOfTheOtherModes) {
   EXPECT_EQ(Run("/u *.txt"), kExitSkippedOrNotFound);
   EXPECT_TRUE(tree.Exists("work/a.pcx"));
   EXPECT_FALSE(tree.Exists("work/b.pcx"));
-  const std::vector<std::string> output = Output();
-  ASSERT_EQ(output.size(), 3u);
-  EXPECT_EQ(output[0], "C:\\WORK\\a.txt  100%");
-  EXPECT_EQ(output[1], "C:\\WORK\\b.txt");
-  EXPECT_EQ(output[2], Cp866("Файл `C:\\WORK\\b.txt` пустой!"));
+  EXPECT_EQ(Output(), std::vector<std::string>{"C:\\WORK\\a.txt  100%"});
   // A Linux text is what the mode expects: no hint about its line ends.
-  EXPECT_EQ(console.errors, "");
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\b.txt", Cp866("Файл `C:\\WORK\\b.txt` пустой!")}));
 }
 
 // The reader gives the same cells whatever the size of the pieces it reads
@@ -390,6 +391,49 @@ TEST(Utf8LineReader, SameLinesThroughAnyReadSize) {
   for (std::size_t i = 0; i + 1 < whole.size(); ++i) {
     EXPECT_EQ(cut[i].first, whole[i].first.substr(0, 4)) << i;
     EXPECT_EQ(cut[i].second, whole[i].second) << i;
+  }
+}
+
+// The measurement in parts, on helper threads, learns what one reader
+// learns, wherever the parts begin: in a character, between a carriage
+// return and its line feed, after the byte order mark, with a character
+// the font lacks in two parts, and with the count of lines reached in an
+// early part.
+TEST(MeasureUtf8Text, InPartsLearnsWhatOneReaderLearns) {
+  const std::string text =
+      "\xEF\xBB\xBF中ab\r\n\r\nЁлка\t«ёж»\n\xFF\xE2\x80x\n\n中\rz 😀\xC0\n\x1A\tdef\r\nlast 中 line \xFE";
+  testing::MemoryFiles files;
+  files.Put("C:\\T.TXT", text);
+  for (const std::size_t most_lines : {std::size_t{100}, std::size_t{3}}) {
+    Utf8Measurement expected;
+    {
+      DosFile file = DosFile::OpenForReading(files, "C:\\T.TXT");
+      Utf8LineReader reader(file);
+      std::string cells;
+      std::size_t length = 0;
+      while (expected.lines < most_lines && reader.ReadLine(cells, 0, length)) {
+        ++expected.lines;
+        expected.ends.push_back(reader.Consumed());
+        expected.longest = std::max(expected.longest, std::min<std::size_t>(length, 9));
+      }
+      expected.replaced = reader.Replaced();
+    }
+    ASSERT_EQ(expected.lines, most_lines == 3 ? 3u : 8u);
+    if (most_lines == 100) {
+      ASSERT_GE(expected.replaced.count, 7u);
+    }
+    for (std::uint64_t part = 1; part <= text.size() + 1; ++part) {
+      DosFile file = DosFile::OpenForReading(files, "C:\\T.TXT");
+      ASSERT_TRUE(file.ReadsAt());
+      const Utf8Measurement measured = MeasureUtf8Text(file, text.size(), most_lines, 9, part);
+      EXPECT_EQ(measured.lines, expected.lines) << "parts of " << part;
+      EXPECT_EQ(measured.ends, expected.ends) << "parts of " << part;
+      EXPECT_EQ(measured.longest, expected.longest) << "parts of " << part;
+      if (most_lines == 100) {
+        EXPECT_EQ(measured.replaced.count, expected.replaced.count) << "parts of " << part;
+        EXPECT_EQ(measured.replaced.named, expected.replaced.named) << "parts of " << part;
+      }
+    }
   }
 }
 
