@@ -284,8 +284,9 @@ TEST_F(BatchTest, PathsWithDotsAreReportedAsThePathReached) {
     console = FakeConsole();
     const std::string tail = "/D " + typed;
     EXPECT_EQ(RunProgram(platform, tail, tail), kExitSkippedOrNotFound) << typed;
-    EXPECT_NE(console.Text().find("C:\\WORK\\NOTES\\empty.txt` "), std::string::npos) << console.Text();
-    EXPECT_EQ(console.Text().find(".."), std::string::npos) << console.Text();
+    const std::string reports = console.Text() + console.errors;
+    EXPECT_NE(reports.find("C:\\WORK\\NOTES\\empty.txt` "), std::string::npos) << reports;
+    EXPECT_EQ(reports.find(".."), std::string::npos) << reports;
   }
 }
 
