@@ -105,6 +105,50 @@ void HintAtLineFeeds(Platform& platform, const ProgramState& state) {
   if (!state.CommandLine.empty() && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
 }
 
+// Where the dialogue shows the percentage: white on black on row 9.
+constexpr std::int16_t kProgressRow = 9;
+constexpr std::int16_t kProgressForeground = 15;
+constexpr std::int16_t kProgressBackground = 0;
+
+class DialogueProgress final : public ConversionProgress {
+ public:
+  DialogueProgress(Platform& platform, const ScreenFontState& font) : platform_(platform), font_(font) {}
+  void LineDrawn(int line, int count) override {
+    std::int16_t status = 0;
+    WriteText(platform_, font_, ProgressText(ProgressPercent(line, count)), kProgressRow, 1, kProgressForeground,
+              kProgressBackground, text_mode::kCellGrid, status);
+  }
+
+ private:
+  Platform& platform_;
+  const ScreenFontState& font_;
+};
+
+// The batch percentage goes after the source's name on its console line,
+// one empty column between; a name that leaves no room on the 80-column
+// line puts it at the start of the next line. A log gets only the finished
+// figure; a terminal watches it run.
+class BatchProgress final : public ConversionProgress {
+ public:
+  BatchProgress(Console& console, const std::string& source_name) : console_(console) {
+    console_.Write(source_name);
+    column_ = console_.CursorColumn() + 1;
+    const int widest = static_cast<int>(ProgressText(100).size());
+    if (column_ + widest - 1 > kConsoleColumns) {
+      console_.Write("\n");
+      column_ = 1;
+    }
+  }
+  void LineDrawn(int line, int count) override {
+    if (!console_.IsTerminal() && line != count) return;
+    console_.WriteAtColumn(column_, ProgressText(ProgressPercent(line, count)));
+  }
+
+ private:
+  Console& console_;
+  int column_ = 1;
+};
+
 void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
   std::string dir;
   std::string name;
@@ -295,17 +339,39 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   source.Close();
 }
 
+bool ConvertToPcx(Platform& platform, ProgramState& state) {
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  return ConvertToPcx(platform, state, output);
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
+  bool drawn = false;
+  if (state.CommandLine.empty()) {
+    DialogueProgress progress(platform, state.Font);
+    drawn = WritePicture(platform, state, state, output, progress);
+  } else {
+    // The report names the source by the names the user knows.
+    BatchProgress progress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
+    drawn = WritePicture(platform, state, state, output, progress);
+    platform.console->Write("\n");
+  }
+  state.MessageText.clear();
+  return drawn;
+}
+
 void ReportMessage(Platform& platform, ProgramState& state) {
   if (state.CommandLine.empty()) {
     ShowDialogueMessage(platform, state);
     return;
   }
+  // Refusals go to the error stream: the output keeps the record of the
+  // files converted and their percentages.
   Console& console = *platform.console;
-  console.Write("\n");
-  console.Write(ShownSourceName(platform, state));
-  console.Write("\n");
-  console.Write(state.MessageText);
-  console.Write("\n");
+  console.WriteError("\n");
+  console.WriteError(ShownSourceName(platform, state));
+  console.WriteError("\n");
+  console.WriteError(state.MessageText);
+  console.WriteError("\n");
 }
 
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
@@ -325,7 +391,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   std::int16_t status = 0;
   SplitPath(platform, state.SourceName, dir, name, ext, status);
   // A relative name whose current directory cannot be reached.
-  if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
+  if (status == kSplitPathNotFound) {
+    throw FatalError(failure::kPathNotFound, state.SourceName, HostReasonOfDosError(dos_error::kPathNotFound));
+  }
 
   std::int16_t count = kMaxBatchFiles;
   if (state.SourceMissing) {
@@ -336,7 +404,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
     // passes over hidden files (dot-files on the host).
     const std::uint16_t attributes = HasWildcards(state.SourceName) ? 0 : dos_attr::kHidden;
     ListDirectory(platform, state.FileList, count, 1, attributes, state.SourceName, status);
-    if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+    if (status == kListingMemoryShort) {
+      throw FatalError(failure::kOutOfMemory, state.SourceName, HostReasonOfDosError(dos_error::kInsufficientMemory));
+    }
   }
   const bool listing_full = status == kListingFull;
   if (HasWildcards(state.SourceName)) {
@@ -349,10 +419,10 @@ void RunConversions(Platform& platform, ProgramState& state) {
   }
   if (count <= 0) {
     Console& console = *platform.console;
-    console.Write(kNothingFound);
-    console.Write("\n");
+    console.WriteError(kNothingFound);
+    console.WriteError("\n");
     platform.sound->Beep();
-    if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+    if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }
@@ -362,9 +432,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   ConvertListedFiles(platform, state, dir, count);
   if (left_out > 0) {
     Console& console = *platform.console;
-    console.Write("\n");
-    console.Write(std::to_string(left_out) + kLeftOutEnding);
-    console.Write("\n");
+    console.WriteError("\n");
+    console.WriteError(std::to_string(left_out) + kLeftOutEnding);
+    console.WriteError("\n");
     state.ExitStatus = kExitSkippedOrNotFound;
   }
 }

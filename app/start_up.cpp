@@ -293,7 +293,8 @@ int RunProgram(Platform& platform, std::string_view tail, std::string_view host_
     EndDialogue(platform);
     return kExitConverted;
   } catch (...) {
-    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen, FileOfCurrentException());
+    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen, FileOfCurrentException(),
+                     HostReasonOfCurrentException());
     return kExitFatal;
   }
 }
