@@ -196,12 +196,12 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   }
   MeasureText(platform, state, source);
 
-  if (state.LineCount > kMaxLines) {
+  const TextOutcome refused = TextLimitOutcome(state);
+  if (refused == TextOutcome::kTooManyLines) {
     Refuse(platform, state, std::string(kTooManyLines));
-  } else if (state.MaxLineLength > kMaxLineLength) {
+  } else if (refused == TextOutcome::kLineTooLong) {
     Refuse(platform, state, std::string(kLineTooLong));
-  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
-    // Lines that are all empty would make a picture without width.
+  } else if (refused == TextOutcome::kEmpty) {
     Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
@@ -222,7 +222,6 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
 constexpr std::int16_t kPromptForeground = 15;     // white
 constexpr std::int16_t kChosenForeground = 8;      // dark grey, as the query line
 constexpr std::int16_t kChosenBackground = 11;     // light cyan
-constexpr std::size_t kQueryLineWidth = 63;
 constexpr std::int16_t kBlankTheBox = -2;
 
 // The working screen: help panel and the two prompt lines.
@@ -238,7 +237,8 @@ void DrawPromptScreen(Platform& platform, ProgramState& state) {
 bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   DrawPromptScreen(platform, state);
 
-  state.SourceName = kInitialMask;
+  // The file the program was started on comes first; then "*.txt" each time.
+  state.SourceName = state.FirstQuery.empty() ? std::string(kInitialMask) : std::exchange(state.FirstQuery, {});
   ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
   std::int16_t backup = 0;
   std::int16_t not_found = 0;
@@ -290,6 +290,53 @@ void LoadGlyphsOfCodePage(ProgramState& state) {
     return;
   }
   LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+}
+
+TextOutcome TextLimitOutcome(const TextMeasurement& text) {
+  if (text.LineCount > kMaxLines) return TextOutcome::kTooManyLines;
+  if (text.MaxLineLength > kMaxLineLength) return TextOutcome::kLineTooLong;
+  // Lines that are all empty would make a picture without width.
+  if (text.LineCount == 0 || text.MaxLineLength == 0) return TextOutcome::kEmpty;
+  return TextOutcome::kConverted;
+}
+
+namespace {
+
+// Measures the open text and draws it into `output` once it is within the
+// limits of the text and of the format.
+TextConversion MeasureAndDraw(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                              DosFile& source, PictureOutput& output, ConversionProgress& progress) {
+  MeasureText(platform, state, source);
+  TextConversion result{TextLimitOutcome(state), {}};
+  if (result.outcome != TextOutcome::kConverted) return result;
+  result.refusal = PictureLimitRefusal(options.format, MeasuredShape(state, state, options.scale));
+  if (!result.refusal.empty()) {
+    result.outcome = TextOutcome::kTooLarge;
+    return result;
+  }
+  FillPerFileHeaderFields(state);
+  if (!WritePicture(platform, state, state, options, output, progress)) result.outcome = TextOutcome::kChanged;
+  return result;
+}
+
+}  // namespace
+
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    ConversionProgress& progress) {
+  DosFile replacement = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  // A text that is its own picture, or a link to it, would lose its only
+  // copy.
+  if (source.ReachesReplacedEntry(replacement)) return TextConversion{TextOutcome::kIsPicture, {}};
+  DosFileOutput output(replacement);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
+}
+
+TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                   ByteStream& stream, ConversionProgress& progress) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  StreamOutput output(stream);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
 }
 
 void FillPerFileHeaderFields(ProgramState& state) {

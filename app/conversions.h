@@ -7,8 +7,11 @@
 #include <string>
 
 #include "app/dos_file.h"
+#include "app/pcx_writer.h"
 #include "app/program_state.h"
+#include "formats/picture_format.h"
 #include "platform/context.h"
+#include "platform/hosts/byte_stream.h"
 
 namespace pagima {
 
@@ -53,6 +56,44 @@ void FillPerFileHeaderFields(ProgramState& state);
 bool ConvertToPcx(Platform& platform, ProgramState& state);
 // The same, drawn into `output`, a replacement of `OutputName` made before.
 bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
+
+// What converting one text gave.
+enum class TextOutcome : std::uint8_t {
+  kConverted,
+  kTooManyLines,  // more than kMaxLines lines
+  kLineTooLong,   // a line longer than kMaxLineLength
+  kEmpty,         // no line, or only empty ones
+  kTooLarge,      // the picture would pass its format's limits
+  kIsPicture,     // the text is the picture's own file, or a link to it
+  kChanged,       // the text changed while it was drawn
+};
+
+struct TextConversion {
+  TextOutcome outcome = TextOutcome::kConverted;
+  // For kTooLarge: the format's limit and the picture's size, in UTF-8.
+  std::string refusal;
+};
+
+// Which limit of a text the measured text passes; kConverted for none.
+TextOutcome TextLimitOutcome(const TextMeasurement& text);
+
+// One text to one picture, the conversion's whole work for a caller that
+// reports for itself. `state` holds the text's `SourceName` and `CodePage`,
+// whose glyphs are loaded (LoadGlyphsOfCodePage), and `PcxHeader` with its
+// constant fields filled; the measurement is left in it. Nothing is shown
+// or printed; `progress` (SilentProgress for none) hears of each line
+// written. A failure to read or write is thrown as FatalError
+// (std::system_error from a stream).
+//
+// Into `OutputName`: the picture is drawn out of sight and takes that name
+// only when it is complete; on any refusal or failure an older picture of
+// that name stays as it was.
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    ConversionProgress& progress);
+// Into `stream`, which is written as the picture is drawn; a refusal writes
+// nothing, but a text found changed at the end has been sent whole.
+TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                   ByteStream& stream, ConversionProgress& progress);
 
 // Shows `MessageText` for the current file.
 void ReportMessage(Platform& platform, ProgramState& state);

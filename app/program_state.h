@@ -40,6 +40,9 @@ struct RunOptions {
 struct DialogueState {
   std::int16_t QueryRow = 3;
   std::int16_t QueryColumn = 1;
+  // The first query line when the dialogue was started on a file: that
+  // file's DOS path. Empty: the usual "*.txt".
+  std::string FirstQuery;
   std::int16_t BackgroundColour = 0;
   std::int16_t ChooserStatus = 0;
   std::int16_t MousePresent = 0;
@@ -72,6 +75,10 @@ struct ProgramState : RunOptions, ConversionJob, TextMeasurement, DialogueState 
   // How the run ends for the host (kExit... above).
   int ExitStatus = kExitConverted;
 };
+
+// The width of the chooser's query line in cells, and the longest text it
+// keeps for editing (the option string's 193, read as -63).
+inline constexpr std::size_t kQueryLineWidth = 63;
 
 // The option string of the file chooser as it is built at start.
 std::string MakeChooserOptions(std::int16_t query_row, std::int16_t query_column);

@@ -57,7 +57,8 @@ constexpr const char* kHostHelpLines[] = {
     "",
     "Any other command line opens the dialogue (in Russian, 640 x 480) in a",
     "window: it needs a graphical display (X11 or Wayland: DISPLAY or",
-    "WAYLAND_DISPLAY) and SDL2.",
+    "WAYLAND_DISPLAY) and the package pagima-window. Started on one existing",
+    "text, it begins with that text on its query line.",
     "",
     "Exit status: 0 every file converted, or the dialogue left; 1 a failure ended",
     "the run; 2 nothing matched, a file was skipped or more than 127 matched;",
@@ -185,19 +186,41 @@ bool AnswerHostOption(Platform& platform, std::string_view tail) {
   return false;
 }
 
+// The tail as typed, without its leading blanks. The host's own arguments
+// are taken as they are: on this host a carriage return inside one is part
+// of the name, not its end.
+std::string_view TypedTail(const ProgramState& state) {
+  if (state.HostTail.empty()) return TrimmedTail(state.CommandTail);
+  std::string_view typed = state.HostTail;
+  typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
+  return typed;
+}
+
+// A line that names one existing file, as a file manager's "Open with"
+// gives it, starts the dialogue on that file: its DOS path is the first
+// query. Empty when the line names no such file, or when the path would
+// not fit the query line, whose editor would then refuse it.
+std::string OpenedFileQuery(Platform& platform, const ProgramState& state) {
+  const std::string typed(TypedTail(state));
+  if (typed.empty() || HasWildcards(typed)) return {};
+  std::string dos_path;
+  if (platform.files->DosPathOfHostPath(typed, dos_path) != dos_error::kNone) return {};
+  std::uint8_t attributes = 0;
+  if (HasWildcards(dos_path) || dos_path.size() > kQueryLineWidth ||
+      platform.files->GetAttributes(dos_path, attributes) != dos_error::kNone ||
+      (attributes & dos_attr::kDirectory) != 0) {
+    return {};
+  }
+  return dos_path;
+}
+
 }  // namespace
 
 std::string MakeCommandLine(std::string_view tail) { return AsciiUpper(TrimmedTail(tail)); }
 
 void TranslateHostSource(Platform& platform, ProgramState& state) {
   // The command line keeps the tail's positions: only its letters changed.
-  // The host's own arguments are taken as they are: on this host a
-  // carriage return inside one is part of the name, not its end.
-  std::string_view typed = TrimmedTail(state.CommandTail);
-  if (!state.HostTail.empty()) {
-    typed = state.HostTail;
-    typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
-  }
+  const std::string_view typed = TypedTail(state);
   if (typed.size() <= kBatchNameStart) return;
   const std::string name(typed.substr(kBatchNameStart));
   std::string dos_path;
@@ -265,6 +288,7 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
     }
     state.DialogueOpen = true;
     StartDialogue(platform, state);
+    state.FirstQuery = OpenedFileQuery(platform, state);
   }
   LoadSharedGlyphs(state.GlyphTable);
   RunConversions(platform, state);

@@ -63,6 +63,7 @@ bool WindowModule::Open(Platform& platform, std::string& why) {
   if (path.empty()) {
     why = "the window module " + std::string(kWindowModuleName) + " is not installed";
     if (!candidates_.empty()) why += " (looked for " + candidates_.front() + ")";
+    why += "; it comes with the package " + std::string(kWindowPackageName);
     return false;
   }
   // A module cut short would be mapped all the same and end the process
