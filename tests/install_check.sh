@@ -63,7 +63,7 @@ check_tree() {
     grep -q 'neither DISPLAY nor WAYLAND_DISPLAY is set' "$work/out" ||
       fail "$what: the dialogue did not reach its window module: $(cat "$work/out")"
   else
-    grep -q 'it comes with the package pagima-window' "$work/out" ||
+    grep -q "the package pagima-window is not installed: there is no $root/lib/pagima/pagima-window.so)" "$work/out" ||
       fail "$what: the line for a missing window module names no package: $(cat "$work/out")"
   fi
 
