@@ -59,5 +59,5 @@ int main(int argc, char** argv) {
     return false;
   };
 #endif
-  return pagima::RunProgram(platform, tail, host_tail);
+  return console.StatusAfterOutput(pagima::RunProgram(platform, tail, host_tail));
 }
