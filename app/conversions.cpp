@@ -15,6 +15,7 @@
 #include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
+#include "platform/cp866.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
@@ -26,14 +27,13 @@ namespace pagima {
 namespace {
 
 // Messages of the driver, CP866 in the program.
-constexpr std::string_view kTooManyLines = "Слишком много строк!"_cp866;
-constexpr std::string_view kLineTooLong = "Символов в строке больше 4095!"_cp866;
 constexpr std::string_view kFilePrefix = "Файл `"_cp866;
 constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
 constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
 constexpr std::string_view kChangedSuffix = "` изменился во время преобразования!"_cp866;
 constexpr std::string_view kPictureTakenSuffix = "` не преобразован: картинка с этим именем уже создана!"_cp866;
 constexpr const char* kNothingFound = "File not found or access error!";
+constexpr const char* kHostPrefix = "pagima: ";
 // After the percentage of a text whose lines end in line feeds alone.
 constexpr const char* kLineFeedsOnlyHint =
     "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
@@ -80,6 +80,7 @@ int CountTextMatches(Platform& platform, const std::string& mask) {
 // The source as the reports name it: by the names the user knows (the
 // long form), in batch mode and on row 4 of the dialogue alike.
 std::string ShownSourceName(Platform& platform, const ProgramState& state) {
+  if (state.HostForm) return VisibleText(Utf8ToCp866(state.TypedName).value_or(state.TypedName));
   const std::string long_form = platform.files->LongPathName(state.SourceName);
   // The console shows control characters in caret form; the screen font
   // has a glyph for each.
@@ -139,34 +140,7 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   // created there. Every refusal below discards it, and an older picture
   // of that name stays as it was.
   DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
-  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  // A text that is a link to its own picture would lose its only copy.
-  if (source.ReachesReplacedEntry(output)) {
-    source.Close();
-    Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
-    return;
-  }
-  MeasureText(platform, state, source);
-
-  if (state.LineCount > kMaxLines) {
-    Refuse(platform, state, std::string(kTooManyLines));
-  } else if (state.MaxLineLength > kMaxLineLength) {
-    Refuse(platform, state, std::string(kLineTooLong));
-  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
-    // Lines that are all empty would make a picture without width.
-    Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
-  } else {
-    FillPerFileHeaderFields(state);
-    if (ConvertToPcx(platform, state, output)) {
-      if (batch) state.PicturesWritten.insert(picture);
-      if (batch && state.SourceReplacedCells > 0) {
-        platform.console->WriteError(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
-      }
-    } else {
-      Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
-    }
-  }
-  HintAtLineFeeds(platform, state);
+  if (ConvertSource(platform, state, output) && batch) state.PicturesWritten.insert(picture);
 }
 
 // --- The dialogue ---
@@ -235,6 +209,39 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
 
 }  // namespace
 
+bool ConvertSource(Platform& platform, ProgramState& state, DosFile& output) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  // A text that is a link to its own picture would lose its only copy;
+  // the host command line names pictures itself, and refuses one that
+  // would take the text's name by any way.
+  if (source.ReachesReplacedEntry(output) || (state.HostForm && source.HoldsReplacedFile(output))) {
+    source.Close();
+    Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
+    return false;
+  }
+  MeasureText(platform, state, source);
+
+  bool converted = false;
+  if (state.LineCount > kMaxLines) {
+    Refuse(platform, state, std::string(kTooManyLinesMessage));
+  } else if (state.MaxLineLength > kMaxLineLength) {
+    Refuse(platform, state, std::string(kLineTooLongMessage));
+  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
+    // Lines that are all empty would make a picture without width.
+    Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
+  } else {
+    FillPerFileHeaderFields(state);
+    converted = ConvertToPcx(platform, state, output);
+    if (!converted) {
+      Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
+    } else if (!state.CommandLine.empty() && state.SourceReplacedCells > 0) {
+      platform.console->WriteError(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
+    }
+  }
+  HintAtLineFeeds(platform, state);
+  return converted;
+}
+
 void LoadGlyphsOfCodePage(ProgramState& state) {
   // The UTF-8 mode draws with a font of its own; the table stays as it is.
   if (state.CodePage == kUtf8CodePage) {
@@ -299,6 +306,11 @@ void ReportMessage(Platform& platform, ProgramState& state) {
     return;
   }
   Console& console = *platform.console;
+  if (state.HostForm) {
+    // One line: the program, the text as typed, the message.
+    console.WriteHostError(kHostPrefix + VisibleText(state.TypedName) + ": " + Cp866ToUtf8(state.MessageText) + "\n");
+    return;
+  }
   console.Write("\n");
   console.Write(ShownSourceName(platform, state));
   console.Write("\n");

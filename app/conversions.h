@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/dos_file.h"
 #include "app/program_state.h"
+#include "platform/cp866_literal.h"
 #include "platform/context.h"
 
 namespace pagima {
@@ -17,6 +19,9 @@ inline constexpr int kMaxLines = 2730;
 inline constexpr int kMaxLineLength = 4095;
 inline constexpr int kLineCountCap = 32766;  // counting stops above this
 inline constexpr std::int16_t kMaxBatchFiles = 127;
+// What a text beyond them is told.
+inline constexpr std::string_view kTooManyLinesMessage = "Слишком много строк!"_cp866;
+inline constexpr std::string_view kLineTooLongMessage = "Символов в строке больше 4095!"_cp866;
 
 // The program's main loop; batch mode converts every file that matches
 // `SourceName` and returns.
@@ -26,6 +31,13 @@ void RunConversions(Platform& platform, ProgramState& state);
 // Shared by both modes (the dialogue hands over one chosen file).
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
                         std::int16_t file_count);
+
+// Measures the text `SourceName` and draws it into `output`, a replacement
+// of the picture's name made before. A text beyond the limits, empty,
+// reached through a link to its own picture or changed while it was drawn
+// is refused, reported and leaves `ExitStatus` at "skipped"; true when the
+// picture is in place.
+bool ConvertSource(Platform& platform, ProgramState& state, DosFile& output);
 
 // Counts the lines of `SourceName` into `LineCount` and the length of the
 // longest into `MaxLineLength` (stops counting above 32766 lines; a line

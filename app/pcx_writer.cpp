@@ -77,6 +77,7 @@ int StartBatchProgress(Console& console, const std::string& source_name) {
 }
 
 void ShowProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
+  if (state.HostForm) return;
   if (state.CommandLine.empty()) {
     std::int16_t status = 0;
     WriteText(platform, state.Font, ProgressText(ProgressPercent(line, state.LineCount)), kProgressRow, 1,
@@ -436,7 +437,9 @@ bool ConvertToPcx(Platform& platform, ProgramState& state) {
 }
 
 bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
-  const bool batch = !state.CommandLine.empty();
+  // The host command line shows no percentage: its standard output is the
+  // picture's.
+  const bool batch = !state.CommandLine.empty() && !state.HostForm;
   int progress_column = 1;
   // The report names the source by the names the user knows.
   if (batch) progress_column = StartBatchProgress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));

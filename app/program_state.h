@@ -44,8 +44,15 @@ struct ProgramState {
   // The arguments exactly as the host gave them, joined by blanks, when the
   // program was started by the host: raw bytes, carriage returns and all.
   std::string HostTail;
+  // The arguments one by one as the host gave them, when it did.
+  std::vector<std::string> HostArguments;
   // A name typed on the command line that reaches no file.
   bool SourceMissing = false;
+  // The host command line converts this one text: its reports name it as
+  // typed (`TypedName`, UTF-8) in one line each on the error stream, and
+  // nothing of it goes to standard output.
+  bool HostForm = false;
+  std::string TypedName;
   std::string SourceName;
   std::string OutputName;
   std::string MessageText;  // empty: no message

@@ -174,6 +174,35 @@ class DosFiles {
     return dos_error::kNone;
   }
 
+  // The same for a host path (UTF-8, "/" between components, relative to
+  // the current directory or absolute, read as DosPathOfHostPath reads
+  // it): its directory must exist, and its last component is the host
+  // name the file takes, exactly as given.
+  virtual DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) {
+    (void)host_path;
+    (void)handle;
+    return dos_error::kInvalidFunction;
+  }
+  // Whether the file open as `file` is the very file whose name a
+  // replacement would take, by any name or link: a picture put there takes
+  // that name from the text. A service without links answers false.
+  virtual DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) {
+    (void)file;
+    (void)replacement;
+    holds = false;
+    return dos_error::kNone;
+  }
+
+  // The device name that reads a text handed over as an open descriptor
+  // (the process's standard input, kept in a seekable file): once a
+  // descriptor is attached, OpenForReading of this name reads it from its
+  // start, each time anew. The descriptor stays the caller's.
+  static constexpr const char* kStandardInputDevice = "CON";
+  virtual DosError AttachStandardInput(int descriptor) {
+    (void)descriptor;
+    return dos_error::kInvalidFunction;
+  }
+
   // Where DOS names meet the host's own. A service without host names of
   // its own has no host paths and gives every DOS path as its long form.
   //

@@ -45,6 +45,9 @@ class Console {
 
   // The error stream and its colours (the 16 standard display colours).
   virtual void WriteError(std::string_view cp866) = 0;
+  // Writes UTF-8 text to the error stream as it is (names the host gave,
+  // whatever CP866 can write of them).
+  virtual void WriteHostError(std::string_view utf8) = 0;
   virtual void SetErrorColours(int foreground, int background) = 0;
   virtual void RestoreErrorColours() = 0;
 
@@ -66,6 +69,7 @@ class HostConsole final : public Console {
   void WriteAtColumn(int column, std::string_view cp866) override;
   void WaitForKey() override;
   void WriteError(std::string_view cp866) override;
+  void WriteHostError(std::string_view utf8) override;
   void SetErrorColours(int foreground, int background) override;
   void RestoreErrorColours() override;
   bool ErrorIsTerminal() override { return err_is_terminal_; }
@@ -89,6 +93,7 @@ class FakeConsole final : public Console {
   void WriteAtColumn(int column, std::string_view cp866) override;
   void WaitForKey() override;
   void WriteError(std::string_view cp866) override { errors += cp866; }
+  void WriteHostError(std::string_view utf8) override { host_errors += utf8; }
   void SetErrorColours(int foreground, int background) override;
   void RestoreErrorColours() override { errors += "<reset>"; }
   bool ErrorIsTerminal() override { return error_terminal; }
@@ -105,6 +110,7 @@ class FakeConsole final : public Console {
   std::vector<std::string> lines{std::string()};
   std::vector<std::string> in_place;  // texts written with WriteAtColumn
   std::string errors;                 // colour changes appear as "<fg,bg>" and "<reset>"
+  std::string host_errors;            // UTF-8, as written
 };
 
 }  // namespace pagima
