@@ -252,10 +252,8 @@ void LoadGlyphsOfCodePage(ProgramState& state) {
 }
 
 void FillPerFileHeaderFields(ProgramState& state) {
-  PcxHeader& header = state.PcxHeader;
-  header.x_max = static_cast<std::uint16_t>(state.MaxLineLength * 8 + header.x_min - 1);
-  header.y_max = static_cast<std::uint16_t>(state.GlyphHeight * state.LineCount + header.y_min - 1);
-  header.bytes_per_line = static_cast<std::uint16_t>(state.MaxLineLength);
+  SetPcxHeaderSize(state.PcxHeader, static_cast<std::uint32_t>(state.MaxLineLength),
+                   static_cast<std::uint32_t>(state.GlyphHeight * state.LineCount));
 }
 
 void MeasureText(Platform& platform, ProgramState& state) {

@@ -12,7 +12,7 @@
 
 #include "app/dos_file.h"
 #include "app/line_source.h"
-#include "app/pcx_encode.h"
+#include "formats/pcx_encode.h"
 #include "app/text_band.h"
 #include "platform/hosts/console.h"
 #include "platform/processors.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/dos_file.h"
-#include "app/pcx_encode.h"
+#include "formats/pcx_encode.h"
 #include "app/program_state.h"
 #include "platform/context.h"
 

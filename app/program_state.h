@@ -9,20 +9,17 @@
 #include <vector>
 
 #include "app/glyph_table.h"
+#include "formats/pcx_format.h"
 #include "input/sery_menu.h"
 #include "platform/bounded_array.h"
 #include "platform/dos/dos_files.h"
-#include "platform/imaging/pcx_header.h"
 #include "screen/font_screen.h"
 
 namespace pagima {
 
 // The 128-byte header of every PCX picture written, in the record the
-// imaging kit reads headers into. The converter writes manufacturer 10,
-// version 5, run-length encoding, 1 bit per pixel and 1 plane, x and y min
-// 0, 120 x 144 dpi, a colour map of entry 0 black and entry 1 white (the
-// rest 0), palette info 1 and a 640 x 480 screen; x max, y max and bytes per
-// line are set per file. SerialisePcxHeader lays the fields out.
+// imaging kit reads headers into: its constant fields are filled at start
+// (FillPcxHeaderConstants), x max, y max and bytes per line per file.
 using PcxHeader = PcxFileHeader;
 
 inline constexpr std::size_t kChooserOptionsLength = 23;
@@ -108,11 +105,5 @@ struct ProgramState {
 
 // The option string of the file chooser as it is built at start.
 std::string MakeChooserOptions(std::int16_t query_row, std::int16_t query_column);
-
-// Fills the constant fields of the header (the per-file fields stay 0).
-void FillPcxHeaderConstants(PcxHeader& header);
-
-// The 128 header bytes as they go into the file.
-void SerialisePcxHeader(const PcxHeader& header, std::uint8_t (&bytes)[128]);
 
 }  // namespace pagima

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/processor_features.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define PAGIMA_BAND_AVX2 1
 #include <immintrin.h>
@@ -120,7 +122,7 @@ void TextBand::DrawCells(const Cell* text) {
   constexpr std::size_t kGlyphStride = BandGlyphs::kStride;
   const std::size_t drawn = (width_ + kStep - 1) / kStep * kStep;
 #if defined(PAGIMA_BAND_AVX2)
-  if (rows_count_ == kGlyphRows && __builtin_cpu_supports("avx2")) {
+  if (rows_count_ == kGlyphRows && ProcessorRuns(VectorLevel::kAvx2)) {
     DrawTwelveRowsAvx2(glyphs, kGlyphStride, text, drawn, rows_.data(), stride_);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -96,12 +97,13 @@ void InstallSignalHandlers() {
 
 sigset_t CleanedUpSignals() { return CleanedUpSet(); }
 
+// The mask of the calling thread only: the helper threads keep theirs.
 SignalHold::SignalHold() {
   const sigset_t set = CleanedUpSet();
-  ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
-SignalHold::~SignalHold() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalHold::~SignalHold() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 TerminalRestoreOnSignal::TerminalRestoreOnSignal(int fd, const termios& settings) {
   SignalHold hold;

@@ -345,6 +345,60 @@ TEST_F(ProcessRun, APictureThatCannotBeReplacedIsLeftAsItWas) {
   }
 }
 
+// A replacement takes the mode, owner and group of the picture it replaces,
+// before it takes the name; what the process may not give (another owner,
+// a group it is not in) is not handed to its own group instead. Run as
+// root, the cases that need another user's files run, some of them with
+// the program started as nobody; otherwise only the user's own picture.
+TEST_F(ProcessRun, APictureKeepsTheModeOwnerAndGroupOfTheOneItReplaces) {
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNoGroup = 65534;
+  const bool root = ::geteuid() == 0;
+  const uid_t me = ::geteuid();
+  const gid_t my_group = ::getegid();
+  struct Case {
+    const char* what;
+    bool needs_root;
+    bool as_nobody;  // the program runs as nobody (when the test runs as root)
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    uid_t want_owner;
+    gid_t want_group;
+    mode_t want_mode;
+  };
+  const Case cases[] = {
+      {"own private picture", false, false, me, my_group, 0600, me, my_group, 0600},
+      {"own picture readable by all", false, false, me, my_group, 0604, me, my_group, 0604},
+      {"root: another user's private picture", true, false, kNobody, kNoGroup, 0600, kNobody, kNoGroup, 0600},
+      {"root: another group's picture", true, false, 0, kNoGroup, 0640, 0, kNoGroup, 0640},
+      {"nobody: own private picture", true, true, kNobody, kNoGroup, 0600, kNobody, kNoGroup, 0600},
+      {"nobody: own picture of a group not its own", true, true, kNobody, 0, 0640, kNobody, kNoGroup, 0600},
+      {"nobody: root's picture", true, true, 0, 0, 0664, kNobody, kNoGroup, 0604},
+  };
+  ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  Write("a.txt", "Hello\r\n");
+  ASSERT_EQ(::chmod((dir_ + "/a.txt").c_str(), 0644), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    const std::string picture = dir_ + "/a.pcx";
+    Write("a.pcx", "an older picture");
+    ASSERT_EQ(::chown(picture.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(picture.c_str(), c.mode), 0);
+    const std::string as = c.as_nobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    ASSERT_EQ(Shell("umask 022; " + as + Exe() + " /D a.txt >../out.log 2>../err.log"), 0) << Read("../err.log");
+    struct stat info {};
+    ASSERT_EQ(::stat(picture.c_str(), &info), 0);
+    EXPECT_EQ(Read("a.pcx").substr(0, 1), "\x0A");  // the new picture
+    EXPECT_EQ(info.st_mode & 07777, c.want_mode);
+    EXPECT_EQ(info.st_uid, c.want_owner);
+    EXPECT_EQ(info.st_gid, c.want_group);
+    EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));
+  }
+}
+
 // Two runs on one text at once, each with its own code page: the picture
 // left is one of the two, whole, and neither run fails.
 TEST_F(ProcessRun, TwoRunsOnOneTextLeaveOneWholePicture) {

@@ -281,7 +281,10 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
   std::set<std::string> while_writing;
   faults.BeforeCall(FileOperation::kWrite, 0, [&] { while_writing = NamesIn(tree, "work"); });
   EXPECT_EQ(Run("/D a.txt"), kExitConverted);
-  const std::string hidden = ".pagima-" + std::to_string(::getpid()) + "-1.tmp";
+  const auto hidden_name = [](int number) {
+    return ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".tmp";
+  };
+  const std::string hidden = hidden_name(1);
   EXPECT_EQ(while_writing, (std::set<std::string>{"a.txt", hidden}));
   EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
   EXPECT_EQ(RegisteredTemporaries(), 0u);
@@ -293,6 +296,16 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
   EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
   EXPECT_EQ(tree.Content("work/a.pcx"), picture);
   EXPECT_EQ(RegisteredTemporaries(), 0u);
+
+  // A private picture stays private, under its hidden name as well.
+  faults.Heal();
+  tree.Chmod("work/a.pcx", 0600);
+  mode_t hidden_mode = 0;
+  faults.BeforeCall(FileOperation::kWrite, 0, [&] { hidden_mode = tree.Mode("work/" + hidden_name(3)); });
+  EXPECT_EQ(Run("/D a.txt"), kExitConverted);
+  EXPECT_EQ(hidden_mode, 0600u);
+  EXPECT_EQ(tree.Mode("work/a.pcx"), 0600u);
+  EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
 }
 
 // A signal at any step of a run, of any kind that ends the process: the

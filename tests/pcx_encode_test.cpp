@@ -1,4 +1,4 @@
-#include "app/pcx_encode.h"
+#include "formats/pcx_encode.h"
 
 #include <gtest/gtest.h>
 

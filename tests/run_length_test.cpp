@@ -1,4 +1,4 @@
-#include "platform/imaging/run_length.h"
+#include "formats/pcx_run_length.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/imaging/imaging_kit.h"
-#include "platform/imaging/pcx_decoder.h"
+#include "platform/imaging/worker_team.h"
 
 namespace pagima {
 namespace {
@@ -62,7 +61,7 @@ struct RunsCase {
   std::function<Bytes()> data;
   // The picture's size from the bytes the data gives.
   std::function<std::size_t(std::size_t decoded)> out_size;
-  std::int16_t error;
+  run_length::Decoded error;
 };
 
 void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
@@ -70,9 +69,9 @@ void PrintTo(const RunsCase& c, std::ostream* os) { *os << c.name; }
 std::size_t Exactly(std::size_t decoded) { return decoded; }
 
 const std::vector<RunsCase>& RunsCases() {
-  using namespace imaging_error;
+  using enum run_length::Decoded;
   static const std::vector<RunsCase> cases = {
-      {"LiteralsOnly", [] { return Data({Random(3000, 0, 0xBF, 1)}); }, Exactly, kNone},
+      {"LiteralsOnly", [] { return Data({Random(3000, 0, 0xBF, 1)}); }, Exactly, kAll},
       // Runs of one of a high byte: rows of high bytes, begun on odd and even
       // offsets, that cross every chunk border.
       {"HighBytesAcrossChunkBorders",
@@ -80,8 +79,8 @@ const std::vector<RunsCase>& RunsCases() {
          return Data({{0x05}, Repeat({0xC1, 0xC7}, 700), {0x10, 0x11}, Repeat({0xC2, 0xFE}, 333), {0x3F},
                       Repeat({0xC1, 0xC1}, 901), {0xC3, 0x01}});
        },
-       Exactly, kNone},
-      {"OnlyHighBytes", [] { return Data({Random(4001, 0xC0, 0xFF, 2)}); }, Exactly, kNone},
+       Exactly, kAll},
+      {"OnlyHighBytes", [] { return Data({Random(4001, 0xC0, 0xFF, 2)}); }, Exactly, kAll},
       // Runs of 63 at every offset, so that one has its value in the next
       // chunk wherever the borders fall.
       {"LongRunsAtEveryOffset",
@@ -94,21 +93,21 @@ const std::vector<RunsCase>& RunsCases() {
          }
          return data;
        },
-       Exactly, kNone},
-      {"RunsOfNoBytes", [] { return Data({Repeat({0xC0, 0xC0, 0xC0, 0x12, 0xC5, 0x34}, 400)}); }, Exactly, kNone},
-      {"MixedBytes", [] { return Data({Random(5000, 0, 0xFF, 3)}); }, Exactly, kNone},
+       Exactly, kAll},
+      {"RunsOfNoBytes", [] { return Data({Repeat({0xC0, 0xC0, 0xC0, 0x12, 0xC5, 0x34}, 400)}); }, Exactly, kAll},
+      {"MixedBytes", [] { return Data({Random(5000, 0, 0xFF, 3)}); }, Exactly, kAll},
       {"TooLittleData", [] { return Data({Random(5000, 0, 0xFF, 4)}); },
        [](std::size_t decoded) { return decoded + 1; }, kTruncated},
       {"TooMuchData", [] { return Data({Random(5000, 0, 0xFF, 5)}); },
-       [](std::size_t decoded) { return decoded / 2; }, kNone},
+       [](std::size_t decoded) { return decoded / 2; }, kAll},
       // The last byte is a run's count: the run has no value and gives nothing.
       {"EndsBetweenARunsBytes", [] { return Data({Random(3000, 0, 0xBF, 6), {0xC9}}); },
        [](std::size_t decoded) { return decoded + 1; }, kTruncated},
-      {"EndsBetweenARunsBytesAfterTheLast", [] { return Data({Random(3000, 0, 0xBF, 7), {0xC9}}); }, Exactly, kNone},
+      {"EndsBetweenARunsBytesAfterTheLast", [] { return Data({Random(3000, 0, 0xBF, 7), {0xC9}}); }, Exactly, kAll},
       {"EndsInAStretchOfHighBytes", [] { return Data({Random(2000, 0, 0xFF, 8), Repeat({0xC4}, 1501)}); },
        [](std::size_t decoded) { return decoded + 1; }, kTruncated},
       {"NoData", [] { return Data({}); }, [](std::size_t) { return std::size_t{10}; }, kTruncated},
-      {"OneLiteral", [] { return Data({{0x42}}); }, Exactly, kNone},
+      {"OneLiteral", [] { return Data({{0x42}}); }, Exactly, kAll},
   };
   return cases;
 }
@@ -119,6 +118,13 @@ class WindowedRuns : public ::testing::TestWithParam<RunsCase> {};
 // and larger than the data, and thread counts of one to many.
 constexpr std::size_t kChunkSizes[] = {1, 2, 3, 5, 63, 64, 65, 129, 1000, 100000};
 constexpr unsigned kThreadCounts[] = {1, 2, 3, 8};
+
+// Decodes the data in windows of `chunk`-byte chunks on `threads` threads.
+run_length::Decoded InWindows(PcxInput& input, const Bytes& data, std::vector<std::uint8_t>& out, unsigned threads,
+                              std::size_t chunk) {
+  WorkerTeam team(threads - 1);
+  return run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), chunk, team);
+}
 
 TEST_P(WindowedRuns, GiveWhatDecodingInOrderGives) {
   const Bytes data = GetParam().data();
@@ -135,9 +141,8 @@ TEST_P(WindowedRuns, GiveWhatDecodingInOrderGives) {
       // Exactly the picture's size: the address sanitizer catches a write
       // past it.
       std::vector<std::uint8_t> out(out_size, 0x5A);
-      ASSERT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {threads, 0, chunk}),
-                GetParam().error);
-      if (GetParam().error == imaging_error::kNone) {
+      ASSERT_EQ(InWindows(input, data, out, threads, chunk), GetParam().error);
+      if (GetParam().error == run_length::Decoded::kAll) {
         ASSERT_EQ(out, in_order);
       }
     }
@@ -174,10 +179,9 @@ TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
     FailingInput in_order_input(data, failing_from);
     std::vector<std::uint8_t> work(64);
     run_length::Reader reader(in_order_input, work.data(), work.size(), kDataAt, data.size());
-    EXPECT_EQ(reader.Fill(out.data(), out.size()), imaging_error::kReadFailed);
+    EXPECT_EQ(reader.Fill(out.data(), out.size()), run_length::Decoded::kReadFailed);
     FailingInput input(data, failing_from);
-    EXPECT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {2, 0, 100}),
-              imaging_error::kReadFailed);
+    EXPECT_EQ(InWindows(input, data, out, 2, 100), run_length::Decoded::kReadFailed);
   }
 }
 
@@ -188,7 +192,7 @@ TEST(WindowedRuns, WindowsPastTheOneThatFillsThePictureAreNotRead) {
   constexpr std::size_t kWindow = 800;
   FailingInput input(data, kDataAt + kWindow + 1);
   std::vector<std::uint8_t> out(kWindow - 5);
-  ASSERT_EQ(run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), {2, 0, 100}), 0);
+  ASSERT_EQ(InWindows(input, data, out, 2, 100), run_length::Decoded::kAll);
   EXPECT_EQ(input.furthest(), kDataAt + kWindow);
   EXPECT_EQ(out, Bytes(data.begin() + kDataAt, data.begin() + kDataAt + static_cast<std::ptrdiff_t>(out.size())));
 }

@@ -70,7 +70,8 @@ struct LayoutCase {
   friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.what; }
 };
 
-class ProgramLayout : public ::testing::TestWithParam<LayoutCase> {
+// A fresh directory for a copy of the program, removed afterwards.
+class ScratchTree : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "pgmXXXXXX").string();
@@ -83,6 +84,8 @@ class ProgramLayout : public ::testing::TestWithParam<LayoutCase> {
   }
   fs::path top_;
 };
+
+class ProgramLayout : public ScratchTree, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(ProgramLayout, FindsItsModuleOrSaysWhy) {
   const LayoutCase& c = GetParam();
@@ -121,8 +124,39 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"no_module", "bin/pagima", "", false, "bin/pagima",
                    "the window module pagima-window.so is not installed"},
         LayoutCase{"broken_module", "bin/pagima", "lib/pagima/pagima-window.so", true, "bin/pagima",
-                   "cannot load the window module: "}),
+                   "the window module /"}),
     [](const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.what; });
+
+// A module cut short anywhere is refused with its name and why, before the
+// loader maps it: a mapped segment with no file behind it would end the
+// process with SIGBUS at its first touch.
+class CutModule : public ScratchTree, public ::testing::WithParamInterface<long> {};
+
+TEST_P(CutModule, IsNamedAndRefusedBeforeLoading) {
+  const long whole = static_cast<long>(fs::file_size(PAGIMA_WINDOW_MODULE_FILE));
+  const long keep = GetParam() >= 0 ? GetParam() : whole + GetParam();
+  ASSERT_LT(keep, whole);
+  fs::create_directories(top_ / "bin");
+  fs::create_directories(top_ / "lib/pagima");
+  fs::copy_file(PAGIMA_EXE, top_ / "bin/pagima");
+  const fs::path module = top_ / "lib/pagima/pagima-window.so";
+  std::ofstream(module, std::ios::binary) << ReadAll(PAGIMA_WINDOW_MODULE_FILE).substr(0, static_cast<size_t>(keep));
+  const fs::path err = top_ / "err.log";
+  EXPECT_EQ(Shell("cd '" + top_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY bin/pagima letter.txt", err), 4)
+      << ReadAll(err);
+  const std::string errors = ReadAll(err);
+  EXPECT_NE(errors.find("(the window module " + module.string() + " is broken: it is cut short: " +
+                        std::to_string(keep) + " bytes, "),
+            std::string::npos)
+      << errors;
+}
+
+// Lengths kept of the module; a negative one counts from its end.
+INSTANTIATE_TEST_SUITE_P(Lengths, CutModule, ::testing::Values(0L, 63L, 64L, 1000L, 4096L, 50000L, 100000L, -1L),
+                         [](const ::testing::TestParamInfo<long>& param) {
+                           return param.param >= 0 ? std::to_string(param.param) + "_bytes"
+                                                   : std::to_string(-param.param) + "_bytes_short";
+                         });
 
 }  // namespace
 }  // namespace pagima

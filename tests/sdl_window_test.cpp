@@ -4,6 +4,7 @@
 #include "platform/hosts/sdl_host.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,8 @@ TEST_F(WindowHost, ThePrintKeySavesAScreenshotAndSaysWhere) {
   std::string pattern = (std::filesystem::temp_directory_path() / "pgshotXXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   std::filesystem::current_path(pattern);
+  // The picture gets the mode of any new file under the user's umask.
+  const mode_t user_mask = umask(027);
   host_->vga().WriteCell(0, 0, 0, TextCell{'S', 0x1F});
   ASSERT_EQ(Xdotool("windowfocus --sync " + std::to_string(window_) + " key Print"), 0);
   std::vector<std::filesystem::path> saved;
@@ -349,7 +352,11 @@ TEST_F(WindowHost, ThePrintKeySavesAScreenshotAndSaysWhere) {
     return !saved.empty() && server_.Title(window_).find("screenshot saved") != std::string::npos;
   });
   std::filesystem::current_path(previous);
+  umask(user_mask);
   ASSERT_EQ(saved.size(), 1u) << "one picture and no temporary file left";
+  struct stat status {};
+  ASSERT_EQ(stat(saved[0].c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
   const std::string name = saved[0].filename().string();
   EXPECT_TRUE(name.starts_with("pagima-") && name.ends_with(".png")) << name;
   EXPECT_NE(server_.Title(window_).find(saved[0].string()), std::string::npos) << server_.Title(window_);

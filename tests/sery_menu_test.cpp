@@ -19,7 +19,6 @@ namespace {
 using testing::InputRig;
 using testing::TestVideo;
 
-constexpr std::int16_t kMouse = -1;
 constexpr std::int16_t kNoMouse = 0;
 // Default colours: 1 = 3 (box background), 2 = 4, 3 = 10 (items), 4 = 1
 // (letters), 5 = 14 (marked item).

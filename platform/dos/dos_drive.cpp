@@ -201,6 +201,21 @@ bool MayReplaceInDirectory(int directory_fd, const std::string& name) {
   return me == 0 || me == directory.st_uid || me == entry.st_uid;
 }
 
+// A replacement takes the permission bits, the owner and the group of the
+// file it replaces, so that a private picture stays private. Where the
+// process may not give the group (or the owner and the group), the group's
+// bits are dropped rather than handed to the process's own group. A file
+// system without owners and modes (FAT) refuses both; the picture is
+// written all the same.
+void TakeAccessOf(int fd, const struct stat& replaced) {
+  mode_t mode = replaced.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    mode &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  ::fchmod(fd, mode);
+}
+
 // The path through which an open unnamed file can be linked in.
 std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -1180,6 +1195,12 @@ DosError VirtualDrive::CreateReplacementIn(const std::vector<std::string>& compo
   if (file.fd < 0) {
     error = CreateNamedTemporary(file);
     if (error != dos_error::kNone) return fail(error);
+  }
+  // Taken now, while nothing is written yet: the picture is never readable
+  // by more than the older one, not even under its hidden name.
+  struct stat replaced {};
+  if (target.exists && ::fstatat(file.directory_fd, target.host_name.c_str(), &replaced, 0) == 0) {
+    TakeAccessOf(file.fd, replaced);
   }
   handle = reserved;
   return dos_error::kNone;

@@ -56,6 +56,7 @@ constexpr std::int64_t kLongestWaitHundredths = 100;
 // than this and the program is not looking at the mouse at all.
 constexpr std::size_t kMostHeldMouseEvents = 256;
 constexpr int kMostScreenshotNumbers = 1000;
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
 std::string SdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
@@ -76,6 +77,22 @@ std::string ScreenshotName(const std::string& directory, const std::string& stam
   std::string name = directory + "/pagima-" + stamp;
   if (number > 1) name += "-" + std::to_string(number);
   return name + ".png";
+}
+
+// A new hidden file in `directory`, created with the mode the umask gives
+// a new file, so the picture linked from it later has that mode too.
+bool CreateScreenshotTemporary(const std::string& directory, std::string& path, std::string& why) {
+  for (int attempt = 1; attempt <= kMostScreenshotNumbers; ++attempt) {
+    path = directory + "/.pagima-screenshot-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  why = "cannot write in " + directory + ": " + std::strerror(errno);
+  return false;
 }
 
 // SDL_MapRGB for the few colours of a frame, each asked once per use.
@@ -451,16 +468,8 @@ bool SdlHost::SaveScreenshot(std::string& path, std::string& why) {
   // Written under a hidden temporary name first and then linked to a free
   // name, so the picture appears whole or not at all and no file that
   // exists is ever replaced.
-  std::string temporary = directory + "/.pagima-screenshot-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    why = "cannot write in " + directory + ": " + std::strerror(errno);
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-  close(fd);
+  std::string temporary;
+  if (!CreateScreenshotTemporary(directory, temporary, why)) return false;
   if (!WritePng(frame, temporary, why)) {
     unlink(temporary.c_str());
     return false;

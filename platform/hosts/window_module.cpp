@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/hosts/elf_file.h"
+
 namespace pagima {
 
 namespace {
@@ -61,6 +63,12 @@ bool WindowModule::Open(Platform& platform, std::string& why) {
   if (path.empty()) {
     why = "the window module " + std::string(kWindowModuleName) + " is not installed";
     if (!candidates_.empty()) why += " (looked for " + candidates_.front() + ")";
+    return false;
+  }
+  // A module cut short would be mapped all the same and end the process
+  // at its first touch of a missing page; it is refused with a reason.
+  if (const std::string fault = ElfFileFault(path); !fault.empty()) {
+    why = "the window module " + std::filesystem::path(path).lexically_normal().string() + " is broken: " + fault;
     return false;
   }
   // Loaded for good: see the class comment.

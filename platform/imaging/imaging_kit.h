@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/imaging/pcx_header.h"
+#include "formats/pcx_format.h"
 
 namespace pagima {
 

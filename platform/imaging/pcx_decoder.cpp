@@ -6,7 +6,7 @@
 
 #include "platform/devices/video.h"
 #include "platform/imaging/imaging_kit.h"
-#include "platform/imaging/run_length.h"
+#include "platform/imaging/worker_team.h"
 #include "platform/processors.h"
 
 namespace pagima {
@@ -138,6 +138,19 @@ void ConvertLine(const PcxFormat& f, const std::uint8_t* line, const Lightness& 
 constexpr std::uint64_t kWindowsFromBytes = 4u << 20;
 constexpr unsigned kMostDecodeThreads = 16;
 
+// The kit's error for how the run-length data decoded.
+std::int16_t DecodeError(run_length::Decoded decoded) {
+  switch (decoded) {
+    case run_length::Decoded::kAll:
+      return imaging_error::kNone;
+    case run_length::Decoded::kTruncated:
+      return imaging_error::kTruncated;
+    case run_length::Decoded::kReadFailed:
+      return imaging_error::kReadFailed;
+  }
+  return imaging_error::kReadFailed;
+}
+
 }  // namespace
 
 PcxThreads HostPcxThreads() {
@@ -145,12 +158,6 @@ PcxThreads HostPcxThreads() {
   threads.threads = std::clamp(UsableProcessors(), 1u, kMostDecodeThreads);
   threads.from_bytes = kWindowsFromBytes;
   return threads;
-}
-
-bool MemoryPcxInput::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-  if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
-  std::copy_n(bytes_.data() + offset, count, into);
-  return true;
 }
 
 std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_length, PcxFormat& format) {
@@ -208,18 +215,21 @@ std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_byt
   // The usual picture (ours among them) decodes straight into the buffer.
   if (f.bits == 1 && f.planes == 1 && line_bytes == stride && light[1] && !light[0]) {
     const std::size_t size = stride * static_cast<std::size_t>(height);
-    const std::int16_t error =
-        data_end - kPcxHeaderBytes >= threads.from_bytes
-            ? run_length::DecodeInWindows(input, kPcxHeaderBytes, data_end, picture, size, threads)
-            : reader.Fill(picture, size);
-    if (error != imaging_error::kNone) return error;
+    run_length::Decoded decoded = run_length::Decoded::kAll;
+    if (data_end - kPcxHeaderBytes >= threads.from_bytes) {
+      WorkerTeam team(std::max(threads.threads, 1u) - 1);
+      decoded = run_length::DecodeInWindows(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, team);
+    } else {
+      decoded = reader.Fill(picture, size);
+    }
+    if (const std::int16_t error = DecodeError(decoded); error != imaging_error::kNone) return error;
     for (std::int32_t y = 0; y < height; ++y) ClearBitsAfterWidth(picture + stride * static_cast<std::size_t>(y), width);
     return imaging_error::kNone;
   }
 
   std::vector<std::uint8_t> line(line_bytes);
   for (std::int32_t y = 0; y < height; ++y) {
-    if (const std::int16_t error = reader.Fill(line.data(), line.size()); error != 0) return error;
+    if (const std::int16_t error = DecodeError(reader.Fill(line.data(), line.size())); error != 0) return error;
     ConvertLine(f, line.data(), light, picture + stride * static_cast<std::size_t>(y));
   }
   return imaging_error::kNone;

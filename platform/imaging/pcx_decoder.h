@@ -16,34 +16,12 @@
 #include <limits>
 #include <vector>
 
-#include "platform/imaging/pcx_header.h"
+#include "formats/pcx_format.h"
+#include "formats/pcx_run_length.h"
 
 namespace pagima {
 
 inline std::size_t MonoStride(std::int32_t width) { return (static_cast<std::size_t>(width) + 7) / 8; }
-
-// Where the decoder reads a file from.
-class PcxInput {
- public:
-  virtual ~PcxInput() = default;
-  virtual std::uint64_t Length() = 0;
-  // Reads exactly `count` bytes at `offset`; false when that cannot be done.
-  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) = 0;
-  // Whether several threads may call ReadAt at once.
-  virtual bool ConcurrentReads() { return false; }
-};
-
-// A file held in memory.
-class MemoryPcxInput final : public PcxInput {
- public:
-  explicit MemoryPcxInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  std::uint64_t Length() override { return bytes_.size(); }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override;
-  bool ConcurrentReads() override { return true; }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-};
 
 // What a header says about the scan lines, once judged sound.
 struct PcxFormat {

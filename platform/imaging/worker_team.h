@@ -11,23 +11,25 @@
 #include <thread>
 #include <vector>
 
+#include "formats/piece_team.h"
+
 namespace pagima {
 
-class WorkerTeam {
+class WorkerTeam final : public PieceTeam {
  public:
-  using Job = std::function<void(std::size_t piece)>;
 
   // Starts `helpers` threads besides the caller's; as many as the host
   // gives when it gives fewer.
   explicit WorkerTeam(unsigned helpers);
-  ~WorkerTeam();
+  ~WorkerTeam() override;
   WorkerTeam(const WorkerTeam&) = delete;
   WorkerTeam& operator=(const WorkerTeam&) = delete;
 
   // Runs job(0) ... job(pieces - 1) on the helpers; `job` must live until
   // Finish returns. The caller may do other work meanwhile.
-  void Start(std::size_t pieces, const Job& job);
-  void Finish();
+  void Start(std::size_t pieces, const Job& job) override;
+  void Finish() override;
+  unsigned Threads() const override { return static_cast<unsigned>(threads_.size()) + 1; }
 
  private:
   void Serve();

@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/pcx_format.h"
+#include "formats/pcx_run_length.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/pcx_decoder.h"
-#include "platform/imaging/pcx_header.h"
-#include "platform/imaging/run_length.h"
+#include "platform/imaging/worker_team.h"
 
 namespace pagima::fuzz {
 
@@ -56,12 +57,14 @@ void BareRuns(const std::vector<std::uint8_t>& file) {
   MemoryPcxInput input_one(file);
   MemoryPcxInput input_two(file);
   run_length::Reader reader(input_one, work.data(), work.size(), kSizeBytes, file.size());
-  const std::int16_t one = reader.Fill(in_order.data(), in_order.size());
-  const std::int16_t two =
-      run_length::DecodeInWindows(input_two, kSizeBytes, file.size(), in_windows.data(), out_size, WindowsFor(file.size()));
+  const run_length::Decoded one = reader.Fill(in_order.data(), in_order.size());
+  const PcxThreads windows = WindowsFor(file.size());
+  WorkerTeam team(windows.threads - 1);
+  const run_length::Decoded two = run_length::DecodeInWindows(input_two, kSizeBytes, file.size(), in_windows.data(),
+                                                              out_size, windows.chunk_bytes, team);
   PAGIMA_FUZZ_CHECK(one == two);
-  PAGIMA_FUZZ_CHECK(one == imaging_error::kNone || one == imaging_error::kTruncated);
-  if (one == imaging_error::kNone) PAGIMA_FUZZ_CHECK(in_order == in_windows);
+  PAGIMA_FUZZ_CHECK(one == run_length::Decoded::kAll || one == run_length::Decoded::kTruncated);
+  if (one == run_length::Decoded::kAll) PAGIMA_FUZZ_CHECK(in_order == in_windows);
 }
 
 }  // namespace

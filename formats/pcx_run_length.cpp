@@ -1,4 +1,4 @@
-#include "platform/imaging/run_length.h"
+#include "formats/pcx_run_length.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,12 +7,20 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/imaging/imaging_kit.h"
-#include "platform/imaging/worker_team.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace pagima {
+
+bool MemoryPcxInput::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+  if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
+  std::copy_n(bytes_.data() + offset, count, into);
+  return true;
+}
+
+}  // namespace pagima
 
 namespace pagima::run_length {
 
@@ -202,7 +210,7 @@ struct Window {
 
 }  // namespace
 
-std::int16_t Reader::Fill(std::uint8_t* out, std::size_t count) {
+Decoded Reader::Fill(std::uint8_t* out, std::size_t count) {
   std::uint8_t* const out_end = out + count;
   while (out < out_end) {
     if (run_left_ > 0) {
@@ -226,7 +234,7 @@ std::int16_t Reader::Fill(std::uint8_t* out, std::size_t count) {
     run_value_ = *in_++;
     run_left_ = code & kRunCount;
   }
-  return imaging_error::kNone;
+  return Decoded::kAll;
 }
 
 // Decodes whole codes while the input holds both bytes of any code and the
@@ -261,12 +269,12 @@ std::uint8_t* Reader::FillFast(std::uint8_t* out, std::uint8_t* out_end) {
 
 bool Reader::Refill() {
   if (next_ >= end_) {
-    error_ = imaging_error::kTruncated;
+    error_ = Decoded::kTruncated;
     return false;
   }
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(work_bytes_, end_ - next_));
   if (!input_.ReadAt(next_, work_, count)) {
-    error_ = imaging_error::kReadFailed;
+    error_ = Decoded::kReadFailed;
     return false;
   }
   next_ += count;
@@ -345,15 +353,14 @@ std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t 
 }
 
 
-std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
-                             std::size_t out_size, const PcxThreads& threads) {
-  if (begin >= end) return imaging_error::kTruncated;
-  const unsigned thread_count = std::max(threads.threads, 1u);
-  const std::size_t chunk_bytes = std::max<std::size_t>(threads.chunk_bytes, 1);
+Decoded DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
+                        std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team) {
+  if (begin >= end) return Decoded::kTruncated;
+  const unsigned thread_count = std::max(team.Threads(), 1u);
+  chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
   const std::size_t window_bytes = chunk_bytes * kChunksPerThread * thread_count;
   Window windows[2];
   for (Window& w : windows) w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(window_bytes + 1);
-  WorkerTeam team(thread_count - 1);
   // An input that cannot be read from several threads at once is read from
   // one at a time.
   const bool concurrent = input.ConcurrentReads();
@@ -367,7 +374,7 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
   const PageShares pages(out, out_size, thread_count * kChunksPerThread);
   std::size_t to_write = 0;
   std::size_t to_decode = 0;
-  const WorkerTeam::Job work = [&](std::size_t piece) {
+  const PieceTeam::Job work = [&](std::size_t piece) {
     if (piece < to_write) {
       pages.Write(piece);
       return;
@@ -405,7 +412,7 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
     to_decode = 0;
     while (to_decode < current->chunks.size() && decoded < out_size) {
       Chunk& c = current->chunks[to_decode];
-      if (!c.read) return imaging_error::kReadFailed;
+      if (!c.read) return Decoded::kReadFailed;
       const std::size_t from = to_decode * chunk_bytes;
       const int way = value_first ? 1 : 0;
       c.start = from + static_cast<std::size_t>(way);
@@ -419,7 +426,7 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
         } else if (input.ReadAt(current->at + current->size, current->bytes.get() + current->size, 1)) {
           current->readable = current->size + 1;
         } else {
-          return imaging_error::kReadFailed;
+          return Decoded::kReadFailed;
         }
       }
       c.offset = static_cast<std::size_t>(decoded);
@@ -438,7 +445,7 @@ std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t
     if (!more) break;
     std::swap(current, next);
   }
-  return decoded >= out_size ? imaging_error::kNone : imaging_error::kTruncated;
+  return decoded >= out_size ? Decoded::kAll : Decoded::kTruncated;
 }
 
 }  // namespace pagima::run_length

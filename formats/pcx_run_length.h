@@ -1,6 +1,7 @@
-// The run-length codes of PCX picture data: a byte with both top bits set
-// is a run, its low six bits the count and the byte after it the value
-// (which may be any byte); any other byte stands for itself.
+// Decoding the run-length codes of PCX picture data (pcx_format.h): a byte
+// with both top bits set is a run, its low six bits the count and the byte
+// after it the value (which may be any byte); any other byte stands for
+// itself.
 //
 // Besides the reader that takes the codes in order, a stretch of the data
 // can be counted and decoded on its own, so that several threads may share
@@ -11,15 +12,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "platform/imaging/pcx_decoder.h"
+#include "formats/pcx_format.h"
+#include "formats/piece_team.h"
+
+namespace pagima {
+
+// Where the decoder reads a file from.
+class PcxInput {
+ public:
+  virtual ~PcxInput() = default;
+  virtual std::uint64_t Length() = 0;
+  // Reads exactly `count` bytes at `offset`; false when that cannot be done.
+  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) = 0;
+  // Whether several threads may call ReadAt at once.
+  virtual bool ConcurrentReads() { return false; }
+};
+
+// A file held in memory.
+class MemoryPcxInput final : public PcxInput {
+ public:
+  explicit MemoryPcxInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  std::uint64_t Length() override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override;
+  bool ConcurrentReads() override { return true; }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+};
+
+}  // namespace pagima
 
 namespace pagima::run_length {
 
-inline constexpr std::uint8_t kRunFlag = 0xC0;
-inline constexpr std::uint8_t kRunCount = 0x3F;
-// The longest run a code can give.
-inline constexpr std::size_t kLongestRun = kRunCount;
+inline constexpr std::uint8_t kRunFlag = kPcxRunFlag;
+inline constexpr std::uint8_t kRunCount = kPcxRunCount;
+inline constexpr std::size_t kLongestRun = kPcxLongestRun;
+
+// How decoding ended: every byte asked for, the data ending first, or the
+// file failing to read.
+enum class Decoded : std::uint8_t { kAll, kTruncated, kReadFailed };
 
 // Hands out the decoded bytes of the run-length data between two file
 // offsets, reading the file through the work buffer. A run that ends past
@@ -29,9 +62,8 @@ class Reader {
   Reader(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint64_t begin, std::uint64_t end)
       : input_(input), work_(work), work_bytes_(work_bytes), next_(begin), end_(end) {}
 
-  // Decodes exactly `count` bytes into `out`: 0, kTruncated when the data
-  // ends first, kReadFailed when the file cannot be read.
-  std::int16_t Fill(std::uint8_t* out, std::size_t count);
+  // Decodes exactly `count` bytes into `out`.
+  Decoded Fill(std::uint8_t* out, std::size_t count);
 
  private:
   std::uint8_t* FillFast(std::uint8_t* out, std::uint8_t* out_end);
@@ -46,7 +78,7 @@ class Reader {
   const std::uint8_t* in_end_ = nullptr;
   std::size_t run_left_ = 0;
   std::uint8_t run_value_ = 0;
-  std::int16_t error_ = 0;
+  Decoded error_ = Decoded::kAll;
 };
 
 // What the codes beginning in a stretch of data give, for each way the
@@ -74,10 +106,12 @@ std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t 
                        std::uint8_t* out, std::size_t out_size);
 
 // Decodes the run-length data at file offsets [begin, end) into
-// out[0, out_size) in windows, as PcxThreads describes, with what Reader
-// would give for it: 0, kTruncated or kReadFailed. Windows past the one
-// that fills `out` are not read.
-std::int16_t DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
-                             std::size_t out_size, const PcxThreads& threads);
+// out[0, out_size) in windows, with what Reader would give for it. A window
+// is the team's threads * 4 chunks of `chunk_bytes`; while the chunks of
+// one window are decoded, each to its own place in `out`, those of the next
+// are read and counted, all on the team. Windows past the one that fills
+// `out` are not read.
+Decoded DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
+                        std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team);
 
 }  // namespace pagima::run_length

@@ -1,15 +1,16 @@
-// Run-length encoding of the scan lines of a PCX picture: a run of 1 to 63
-// equal bytes; runs of one or two bytes below 192 are written bare, every
-// other run as the byte 192 + length followed by the value.
+// Run-length encoding of the scan lines of a PCX picture (codes in
+// pcx_format.h): a run of 1 to 63 equal bytes; runs of one or two bytes
+// below the run flag are written bare, every other run as the flag plus
+// its length followed by the value.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace pagima {
+#include "formats/pcx_format.h"
+#include "formats/processor_features.h"
 
-// Longest run of equal bytes one pair can carry.
-inline constexpr std::size_t kLongestRun = 63;
+namespace pagima {
 
 // Room the encoder may use behind the encoded bytes of a line.
 inline constexpr std::size_t kEncodeSlack = 64;
@@ -28,9 +29,10 @@ std::size_t EncodeScanLine(const std::uint8_t* line, std::size_t count, std::uin
 // The same without vector instructions.
 std::size_t EncodeScanLinePlain(const std::uint8_t* line, std::size_t count, std::uint8_t* out);
 
-// The encoders EncodeScanLine chooses from, each held against the plain one
-// by the tests on the processors that run it.
-enum class ScanLineEncoder : std::uint8_t { kPlain, kAvx2, kAvx512 };
+// The encoders EncodeScanLine chooses from, one for each level of vector
+// instructions, each held against the plain one by the tests on the
+// processors that run it.
+using ScanLineEncoder = VectorLevel;
 
 // Whether this processor runs `encoder`.
 bool EncoderRuns(ScanLineEncoder encoder);

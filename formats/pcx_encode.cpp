@@ -1,4 +1,4 @@
-#include "app/pcx_encode.h"
+#include "formats/pcx_encode.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +13,8 @@ namespace pagima {
 
 namespace {
 
-constexpr std::uint8_t kPairMark = 192;  // values from here up must go in a pair
+constexpr std::uint8_t kPairMark = kPcxRunFlag;  // values from here up must go in a pair
+constexpr std::size_t kLongestRun = kPcxLongestRun;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -387,23 +388,11 @@ PAGIMA_AVX512 std::size_t EncodeScanLineAvx512(const std::uint8_t* line, std::si
 #endif
 
 bool EncoderRuns(ScanLineEncoder encoder) {
-  switch (encoder) {
-    case ScanLineEncoder::kPlain:
-      return true;
 #if defined(PAGIMA_ENCODE_AVX2)
-    case ScanLineEncoder::kAvx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
-    case ScanLineEncoder::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return ProcessorRuns(encoder);
 #else
-    case ScanLineEncoder::kAvx2:
-    case ScanLineEncoder::kAvx512:
-      return false;
+  return encoder == ScanLineEncoder::kPlain;
 #endif
-  }
-  return false;
 }
 
 std::size_t EncodeScanLineWith(ScanLineEncoder encoder, const std::uint8_t* line, std::size_t count,

@@ -1,7 +1,9 @@
-// The 128-byte header at the start of every PCX file, as a record whose
-// fields sit at their offsets in the file. Multi-byte fields are
-// little-endian 16-bit words in the file; ParsePcxHeader reads them from
-// the bytes whatever the host's byte order.
+// The PCX format in one place: the 128-byte header at the start of every
+// file, as a record whose fields sit at their offsets in the file, the
+// values this program writes into it, and the codes of the run-length data
+// after it (encoded by pcx_encode.h, decoded by pcx_run_length.h).
+// Multi-byte fields are little-endian 16-bit words in the file; the header
+// is read and written byte by byte whatever the host's byte order.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,17 @@ namespace pagima {
 
 inline constexpr std::size_t kPcxHeaderBytes = 128;
 inline constexpr std::uint8_t kPcxManufacturer = 10;
+
+// The run-length codes: a byte with both top bits set is a run, its low six
+// bits the count and the byte after it the value; any other byte stands
+// for itself. So a value from kPcxRunFlag up always goes in a pair.
+inline constexpr std::uint8_t kPcxRunFlag = 0xC0;
+inline constexpr std::uint8_t kPcxRunCount = 0x3F;
+// The longest run one code can carry.
+inline constexpr std::size_t kPcxLongestRun = kPcxRunCount;
+
+// The widest and highest picture the header's 16-bit edges can describe.
+inline constexpr std::uint32_t kPcxMostPixels = 65535;
 
 struct PcxFileHeader {
   std::uint8_t manufacturer;       // always 10
@@ -54,5 +67,22 @@ static_assert(offsetof(PcxFileHeader, filler) == 74);
 
 // The record of the first 128 bytes of a file.
 PcxFileHeader ParsePcxHeader(const std::uint8_t (&bytes)[kPcxHeaderBytes]);
+
+// The 128 header bytes as they go into the file.
+void SerialisePcxHeader(const PcxFileHeader& header, std::uint8_t (&bytes)[kPcxHeaderBytes]);
+
+// The resolution this program's pictures carry, in dots per inch.
+inline constexpr std::uint16_t kPcxHorizontalDpi = 120;
+inline constexpr std::uint16_t kPcxVerticalDpi = 144;
+
+// Fills the fields every picture of this program shares: manufacturer 10,
+// version 5, run-length encoding, 1 bit per pixel and 1 plane, x and y min
+// 0, 120 x 144 dpi, a colour map of entry 0 black and entry 1 white (the
+// rest 0), palette info 1 and a 640 x 480 screen. The size fields stay 0.
+void FillPcxHeaderConstants(PcxFileHeader& header);
+
+// Sets the size fields for a picture of `width_bytes` bytes a scan line
+// (8 pixels each) and `height` scan lines, from the header's x and y min.
+void SetPcxHeaderSize(PcxFileHeader& header, std::uint32_t width_bytes, std::uint32_t height);
 
 }  // namespace pagima
