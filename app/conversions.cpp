@@ -32,7 +32,6 @@ constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
 constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
 constexpr std::string_view kChangedSuffix = "` изменился во время преобразования!"_cp866;
 constexpr std::string_view kPictureTakenSuffix = "` не преобразован: картинка с этим именем уже создана!"_cp866;
-constexpr const char* kNothingFound = "File not found or access error!";
 constexpr const char* kHostPrefix = "pagima: ";
 // After the percentage of a text whose lines end in line feeds alone.
 constexpr const char* kLineFeedsOnlyHint =
@@ -140,7 +139,34 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   // created there. Every refusal below discards it, and an older picture
   // of that name stays as it was.
   DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
-  if (ConvertSource(platform, state, output) && batch) state.PicturesWritten.insert(picture);
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  // A text that is a link to its own picture would lose its only copy.
+  if (source.ReachesReplacedEntry(output)) {
+    source.Close();
+    Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
+    return;
+  }
+  MeasureText(platform, state, source);
+
+  if (state.LineCount > kMaxLines) {
+    Refuse(platform, state, std::string(kTooManyLinesMessage));
+  } else if (state.MaxLineLength > kMaxLineLength) {
+    Refuse(platform, state, std::string(kLineTooLongMessage));
+  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
+    // Lines that are all empty would make a picture without width.
+    Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
+  } else {
+    FillPerFileHeaderFields(state);
+    if (ConvertToPcx(platform, state, output)) {
+      if (batch) state.PicturesWritten.insert(picture);
+      if (batch && state.SourceReplacedCells > 0) {
+        platform.console->WriteError(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
+      }
+    } else {
+      Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
+    }
+  }
+  HintAtLineFeeds(platform, state);
 }
 
 // --- The dialogue ---
@@ -321,6 +347,16 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
   for (int i = 1; i <= file_count; ++i) ConvertListedFile(platform, state, directory, i);
 }
 
+void AnnounceNothingFound(Platform& platform, bool with_message) {
+  Console& console = *platform.console;
+  if (with_message) {
+    console.Write(kNothingFound);
+    console.Write("\n");
+  }
+  platform.sound->Beep();
+  if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+}
+
 void RunConversions(Platform& platform, ProgramState& state) {
   if (state.CommandLine.empty()) {
     while (RunDialogueOnce(platform, state)) {
@@ -356,11 +392,7 @@ void RunConversions(Platform& platform, ProgramState& state) {
     count = kept;
   }
   if (count <= 0) {
-    Console& console = *platform.console;
-    console.Write(kNothingFound);
-    console.Write("\n");
-    platform.sound->Beep();
-    if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+    AnnounceNothingFound(platform, true);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }

@@ -23,6 +23,12 @@ inline constexpr std::int16_t kMaxBatchFiles = 127;
 inline constexpr std::string_view kTooManyLinesMessage = "Слишком много строк!"_cp866;
 inline constexpr std::string_view kLineTooLongMessage = "Символов в строке больше 4095!"_cp866;
 
+// What a batch line that matches nothing is told.
+inline constexpr const char* kNothingFound = "File not found or access error!";
+// The batch answer to nothing found: the message (unless it was written
+// already, name by name), the beep and, on a terminal, the pause.
+void AnnounceNothingFound(Platform& platform, bool with_message);
+
 // The program's main loop; batch mode converts every file that matches
 // `SourceName` and returns.
 void RunConversions(Platform& platform, ProgramState& state);

@@ -152,6 +152,54 @@ bool AnswerHostOption(Platform& platform, std::string_view tail) {
   return false;
 }
 
+// Whether a name or mask typed after the switch reaches a file.
+bool NamesSomething(Platform& platform, const std::string& typed) {
+  std::string dos_path;
+  if (platform.files->DosPathOfHostPath(typed, dos_path) != dos_error::kNone) return false;
+  FindData area;
+  return platform.files->FindFirst(dos_path, dos_attr::kHidden, area) == dos_error::kNone;
+}
+
+// The names after the switch when the shell has split an unquoted mask
+// ("/U *.txt" arriving as "/U a.txt b.txt"): several arguments whose
+// joined tail reaches nothing. Empty otherwise, and a line that names
+// something with its blanks stays one name.
+std::vector<std::string> NamesSplitByShell(Platform& platform, const ProgramState& state) {
+  const std::vector<std::string>& arguments = state.HostArguments;
+  if (arguments.size() < 3 || state.CommandLine.empty() || state.HostTail.size() <= kBatchNameStart) return {};
+  if (!state.SourceMissing && NamesSomething(platform, state.HostTail.substr(kBatchNameStart))) return {};
+  return {arguments.begin() + 1, arguments.end()};
+}
+
+// Converts each name as a batch line of its own with the same switch, in
+// the order given. A name that reaches nothing is reported by name; the
+// beep and the pause of the not-found message come once, at the end.
+void RunEachName(Platform& platform, ProgramState& state, const std::vector<std::string>& names) {
+  LoadSharedGlyphs(state.GlyphTable);
+  const std::string switch_part = state.HostArguments.front() + " ";
+  bool any_missing = false;
+  for (const std::string& name : names) {
+    state.HostTail = switch_part + name;
+    state.CommandTail = state.HostTail;
+    state.SourceName = AsciiUpper(Utf8ToCp866(name).value_or(name));
+    state.SourceMissing = false;
+    if (!NamesSomething(platform, name)) {
+      Console& console = *platform.console;
+      console.Write("\n");
+      console.Write(VisibleText(Utf8ToCp866(name).value_or(name)));
+      console.Write("\n");
+      console.Write(kNothingFound);
+      console.Write("\n");
+      state.ExitStatus = kExitSkippedOrNotFound;
+      any_missing = true;
+      continue;
+    }
+    TranslateHostSource(platform, state);
+    RunConversions(platform, state);
+  }
+  if (any_missing) AnnounceNothingFound(platform, false);
+}
+
 }  // namespace
 
 std::string MakeCommandLine(std::string_view tail) { return AsciiUpper(TrimmedTail(tail)); }
@@ -225,6 +273,10 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
   }
   ParseCommandLine(state);
   if (!state.CommandLine.empty()) TranslateHostSource(platform, state);
+  if (const std::vector<std::string> names = NamesSplitByShell(platform, state); !names.empty()) {
+    RunEachName(platform, state, names);
+    return;
+  }
   if (state.CommandLine.empty()) {
     if (!OpenDisplay(platform, TrimmedTail(state.CommandTail))) {
       state.ExitStatus = kExitNoDisplay;

@@ -594,7 +594,8 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
   return dos_error::kNone;
 }
 
-DosError VirtualDrive::HostTargetOf(const std::string& directory, const std::string& host_name, Target& target) const {
+DosError VirtualDrive::HostTargetOf(std::string directory, const std::string& host_name, Target& target) const {
+  // Taken by value: `directory` may be the target's own.
   target = Target{};
   target.directory = directory;
   target.host_name = host_name;

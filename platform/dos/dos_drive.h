@@ -175,7 +175,7 @@ class VirtualDrive final : public DosFiles {
 
   std::string HostPath(const std::vector<std::string>& components) const;
   // The target of a new or replaced file of a host name in a directory.
-  DosError HostTargetOf(const std::string& directory, const std::string& host_name, Target& target) const;
+  DosError HostTargetOf(std::string directory, const std::string& host_name, Target& target) const;
   // A replacement in the directory `components` for the target `target_of`
   // finds there.
   DosError CreateReplacementIn(const std::vector<std::string>& components,
