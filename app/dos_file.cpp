@@ -4,25 +4,25 @@
 
 namespace pagima {
 
-DosFile DosFile::OpenForReading(DosFiles& files, const std::string& name) {
+DosFile DosFile::OpenForReading(DriveFiles& files, const std::string& name) {
   FileHandle handle = 0;
   CheckDos(files.OpenForReading(name, handle), name);
   return DosFile(files, handle, name);
 }
 
-DosFile DosFile::Create(DosFiles& files, const std::string& name) {
+DosFile DosFile::Create(DriveFiles& files, const std::string& name) {
   FileHandle handle = 0;
   CheckDos(files.Create(name, handle), name);
   return DosFile(files, handle, name);
 }
 
-DosFile DosFile::CreateReplacement(DosFiles& files, const std::string& name) {
+DosFile DosFile::CreateReplacement(DriveFiles& files, const std::string& name) {
   FileHandle handle = 0;
   CheckDos(files.CreateReplacement(name, handle), name);
   return DosFile(files, handle, name);
 }
 
-DosFile DosFile::CreateReplacementAtHostPath(DosFiles& files, const std::string& host_path) {
+DosFile DosFile::CreateReplacementAtHostPath(DriveFiles& files, const std::string& host_path) {
   FileHandle handle = 0;
   CheckDos(files.CreateReplacementAtHostPath(host_path, handle), host_path);
   return DosFile(files, handle, host_path);
@@ -104,6 +104,6 @@ void DosFile::Commit() {
   CheckDos(files_->CommitReplacement(handle_), name_);
 }
 
-void DeleteFile(DosFiles& files, const std::string& name) { CheckDos(files.Delete(name), name); }
+void DeleteFile(DriveFiles& files, const std::string& name) { CheckDos(files.Delete(name), name); }
 
 }  // namespace pagima

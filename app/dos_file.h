@@ -8,19 +8,19 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima {
 
 class DosFile {
  public:
   // Opens an existing file for reading / creates (truncates) one for writing.
-  static DosFile OpenForReading(DosFiles& files, const std::string& name);
-  static DosFile Create(DosFiles& files, const std::string& name);
+  static DosFile OpenForReading(DriveFiles& files, const std::string& name);
+  static DosFile Create(DriveFiles& files, const std::string& name);
   // A file that takes the place of `name` only at Commit, complete.
-  static DosFile CreateReplacement(DosFiles& files, const std::string& name);
+  static DosFile CreateReplacement(DriveFiles& files, const std::string& name);
   // The same for a host path, the name exactly as given.
-  static DosFile CreateReplacementAtHostPath(DosFiles& files, const std::string& host_path);
+  static DosFile CreateReplacementAtHostPath(DriveFiles& files, const std::string& host_path);
 
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&&) = delete;
@@ -53,7 +53,7 @@ class DosFile {
   // The host's stamp of the open file; false when the service has none.
   bool HostStamp(HostFileStamp& stamp);
   // Whether this open file is the entry `replacement` would take the place
-  // of, reached through a link of another name (see DosFiles).
+  // of, reached through a link of another name (see HostFiles).
   bool ReachesReplacedEntry(const DosFile& replacement);
   // Whether this open file is the file whose name `replacement` would take,
   // by any name or link.
@@ -64,16 +64,16 @@ class DosFile {
   void Commit();
 
  private:
-  DosFile(DosFiles& files, FileHandle handle, const std::string& name)
+  DosFile(DriveFiles& files, FileHandle handle, const std::string& name)
       : files_(&files), handle_(handle), open_(true), name_(name) {}
 
-  DosFiles* files_;
+  DriveFiles* files_;
   FileHandle handle_;
   bool open_;
   std::string name_;
 };
 
 // Deletes a file; a failure is fatal.
-void DeleteFile(DosFiles& files, const std::string& name);
+void DeleteFile(DriveFiles& files, const std::string& name);
 
 }  // namespace pagima

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/context.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima {
 

@@ -19,7 +19,7 @@
 #include "app/host_options.h"
 #include "app/program_state.h"
 #include "platform/cp866.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/hosts/console.h"
 #include "platform/hosts/input_spool.h"
 #include "platform/processors.h"
@@ -177,7 +177,7 @@ void SpoolInput(Platform& platform, std::vector<Job>& jobs, InputSpool& spool) {
 // The DOS name of the text a FILE names; empty, after its refusal, when it
 // names none or a directory.
 std::string TextOf(Platform& platform, ProgramState& state, const Job& job) {
-  DosFiles& files = *platform.files;
+  DriveFiles& files = *platform.files;
   std::string dos_path;
   std::uint8_t attributes = 0;
   const char* refusal = nullptr;
@@ -216,7 +216,7 @@ void ConvertJob(Platform& services, const HostOptions& options, int spooled_inpu
     LoadGlyphsOfCodePage(*state);
     if (job.from_input) {
       CheckDos(platform.files->AttachStandardInput(spooled_input));
-      state->SourceName = DosFiles::kStandardInputDevice;
+      state->SourceName = HostFiles::kStandardInputDevice;
     } else {
       state->SourceName = TextOf(platform, *state, job);
     }
@@ -262,7 +262,7 @@ int ConvertAll(Platform& platform, const HostOptions& options, int spooled_input
     }
   };
 
-  std::vector<std::unique_ptr<DosFiles>> services;
+  std::vector<std::unique_ptr<DriveFiles>> services;
   std::vector<Platform> platforms;
   const std::size_t wanted = platform.more_files ? std::min<std::size_t>(UsableProcessors(), jobs.size()) : 1;
   if (wanted > 1) {

@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
 #endif
   // The host command line converts several texts at once, each thread
   // with a drive of its own over the same tree.
-  platform.more_files = [] { return std::unique_ptr<pagima::DosFiles>(std::make_unique<pagima::VirtualDrive>("/")); };
+  platform.more_files = [] { return std::unique_ptr<pagima::DriveFiles>(std::make_unique<pagima::VirtualDrive>("/")); };
   return pagima::RunProgram(platform, tail, host_tail, arguments);
 }

@@ -1,13 +1,9 @@
 #include "app/pcx_writer.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/dos_file.h"
@@ -15,8 +11,8 @@
 #include "formats/pcx_encode.h"
 #include "app/text_band.h"
 #include "platform/hosts/console.h"
+#include "platform/helper_threads.h"
 #include "platform/processors.h"
-#include "platform/signals.h"
 #include "screen/anvo_text.h"
 
 namespace pagima {
@@ -26,7 +22,7 @@ namespace {
 // The bands of a picture are drawn and encoded on helper threads, a few
 // text lines to a piece, while this thread hands the pieces out and writes
 // those done, in order. The helpers read their pieces' text where the file
-// service reads at an offset from several threads (DosFiles::ReadAt);
+// service reads at an offset from several threads (HostFiles::ReadAt);
 // every other call of the service comes from this thread, in the order of
 // a single thread. A piece holds about this many bytes of scan lines and
 // goes out in one write: the file system's cost per byte falls with the
@@ -120,7 +116,6 @@ struct Piece {
   // Left uninitialised: only the pages an encoding reaches are touched.
   std::unique_ptr<std::uint8_t[]> encoded;
   std::size_t used = 0;
-  bool done = false;  // encoded (under the ring's lock)
 };
 
 // Reads the piece's `count` lines from `reader`, kept to `width` cells;
@@ -146,32 +141,8 @@ class PieceRing {
         rows_(glyphs.Rows()),
         width_(width),
         most_text_(lines_per_piece * (MostTextBytesPerCell(code_page) * width + kMostLineEndBytes) + kMostLeadBytes),
-        wake_after_(std::max<std::size_t>(places / 2, 1)) {
-    const std::size_t most = lines_per_piece * static_cast<std::size_t>(rows_) * MostEncodedBytes(width) + kEncodeSlack;
-    pieces_.reserve(places);
-    for (std::size_t i = 0; i < places; ++i) pieces_.emplace_back(glyphs, width, lines_per_piece, most_text_, most);
-    // Helpers start with the cleaned-up signals held back and keep them so:
-    // such a signal is taken by the thread that holds it back while it puts
-    // a picture in place, never by a helper in the middle of that step.
-    const SignalHold helpers_hold_signals;
-    for (unsigned i = 0; i < helpers; ++i) {
-      try {
-        threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        break;  // this thread encodes what no helper takes
-      }
-    }
-  }
-
-  // Helpers finish the piece they hold and end; the pieces go after them.
-  ~PieceRing() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    queued_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
+        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_)),
+        stream_(helpers, places, [this](std::size_t n, unsigned) { Encode(At(n)); }) {}
   PieceRing(const PieceRing&) = delete;
   PieceRing& operator=(const PieceRing&) = delete;
 
@@ -181,36 +152,31 @@ class PieceRing {
 
   // The place of piece `n`: free to be filled once piece n - Places() is
   // written.
-  Piece& At(std::size_t n) { return pieces_[n % pieces_.size()]; }
+  Piece& At(std::size_t n) { return pieces_[stream_.PlaceOf(n)]; }
 
-  // Piece `n` (the next after those handed over before) is filled. Idle
-  // helpers are woken only once a few pieces wait: each waking costs this
-  // thread a system call, and the helpers are faster than the writing.
-  void HandOver(std::size_t n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    At(n).done = false;
-    handed_ = n + 1;
-    if (idle_ > 0 && handed_ - taken_ >= wake_after_) queued_.notify_all();
-  }
+  // Piece `n` (the next after those handed over before) is filled.
+  void HandOver() { stream_.HandOver(); }
 
   // Waits until piece `n` is encoded; when no helper has taken it yet this
-  // thread encodes it (and wakes the helpers for the rest).
+  // thread encodes it.
   Piece& Encoded(std::size_t n) {
+    stream_.Collect(n);
     Piece& piece = At(n);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (taken_ <= n) {
-      taken_ = n + 1;
-      if (idle_ > 0 && handed_ > taken_) queued_.notify_all();
-      lock.unlock();
-      Encode(piece);
-    } else {
-      finished_.wait(lock, [&] { return piece.done; });
-    }
     if (piece.failure) std::rethrow_exception(piece.failure);
     return piece;
   }
 
  private:
+  static std::vector<Piece> MakePieces(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
+                                       std::size_t places, std::size_t most_text) {
+    const std::size_t most = lines_per_piece * static_cast<std::size_t>(glyphs.Rows()) * MostEncodedBytes(width) +
+                             kEncodeSlack;
+    std::vector<Piece> pieces;
+    pieces.reserve(places);
+    for (std::size_t i = 0; i < places; ++i) pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most);
+    return pieces;
+  }
+
   // Splits the piece's bytes into its lines: exactly `count` of them, none
   // longer than the picture, and nothing after them.
   void Split(Piece& piece) {
@@ -240,39 +206,14 @@ class PieceRing {
     piece.used = static_cast<std::size_t>(out - piece.encoded.get());
   }
 
-  void Serve() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (!stopping_ && taken_ == handed_) {
-        ++idle_;
-        queued_.wait(lock, [this] { return stopping_ || taken_ < handed_; });
-        --idle_;
-      }
-      if (stopping_) return;
-      Piece& piece = At(taken_++);
-      lock.unlock();
-      Encode(piece);
-      lock.lock();
-      piece.done = true;
-      finished_.notify_all();
-    }
-  }
-
   std::int16_t code_page_;
   const BandGlyphs& glyphs_;
   int rows_;
   std::size_t width_;
   std::size_t most_text_;
   std::vector<Piece> pieces_;
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable finished_;
-  std::size_t handed_ = 0;  // pieces filled and handed over
-  std::size_t taken_ = 0;   // pieces taken for encoding, in order
-  std::size_t wake_after_;  // pieces waiting that wake idle helpers
-  unsigned idle_ = 0;       // helpers waiting for pieces
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  // Last: its helpers end before the pieces go.
+  OrderedStream stream_;
 };
 
 // How this thread takes the text for the pieces. Where the measurement
@@ -371,7 +312,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
       piece.count = std::min(lines_per_piece, line_count - read);
       if (!text.Take(piece, read, ring.MostText())) return false;
       read += piece.count;
-      ring.HandOver(filled);
+      ring.HandOver();
     }
     return true;
   };

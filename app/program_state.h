@@ -12,7 +12,7 @@
 #include "formats/pcx_format.h"
 #include "input/sery_menu.h"
 #include "platform/bounded_array.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "screen/font_screen.h"
 
 namespace pagima {

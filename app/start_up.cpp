@@ -13,7 +13,7 @@
 #include "platform/hosts/console.h"
 #include "platform/cp866.h"
 #include "platform/devices/video.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
 #include "screen/mous_mouse.h"
 

@@ -2,12 +2,15 @@
 // (2730 lines of 4095 mixed bytes, 32760 x 32760 pixels, about 140 MB of
 // PCX), made once by the program in batch mode.
 //
-// BM_LoadLargestPicture, per repetition: the kit loading the file into a
-// new buffer (manual time), against `cat file > /dev/null` and netpbm's
-// pcxtoppm on the same file in the same repetition, both warm (the file has
-// just been read); their ratios; and, from a child process that loads the
-// picture and redraws the window at 100 offsets, its peak resident memory
-// above what it started with, less the buffer.
+// BM_LoadLargestPicture, in rounds: the kit loading the file into a new
+// buffer (manual time), against `cat file > /dev/null` and against the
+// floor of a load (bench/baseline/picture_fill_floor.cpp: the file read and
+// fresh memory of the decoded size filled, on as many threads as the
+// kit's decoder uses), all warm (the file has just been read), in turn in
+// every round; medians of the times and of the ratios round by round;
+// netpbm's pcxtoppm once on the same file; and, from a child process that
+// loads the picture and redraws the window at 100 offsets, its peak
+// resident memory above what it started with, less the buffer.
 // BM_RedrawWindow: the 640 x 456 window drawn from that buffer at an
 // offset; BM_ScrollKeyAtTheFarCorner: one scroll key and the redraw after
 // it, at the bottom-right corner.
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +140,23 @@ long PeakAboveStart(const std::string& dir) {
   return result;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The floor's own figure in seconds, from its output; -1 when it failed.
+double FloorSeconds(const std::string& picture, std::size_t decoded_bytes, unsigned threads) {
+  const std::string command = "'" PAGIMA_PICTURE_FILL_FLOOR "' '" + picture + "' " + std::to_string(decoded_bytes) + " " +
+                              std::to_string(threads);
+  FILE* output = ::popen(command.c_str(), "r");
+  if (output == nullptr) return -1;
+  double ms = -1;
+  if (std::fscanf(output, "%lf", &ms) != 1) ms = -1;
+  return ::pclose(output) == 0 && ms >= 0 ? ms / 1000 : -1;
+}
+
 void BM_LoadLargestPicture(benchmark::State& state) {
   PictureWorkspace& w = Shared();
   if (!w.made) {
@@ -143,33 +164,45 @@ void BM_LoadLargestPicture(benchmark::State& state) {
     return;
   }
   const std::string picture = w.Picture();
+  const std::size_t decoded_bytes = pagima::MonoStride(kSide) * kSide;
+  const unsigned threads = pagima::HostPcxThreads().threads;
   Kit kit(w.text.dir);
-  double cat = 0, load = 0, netpbm = 0;
+  std::vector<double> cat, load, floor, per_cat, per_floor;
   for (auto _ : state) {
-    cat = Seconds("cat '" + picture + "' > /dev/null");
+    cat.push_back(Seconds("cat '" + picture + "' > /dev/null"));
+    floor.push_back(FloorSeconds(picture, decoded_bytes, threads));
     const auto start = Clock::now();
     const std::uint32_t handle = kit.Load();
-    load = std::chrono::duration<double>(Clock::now() - start).count();
-    if (handle == 0) {
-      state.SkipWithError("the kit could not load the picture");
+    load.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    if (handle == 0 || floor.back() < 0) {
+      state.SkipWithError(handle == 0 ? "the kit could not load the picture" : "the floor failed");
       return;
     }
     kit.kit.FreeBuffer(handle);
-    state.SetIterationTime(load);
-    netpbm = Seconds("pcxtoppm '" + picture + "' > /dev/null 2>&1");
+    state.SetIterationTime(load.back());
+    per_cat.push_back(load.back() / cat.back());
+    per_floor.push_back(load.back() / floor.back());
   }
+  const double netpbm = Seconds("pcxtoppm '" + picture + "' > /dev/null 2>&1");
   const long peak_kb = PeakAboveStart(w.text.dir);
-  const double buffer_mb = static_cast<double>(pagima::MonoStride(kSide)) * kSide / (1024.0 * 1024.0);
+  const double buffer_mb = static_cast<double>(decoded_bytes) / (1024.0 * 1024.0);
+  constexpr double kMs = 1000.0;
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(picture)) / (1024.0 * 1024.0);
-  state.counters["cat_ms"] = cat * 1000;
-  state.counters["pcxtoppm_ms"] = netpbm * 1000;
-  state.counters["load_per_cat"] = load / cat;
-  state.counters["pcxtoppm_per_load"] = netpbm / load;
+  state.counters["threads"] = threads;
+  state.counters["load_ms"] = Median(load) * kMs;
+  state.counters["cat_ms"] = Median(cat) * kMs;
+  state.counters["floor_ms"] = Median(floor) * kMs;
+  state.counters["load_per_cat"] = Median(per_cat);
+  state.counters["load_per_floor"] = Median(per_floor);
+  state.counters["pcxtoppm_ms"] = netpbm * kMs;
+  state.counters["pcxtoppm_per_load"] = netpbm / Median(load);
   state.counters["buffer_MB"] = buffer_mb;
   state.counters["peak_over_buffer_MB"] = static_cast<double>(peak_kb) / 1024.0 - buffer_mb;
 }
 
-BENCHMARK(BM_LoadLargestPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Seven rounds of cat, floor and load in turn; the figures are their
+// medians, the ratios taken round by round.
+BENCHMARK(BM_LoadLargestPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The buffer loaded once for the drawing benchmarks.
 struct LoadedPicture {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/memory.h"
 

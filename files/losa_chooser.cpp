@@ -8,7 +8,7 @@
 #include "input/poin_editor.h"
 #include "platform/bounded_array.h"
 #include "platform/cp866.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/memory.h"
 #include "screen/anvo_text.h"

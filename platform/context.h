@@ -9,7 +9,7 @@
 
 namespace pagima {
 
-class DosFiles;     // platform/dos/dos_files.h
+class DriveFiles;   // platform/dos/host_files.h: a drive's DOS and host file services
 class Memory;       // platform/dos/memory.h
 class Console;      // platform/hosts/console.h: DOS console output and key input
 class Video;        // platform/devices/video.h: BIOS video, text memory, graphics
@@ -20,7 +20,7 @@ class Sound;        // platform/devices/sound.h: beep and tones
 class ImagingKit;   // platform/imaging/imaging_kit.h: PCX pictures in buffers, viewed
 
 struct Platform {
-  DosFiles* files = nullptr;
+  DriveFiles* files = nullptr;
   Memory* memory = nullptr;
   Console* console = nullptr;
   Video* video = nullptr;
@@ -33,7 +33,7 @@ struct Platform {
   // Another file service over the same files, for a thread of its own
   // (each service is used from one thread at a time). Empty when there is
   // only the one above.
-  std::function<std::unique_ptr<DosFiles>()> more_files;
+  std::function<std::unique_ptr<DriveFiles>()> more_files;
   // The host's standard streams as descriptors: the host command line
   // reads a text from the one and writes a picture to the other.
   int standard_input = 0;

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/font_text.h"
 #include "platform/dos/memory.h"
 #include "platform/devices/video.h"

@@ -247,16 +247,16 @@ TEST_F(ProcessRun, ASignalLeavesTheOlderPictureOrTheWholeNewOne) {
       }
       const std::string left = Read("max.pcx");
       EXPECT_TRUE(left == older || left == whole) << left.size() << " bytes: neither the older picture nor the new";
-      const std::set<std::string> names = Names();
       // SIGKILL between linking the finished picture in and renaming it
-      // may leave its hidden name; a caught signal never does.
-      if (s.number != SIGKILL) {
-        EXPECT_EQ(names, (std::set<std::string>{"max.pcx", "max.txt"}));
-      } else {
-        for (const std::string& name : names) {
-          if (name != "max.pcx" && name != "max.txt") fs::remove(dir_ + "/" + name);
-        }
+      // may leave its hidden name; a caught signal never does, and a later
+      // run in the directory removes what SIGKILL left.
+      if (s.number == SIGKILL) {
+        Write("later.txt", "later\r\n");
+        EXPECT_EQ(Shell(Exe() + " /D later.txt >/dev/null"), 0);
+        fs::remove(dir_ + "/later.txt");
+        fs::remove(dir_ + "/later.pcx");
       }
+      EXPECT_EQ(Names(), (std::set<std::string>{"max.pcx", "max.txt"}));
     }
   }
 }
@@ -396,6 +396,76 @@ TEST_F(ProcessRun, APictureKeepsTheModeOwnerAndGroupOfTheOneItReplaces) {
     EXPECT_EQ(info.st_uid, c.want_owner);
     EXPECT_EQ(info.st_gid, c.want_group);
     EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));
+  }
+}
+
+// The hidden name of a picture that SIGKILL left is removed by a later run
+// that writes into its directory, when it is exactly such a name, a plain
+// file of the user's, and its process is no PAGIMA run any more; anything
+// else of that look is left alone. A process "running as PAGIMA" is one
+// whose command name says so (here a copy of sleep named pagima).
+TEST_F(ProcessRun, ALaterRunRemovesTheHiddenPicturesOfGoneRunsOnly) {
+  const auto started = [](const std::string& program) {
+    char seconds[] = "600";
+    std::string name = program;
+    char* argv[] = {name.data(), seconds, nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+  };
+  const pid_t gone = started("/bin/true");
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  fs::copy_file("/bin/sleep", top_ + "/pagima");
+  const pid_t running_pagima = started(top_ + "/pagima");
+  const pid_t running_other = started("/bin/sleep");
+  ASSERT_GT(running_pagima, 0);
+  ASSERT_GT(running_other, 0);
+  const auto hidden = [](pid_t pid, const std::string& tail) { return ".pagima-" + std::to_string(pid) + tail; };
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    std::string name;
+    const char* kind;  // "file", "directory" or "link"
+    bool others;       // owned by another user (needs root)
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {hidden(gone, "-1.tmp"), "file", false, true},
+      {hidden(gone, "-27.tmp"), "file", false, true},
+      {hidden(running_other, "-1.tmp"), "file", false, true},
+      {hidden(running_pagima, "-1.tmp"), "file", false, false},
+      {hidden(gone, "-2.tmp"), "file", true, false},
+      {hidden(gone, "-3.tmp"), "directory", false, false},
+      {hidden(gone, "-4.tmp"), "link", false, false},
+      {hidden(gone, "-1.tmp.bak"), "file", false, false},
+      {hidden(gone, "-1.TMP"), "file", false, false},
+      {hidden(gone, "-01.tmp"), "file", false, false},
+      {".pagima-0" + std::to_string(gone) + "-1.tmp", "file", false, false},
+      {hidden(gone, "-x.tmp"), "file", false, false},
+      {hidden(gone, ".tmp"), "file", false, false},
+      {"pagima-" + std::to_string(gone) + "-1.tmp", "file", false, false},
+  };
+  Write("a.txt", "Hello\r\n");
+  std::set<std::string> left = {"a.txt", "a.pcx"};
+  for (const Case& c : cases) {
+    if (c.others && !root) continue;
+    const std::string path = dir_ + "/" + c.name;
+    if (std::string(c.kind) == "directory") {
+      fs::create_directory(path);
+    } else if (std::string(c.kind) == "link") {
+      fs::create_symlink("a.txt", path);
+    } else {
+      Write(c.name, "a picture of a run that was killed");
+    }
+    if (c.others) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    if (!c.removed) left.insert(c.name);
+  }
+  EXPECT_EQ(Shell(Exe() + " /D a.txt >../out.log 2>../err.log"), 0) << Read("../err.log");
+  EXPECT_EQ(Names(), left);
+  for (const pid_t pid : {running_pagima, running_other}) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
   }
 }
 

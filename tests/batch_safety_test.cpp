@@ -194,7 +194,7 @@ TEST_F(BatchSafetyTest, ARewriteWithinOneDosTimeStepIsRefused) {
     int second;            // of the new modification time, at a whole second
   };
   const Case cases[] = {
-      {"in place, a second later, before the drawing reads it", FileOperation::kRead, true, 11},
+      {"in place, a second later, before the drawing reads it", FileOperation::kReadAt, true, 11},
       {"in place, at the very same time, once the drawing has read it all", FileOperation::kGetFileTime, true, 10},
       {"another file in its place, at the same time, before the drawing opens it", FileOperation::kOpenForReading,
        false, 10},

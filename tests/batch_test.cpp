@@ -282,8 +282,12 @@ const FatalCase kFatalCases[] = {
     {"disk full reported as a short write",
      [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); }, "C:\\WORK\\a.pcx",
      "Out of disk space"},
-    {"read fault in the second reading",
-     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 2, dos_error::kReadFault); },
+    {"read fault while measuring",
+     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 1, dos_error::kReadFault); },
+     "C:\\WORK\\a.txt", "Device I/O error"},
+    // The first read at an offset only asks whether the drive has them.
+    {"read fault while drawing",
+     [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kReadAt, 1, dos_error::kReadFault); },
      "C:\\WORK\\a.txt", "Device I/O error"},
     {"too many open files",
      [](TempTree&, FaultyFiles& faults) {

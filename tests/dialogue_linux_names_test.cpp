@@ -82,7 +82,7 @@ TEST_F(LongNameRowTest, FollowsTheHighlightThroughThePages) {
   expect("down twice to the directory", "Документы/");
   keyboard.TypeExtended(key_code::kDown);
   expect("down to the fourth file", "Глава 04.txt");
-  keyboard.Do([&] { Screenshot("long-name-row"); });
+  keyboard.Do([&] { Screenshot("long-name-row", "dialogue-long-name-row.png"); });
   keyboard.TypeExtended(key_code::kPgDn);
   expect("PgDn to the wide tenth file", wide_shown);
   keyboard.TypeExtended(key_code::kDown);
@@ -100,7 +100,7 @@ TEST_F(LongNameRowTest, FollowsTheHighlightThroughThePages) {
   expect("in the directory", "./");
   keyboard.TypeExtended(key_code::kDown).TypeExtended(key_code::kDown);
   expect("a Cyrillic file", "Письмо маме.txt");
-  keyboard.Do([&] { Screenshot("cyrillic-listing"); });
+  keyboard.Do([&] { Screenshot("cyrillic-listing", "dialogue-cyrillic-listing.png"); });
   keyboard.Type("\x1b");
   keyboard.Type("\x1b\r");
   EXPECT_EQ(Run(), kExitConverted);

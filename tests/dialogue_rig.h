@@ -13,13 +13,14 @@
 
 #include "app/start_up.h"
 #include "clicking_mouse.h"
+#include "docs_pictures.h"
 #include "drive_fixture.h"
 #include "platform/cp866.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
 #include "platform/hosts/console.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/hosts/headless_display.h"
 #include "platform/imaging/pcx_kit.h"
 #include "screen_cells.h"
@@ -28,9 +29,9 @@ namespace pagima::testing {
 
 // Passes every call on to the files below and lets a test look at the
 // screen when a picture is put in place.
-class WatchedFiles final : public DosFiles {
+class WatchedFiles final : public DriveFiles {
  public:
-  explicit WatchedFiles(DosFiles& inner) : inner_(inner) {}
+  explicit WatchedFiles(DriveFiles& inner) : inner_(inner) {}
   std::function<void()> on_commit;
 
   std::uint8_t CurrentDrive() override { return inner_.CurrentDrive(); }
@@ -54,6 +55,11 @@ class WatchedFiles final : public DosFiles {
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override {
     return inner_.Read(handle, buffer, count, done);
   }
+  DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                  std::size_t& done) override {
+    return inner_.ReadAt(handle, offset, buffer, count, done);
+  }
+  DosError Reserve(FileHandle handle, std::uint64_t length) override { return inner_.Reserve(handle, length); }
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
     return inner_.Write(handle, buffer, count, done);
   }
@@ -68,6 +74,13 @@ class WatchedFiles final : public DosFiles {
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
     return inner_.SetFileTime(handle, date, time);
   }
+  DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) override {
+    return inner_.HoldsReplacedFile(file, replacement, holds);
+  }
+  DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) override {
+    return inner_.CreateReplacementAtHostPath(host_path, handle);
+  }
+  DosError AttachStandardInput(int descriptor) override { return inner_.AttachStandardInput(descriptor); }
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override {
     return inner_.ReachesReplacedEntry(file, replacement, reaches);
   }
@@ -90,7 +103,7 @@ class WatchedFiles final : public DosFiles {
   }
 
  private:
-  DosFiles& inner_;
+  DriveFiles& inner_;
 };
 
 // A fake clock that lets a test look at the screen at a reading (the title
@@ -156,8 +169,10 @@ class DialogueTest : public DriveTest {
   }
 
   // Saves the frame as a PNG artefact of the test under
-  // <build>/test-artefacts/<name>.png.
-  void Screenshot(const std::string& name) {
+  // <build>/test-artefacts/<name>.png; given a `docs_picture`, the frame is
+  // also the README's picture docs/<docs_picture> (see docs_pictures.h).
+  void Screenshot(const std::string& name, const std::string& docs_picture = {}) {
+    if (!docs_picture.empty()) ExpectDocsPicture(display.Render(), docs_picture);
     const std::filesystem::path dir = PAGIMA_ARTEFACT_DIR;
     std::filesystem::create_directories(dir);
     std::string error;

@@ -80,6 +80,7 @@ TEST_F(ScreensTest, TitleShowsItsLinesAndEmblemForTwoSecondsThenWipesThem) {
     std::string error;
     std::filesystem::create_directories(PAGIMA_ARTEFACT_DIR);
     EXPECT_TRUE(display.SavePng(std::string(PAGIMA_ARTEFACT_DIR) + "/title.png", error)) << error;
+    ExpectDocsPicture(display.Render(), "dialogue-title.png");
   };
   ShowTitleScreen(platform, state);
   EXPECT_TRUE(looked);

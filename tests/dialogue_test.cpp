@@ -83,7 +83,7 @@ TEST_F(RoadTest, OneFileFromTheQueryLineToItsPicture) {
   keyboard.Do([&] {
     menu = MenuEntries(display.vga());
     EXPECT_TRUE(TextShows(3, 1, "C:\\TEXTS\\*.txt", kDarkGrey, kLightCyan));
-    Screenshot("road-2-listing");
+    Screenshot("road-2-listing", "dialogue-listing.png");
   });
   keyboard.Type("C");  // OLD
   keyboard.Do([&] {
@@ -100,7 +100,7 @@ TEST_F(RoadTest, OneFileFromTheQueryLineToItsPicture) {
     EXPECT_EQ(RowText(display.vga(), 5, 15, 8), "DOS-866");
     EXPECT_EQ(RowText(display.vga(), 6, 15, 8), "KOI-8");
     EXPECT_EQ(RowText(display.vga(), 7, 15, 8), "WIN-1251");
-    Screenshot("road-3-code-page");
+    Screenshot("road-3-code-page", "dialogue-code-page.png");
   });
   keyboard.Type("B");  // KOI-8
   watched.on_commit = [&] {

@@ -5,14 +5,14 @@
 #include "platform/context.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/sound.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/memory.h"
 #include "platform/hosts/console.h"
 
 namespace pagima {
 
 struct FakeHost {
-  explicit FakeHost(DosFiles& files) {
+  explicit FakeHost(DriveFiles& files) {
     platform.files = &files;
     platform.memory = &memory;
     platform.console = &console;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,8 @@ namespace pagima {
 namespace {
 
 // A service that succeeds at everything: writes go to `written`, finds hand
-// out the names of `entries` in turn.
-class StubFiles final : public DosFiles {
+// out the names of `entries` in turn, reads give what was asked.
+class StubFiles final : public DriveFiles {
  public:
   std::uint8_t CurrentDrive() override { return 2; }
   DosError CurrentDirectory(std::uint8_t, std::string& path) override {
@@ -43,6 +45,31 @@ class StubFiles final : public DosFiles {
     done = count;
     return dos_error::kNone;
   }
+  DosError ReadAt(FileHandle, std::uint64_t, void*, std::size_t count, std::size_t& done) override {
+    done = count;
+    return dos_error::kNone;
+  }
+  DosError Reserve(FileHandle, std::uint64_t) override { return dos_error::kNone; }
+  DosError GetHostStamp(FileHandle, HostFileStamp& stamp) override {
+    stamp = HostFileStamp{};
+    return dos_error::kNone;
+  }
+  DosError HoldsReplacedFile(FileHandle, FileHandle, bool& holds) override {
+    holds = false;
+    return dos_error::kNone;
+  }
+  DosError CreateReplacementAtHostPath(const std::string&, FileHandle&) override { return dos_error::kInvalidFunction; }
+  DosError AttachStandardInput(int) override { return dos_error::kInvalidFunction; }
+  DosError ReachesReplacedEntry(FileHandle, FileHandle, bool& reaches) override {
+    reaches = false;
+    return dos_error::kNone;
+  }
+  DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override {
+    dos_path = host_path;
+    return dos_error::kNone;
+  }
+  std::string LongPathName(const std::string& dos_path) override { return dos_path; }
+  std::string HostNameOf(const std::string&) override { return {}; }
   DosError Write(FileHandle, const void* buffer, std::size_t count, std::size_t& done) override {
     written.append(static_cast<const char*>(buffer), count);
     done = count;
@@ -108,6 +135,63 @@ TEST(FaultyFiles, FailingCallsLeaveOutputsAlone) {
   files.Fail(FileOperation::kRead, dos_error::kReadFault);
   EXPECT_EQ(files.Read(5, &byte, 1, done), dos_error::kReadFault);
   EXPECT_EQ(done, 0u);
+}
+
+// Each operation that can fail is counted and failed under its own name,
+// the host's as well as DOS's: none reaches the drive below unseen.
+TEST(FaultyFiles, EveryOperationFailsUnderItsOwnName) {
+  struct Case {
+    FileOperation operation;
+    std::function<DosError(FaultyFiles&)> call;
+  };
+  FileHandle handle = 5;
+  std::string text;
+  std::uint8_t attributes = 0;
+  std::size_t done = 0;
+  char byte = 0;
+  std::uint32_t number = 0;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  HostFileStamp stamp;
+  bool reaches = false;
+  FindData area;
+  const Case cases[] = {
+      {FileOperation::kCurrentDirectory, [&](FaultyFiles& f) { return f.CurrentDirectory(0, text); }},
+      {FileOperation::kFindFirst, [&](FaultyFiles& f) { return f.FindFirst("*.*", 0, area); }},
+      {FileOperation::kFindNext, [&](FaultyFiles& f) { return f.FindNext(area); }},
+      {FileOperation::kGetAttributes, [&](FaultyFiles& f) { return f.GetAttributes("A", attributes); }},
+      {FileOperation::kSetAttributes, [&](FaultyFiles& f) { return f.SetAttributes("A", 0); }},
+      {FileOperation::kOpenForReading, [&](FaultyFiles& f) { return f.OpenForReading("A", handle); }},
+      {FileOperation::kCreate, [&](FaultyFiles& f) { return f.Create("A", handle); }},
+      {FileOperation::kRead, [&](FaultyFiles& f) { return f.Read(5, &byte, 1, done); }},
+      {FileOperation::kWrite, [&](FaultyFiles& f) { return f.Write(5, "x", 1, done); }},
+      {FileOperation::kSeek, [&](FaultyFiles& f) { return f.Seek(5, 0, SeekOrigin::kStart, number); }},
+      {FileOperation::kLength, [&](FaultyFiles& f) { return f.Length(5, number); }},
+      {FileOperation::kClose, [&](FaultyFiles& f) { return f.Close(5); }},
+      {FileOperation::kGetFileTime, [&](FaultyFiles& f) { return f.GetFileTime(5, date, time); }},
+      {FileOperation::kSetFileTime, [&](FaultyFiles& f) { return f.SetFileTime(5, date, time); }},
+      {FileOperation::kDelete, [&](FaultyFiles& f) { return f.Delete("A"); }},
+      {FileOperation::kRename, [&](FaultyFiles& f) { return f.Rename("A", "B"); }},
+      {FileOperation::kCreateReplacement, [&](FaultyFiles& f) { return f.CreateReplacement("A", handle); }},
+      {FileOperation::kCommitReplacement, [&](FaultyFiles& f) { return f.CommitReplacement(6); }},
+      {FileOperation::kGetHostStamp, [&](FaultyFiles& f) { return f.GetHostStamp(5, stamp); }},
+      {FileOperation::kReserve, [&](FaultyFiles& f) { return f.Reserve(5, 100); }},
+      {FileOperation::kReadAt, [&](FaultyFiles& f) { return f.ReadAt(5, 7, &byte, 1, done); }},
+      {FileOperation::kReachesReplacedEntry, [&](FaultyFiles& f) { return f.ReachesReplacedEntry(5, 6, reaches); }},
+      {FileOperation::kDosPathOfHostPath, [&](FaultyFiles& f) { return f.DosPathOfHostPath("a", text); }},
+  };
+  ASSERT_EQ(std::size(cases), kFileOperationCount);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.operation));
+    StubFiles stub;
+    FaultyFiles files(stub);
+    EXPECT_EQ(c.call(files), dos_error::kNone);
+    files.Fail(c.operation, dos_error::kWriteProtected);
+    EXPECT_EQ(c.call(files), dos_error::kWriteProtected);
+    EXPECT_EQ(files.Calls(c.operation), 2u);
+    EXPECT_EQ(files.AllCalls(), 2u);
+    EXPECT_EQ(files.Failed(), std::vector<FileOperation>{c.operation});
+  }
 }
 
 TEST(FaultyFiles, DiskFillsUpAfterTheByteBudget) {

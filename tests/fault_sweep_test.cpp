@@ -1,6 +1,8 @@
 // The fault sweep: a batch of three texts is converted again and again, and
-// in run k the k-th file operation fails, for every k and every DOS error.
-// After each run nothing may be lost or claimed falsely:
+// in run k the k-th file operation fails, for every k and every DOS error;
+// so every operation the program uses fails somewhere, the host's reads at
+// an offset among them. After each run nothing may be lost or claimed
+// falsely:
 //   - every text and every other file is byte-identical;
 //   - no temporary file is left;
 //   - each picture is absent, the older one as it was, or the new one whole;
@@ -56,6 +58,8 @@ struct Outcome {
   std::string errors;
   std::set<std::string> names_after;  // in C:\WORK, before the drive is gone
   std::size_t calls = 0;
+  std::set<FileOperation> used;    // the operations called
+  std::set<FileOperation> failed;  // ... and made to fail
   bool delete_failed = false;  // the failing call was a deletion
   bool search_ended = false;   // ... a search, told "no more files": a short listing, no failure
 };
@@ -88,7 +92,11 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
       outcome.names_after.insert(entry.path().filename().string());
     }
     outcome.calls = faults.AllCalls();
+    for (std::size_t op = 0; op < kFileOperationCount; ++op) {
+      if (faults.Calls(static_cast<FileOperation>(op)) > 0) outcome.used.insert(static_cast<FileOperation>(op));
+    }
     for (const FileOperation op : faults.Failed()) {
+      outcome.failed.insert(op);
       outcome.delete_failed |= op == FileOperation::kDelete;
       outcome.search_ended |= error == dos_error::kNoMoreFiles &&
                               (op == FileOperation::kFindFirst || op == FileOperation::kFindNext);
@@ -105,7 +113,9 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
       pictures_[picture] = tree_.Content("work/" + picture);
     }
     older_picture_ = pictures_["c.pcx"];
-    calls_ = Run(0, dos_error::kNone).calls;
+    const Outcome with_older = Run(0, dos_error::kNone);
+    calls_ = with_older.calls;
+    used_ = with_older.used;
   }
 
   void CheckInvariants(const Outcome& o, DosError error) {
@@ -157,14 +167,19 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
   std::map<std::string, std::string> pictures_;
   std::string older_picture_;
   std::size_t calls_ = 0;
+  std::set<FileOperation> used_;
 };
 
 TEST_P(FaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
   ASSERT_GT(calls_, 10u);
+  // The texts are drawn from reads at an offset, as the program draws them.
+  ASSERT_EQ(used_.count(FileOperation::kReadAt), 1u);
+  std::set<FileOperation> failed;
   for (const DosErrorName& e : kErrors) {
     for (std::size_t k = 1; k <= calls_; ++k) {
       SCOPED_TRACE(std::string(e.name) + " at call " + std::to_string(k));
       const Outcome outcome = Run(k, e.error);
+      failed.insert(outcome.failed.begin(), outcome.failed.end());
       CheckInvariants(outcome, e.error);
       if (HasFailure()) {
         ADD_FAILURE() << "status " << outcome.status << "\n" << outcome.console << "\n" << outcome.errors;
@@ -172,6 +187,7 @@ TEST_P(FaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
       }
     }
   }
+  EXPECT_EQ(failed, used_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FaultSweep, ::testing::Values(false, true),

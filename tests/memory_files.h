@@ -2,7 +2,8 @@
 // whole files by exact name, a disk capacity after which writes
 // come up short (a full disk), and counters of what was asked. Every file
 // keeps the DOS time of 1980-01-01 0:00; its host stamp counts the times
-// its content was put or written.
+// its content was put or written. It has no host names, links or room to
+// set aside.
 #pragma once
 
 #include <algorithm>
@@ -11,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima::testing {
 
-class MemoryFiles final : public DosFiles {
+class MemoryFiles final : public DriveFiles {
  public:
   using Bytes = std::vector<unsigned char>;
 
@@ -85,6 +86,7 @@ class MemoryFiles final : public DosFiles {
     if (done > 0) std::memcpy(buffer, bytes.data() + from, done);
     return dos_error::kNone;
   }
+  DosError Reserve(FileHandle, std::uint64_t) override { return dos_error::kInvalidFunction; }
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override {
     done = 0;
     auto it = open_.find(handle);
@@ -136,6 +138,19 @@ class MemoryFiles final : public DosFiles {
     stamp.changed_nanoseconds = static_cast<std::int64_t>(changes_[it->second.name]);
     return dos_error::kNone;
   }
+  DosError HoldsReplacedFile(FileHandle, FileHandle, bool& holds) override {
+    holds = false;
+    return dos_error::kNone;
+  }
+  DosError CreateReplacementAtHostPath(const std::string&, FileHandle&) override { return dos_error::kInvalidFunction; }
+  DosError AttachStandardInput(int) override { return dos_error::kInvalidFunction; }
+  DosError ReachesReplacedEntry(FileHandle, FileHandle, bool& reaches) override {
+    reaches = false;
+    return dos_error::kNone;
+  }
+  DosError DosPathOfHostPath(const std::string&, std::string&) override { return dos_error::kFileNotFound; }
+  std::string LongPathName(const std::string& dos_path) override { return dos_path; }
+  std::string HostNameOf(const std::string&) override { return {}; }
   DosError Delete(const std::string& name) override {
     return files.erase(name) == 1 ? dos_error::kNone : dos_error::kFileNotFound;
   }

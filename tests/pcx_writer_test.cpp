@@ -221,21 +221,37 @@ TEST_F(ConvertToPcxTest, AWideTextChangedAfterItsMeasurementLeavesNoPicture) {
 }
 
 // The threads that encode the pieces read their bytes too; a read that
-// fails there, half way through the text, fails the conversion as a read
-// on this thread would, and leaves nothing behind.
+// fails there, in the first piece, half way through the text or in the
+// last piece, fails the conversion as a read on this thread would, and
+// leaves nothing behind.
 TEST_F(ConvertToPcxTest, AReadThatFailsOnAHelperLeavesNoPicture) {
   const std::vector<std::string> lines = ManyWideLines();
-  files_.Put(state_.SourceName, AsText(lines));
-  Measure(lines, lines.back().size());
-  files_.failing_byte = AsText(lines).size() * 2 / 3;
-  try {
-    ConvertToPcx(platform_, state_);
-    FAIL() << "no failure";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.Number(), FailureOfDosError(dos_error::kReadFault));
+  const std::size_t size = AsText(lines).size();
+  struct Case {
+    const char* what;
+    std::uint64_t failing_byte;
+  };
+  const Case cases[] = {
+      {"the first byte", 0},
+      {"the last byte of the first line", lines[0].size() - 1},
+      {"two thirds in", size * 2 / 3},
+      {"the last line end", size - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.files.clear();
+    files_.Put(state_.SourceName, AsText(lines));
+    Measure(lines, lines.back().size());
+    files_.failing_byte = c.failing_byte;
+    try {
+      ConvertToPcx(platform_, state_);
+      ADD_FAILURE() << "no failure";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.Number(), FailureOfDosError(dos_error::kReadFault));
+    }
+    EXPECT_EQ(files_.files.size(), 1u);  // the text alone
+    EXPECT_EQ(files_.OpenHandles(), 0u);
   }
-  EXPECT_EQ(files_.files.size(), 1u);  // the text alone
-  EXPECT_EQ(files_.OpenHandles(), 0u);
 }
 
 // NUL bytes are dropped: lines that hold many of them take more bytes of

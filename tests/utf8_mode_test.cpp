@@ -15,6 +15,7 @@
 #include "app/unicode_font.h"
 #include "app/utf8_lines.h"
 #include "batch_fixture.h"
+#include "docs_pictures.h"
 #include "platform/hosts/headless_display.h"
 #include "memory_files.h"
 #include "utf8_support.h"
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(CodePages, EveryCharacter,
 
 // A chart of the glyphs to look at: those drawn for the UTF-8 mode, then
 // the upper half of each code page by its standard, sixteen to a row. It is
-// saved as <build>/test-artefacts/utf8-glyph-chart.png (docs/ keeps a copy).
+// saved as <build>/test-artefacts/utf8-glyph-chart.png and is the README's
+// docs/utf8-glyph-chart.png.
 TEST_F(Utf8ModeTest, GlyphChart) {
   const auto hex = [](int value) {
     const char digits[] = "0123456789ABCDEF";
@@ -172,6 +174,7 @@ TEST_F(Utf8ModeTest, GlyphChart) {
 #else
   (void)saved;
 #endif
+  testing::ExpectDocsPicture(frame, "utf8-glyph-chart.png");
 }
 
 // The DOS modes' glyphs stand for the standard's characters in the letters,

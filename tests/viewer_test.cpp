@@ -104,7 +104,7 @@ TEST_F(ViewerTest, ConvertViewScrollAndBackToThePrompt) {
       seen.push_back("key help");
     }
     at_start.assign(vga.pixels().begin(), vga.pixels().begin() + 640 * 24);
-    Screenshot("viewer-picture");
+    Screenshot("viewer-picture", "viewer-picture.png");
   });
   keyboard.TypeExtended(key_code::kEnd);
   keyboard.Do([&] {

@@ -16,6 +16,7 @@
 
 #include "platform/cp866.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/temporary_names.h"
 #include "platform/signals.h"
 
 namespace pagima {
@@ -384,9 +385,11 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
   // One buffer for all the names: a large directory costs no allocation
   // per entry.
   std::string host;
+  state->temporaries.clear();
   while (const dirent* item = ::readdir(dir.get())) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
+    if (name.starts_with(kTemporaryPrefix)) state->temporaries.emplace_back(name);
     host += name;
     host += '\0';
   }
@@ -614,8 +617,24 @@ DosError VirtualDrive::HostTargetOf(std::string directory, const std::string& ho
   return dos_error::kNone;
 }
 
-std::string VirtualDrive::TemporaryName() {
-  return ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp";
+std::string VirtualDrive::TemporaryName() { return pagima::TemporaryName(::getpid(), ++temporaries_made_); }
+
+// Only a plain file of this user's goes: a name of that form that someone
+// else made, or made into a link or a directory, is not ours to remove.
+void VirtualDrive::RemoveStaleTemporaries(const OpenFile& file) {
+  const auto found = directories_.find(file.target_directory);
+  if (found == directories_.end()) return;
+  std::vector<std::string> temporaries = std::move(found->second->temporaries);
+  found->second->temporaries.clear();
+  for (const std::string& name : temporaries) {
+    const std::optional<pid_t> pid = PidOfTemporaryName(name);
+    struct stat info {};
+    if (!pid || ::fstatat(file.directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || !IsProcessGone(*pid)) {
+      continue;
+    }
+    if (::unlinkat(file.directory_fd, name.c_str(), 0) == 0) NoteRemoved(file.target_directory, name);
+  }
 }
 
 // Created and registered for removal with the signals held back, so that
@@ -1186,6 +1205,7 @@ DosError VirtualDrive::CreateReplacementIn(const std::vector<std::string>& compo
     return fail(dos_error::kAccessDenied);
   }
   file.target_name = target.host_name;
+  RemoveStaleTemporaries(file);
   if (!named_temporaries_) {
     file.fd = ::openat(file.directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
     if (file.fd >= 0 && ::access(ProcessFdPath(file.fd).c_str(), F_OK) != 0) {

@@ -31,7 +31,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
 
 namespace pagima {
@@ -47,7 +47,7 @@ std::time_t TimeOfDosStamp(std::uint16_t date, std::uint16_t time);
 // an I/O error of the device means for the operation (read or write fault).
 DosError DosErrorOfErrno(int error, DosError io_error = dos_error::kGeneralFailure);
 
-class VirtualDrive final : public DosFiles {
+class VirtualDrive final : public DriveFiles {
  public:
   // DOS keeps handles 0 to 4 for its standard devices; files get 5 and up.
   static constexpr FileHandle kFirstHandle = 5;
@@ -100,7 +100,10 @@ class VirtualDrive final : public DosFiles {
   // Replacements are unnamed host files (linked in at the commit) where the
   // file system has them; with this set, or where it has not, they are
   // hidden files named ".pagima-<process id>-<number>.tmp" beside the
-  // target, removed again on every way out but SIGKILL.
+  // target, removed again on every way out but SIGKILL. One that SIGKILL
+  // left is removed when a later run writes into its directory: a name of
+  // exactly that form, owned by this user, whose process is gone
+  // (platform/dos/temporary_names.h).
   void UseNamedTemporaries(bool named) { named_temporaries_ = named; }
 
   // One examined entry of a host directory (public for the search state).
@@ -166,6 +169,9 @@ class VirtualDrive final : public DosFiles {
   // drive's own changes are entered as it makes them.
   struct DirectoryState {
     DirectoryNames names;
+    // The hidden names of pictures being written (or left) that the last
+    // read found, until they have been looked at.
+    std::vector<std::string> temporaries;
     bool known = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -226,6 +232,9 @@ class VirtualDrive final : public DosFiles {
   DosError CreateNamedTemporary(OpenFile& file);
   // Gives an unnamed replacement its hidden name.
   DosError NameUnnamed(OpenFile& file);
+  // Removes the hidden names found in a replacement's directory whose
+  // process is gone.
+  void RemoveStaleTemporaries(const OpenFile& file);
 
   std::string root_;
   std::vector<std::string> current_;

@@ -6,26 +6,49 @@
 namespace pagima {
 
 void FaultyFiles::FailAfterCalls(FileOperation operation, std::size_t calls, DosError error) {
+  const std::lock_guard<std::mutex> hold(lock_);
   faults_[Index(operation)] = Fault{true, calls, error};
 }
 
 void FaultyFiles::FailCallNumber(std::size_t number, DosError error) {
+  const std::lock_guard<std::mutex> hold(lock_);
   failing_call_ = all_calls_ + number;
   failing_call_error_ = error;
 }
 
 void FaultyFiles::BeforeCall(FileOperation operation, std::size_t calls, std::function<void()> action) {
+  const std::lock_guard<std::mutex> hold(lock_);
   actions_.push_back(Action{operation, calls, std::move(action)});
 }
 
 void FaultyFiles::FailWriteAfterBytes(std::uint64_t bytes, DosError error) {
+  const std::lock_guard<std::mutex> hold(lock_);
   write_budget_ = bytes;
   write_budget_error_ = error;
 }
 
-void FaultyFiles::BlankNamesAfter(std::size_t entries) { names_left_ = entries; }
+void FaultyFiles::BlankNamesAfter(std::size_t entries) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  names_left_ = entries;
+}
+
+std::size_t FaultyFiles::Calls(FileOperation operation) const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return calls_[Index(operation)];
+}
+
+std::size_t FaultyFiles::AllCalls() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return all_calls_;
+}
+
+std::vector<FileOperation> FaultyFiles::Failed() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return failed_;
+}
 
 void FaultyFiles::Heal() {
+  const std::lock_guard<std::mutex> hold(lock_);
   faults_ = {};
   write_budget_.reset();
   names_left_.reset();
@@ -35,8 +58,16 @@ void FaultyFiles::Heal() {
 }
 
 bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
-  ++calls_[Index(operation)];
   std::vector<std::function<void()>> due;
+  const bool fails = Counted(operation, error, due);
+  // The actions run outside the lock: they may call this drive.
+  for (const auto& run : due) run();
+  return fails;
+}
+
+bool FaultyFiles::Counted(FileOperation operation, DosError& error, std::vector<std::function<void()>>& due) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  ++calls_[Index(operation)];
   for (auto it = actions_.begin(); it != actions_.end();) {
     if (it->operation == operation && it->passes_left == 0) {
       due.push_back(std::move(it->run));
@@ -46,7 +77,6 @@ bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
     if (it->operation == operation) --it->passes_left;
     ++it;
   }
-  for (const auto& run : due) run();
   if (++all_calls_ == failing_call_) {
     error = failing_call_error_;
     failed_.push_back(operation);
@@ -64,6 +94,7 @@ bool FaultyFiles::Injected(FileOperation operation, DosError& error) {
 }
 
 void FaultyFiles::AfterFound(FindData& area) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (!names_left_) return;
   if (*names_left_ == 0) {
     area.name.clear();
@@ -74,6 +105,7 @@ void FaultyFiles::AfterFound(FindData& area) {
 
 std::uint8_t FaultyFiles::CurrentDrive() {
   const std::uint8_t inner = inner_.CurrentDrive();
+  const std::lock_guard<std::mutex> hold(lock_);
   return current_drive_.value_or(inner);
 }
 
@@ -132,15 +164,32 @@ DosError FaultyFiles::Read(FileHandle handle, void* buffer, std::size_t count, s
   return inner_.Read(handle, buffer, count, done);
 }
 
+DosError FaultyFiles::ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                             std::size_t& done) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kReadAt, error)) {
+    done = 0;
+    return error;
+  }
+  return inner_.ReadAt(handle, offset, buffer, count, done);
+}
+
 DosError FaultyFiles::Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) {
   DosError error = dos_error::kNone;
   if (Injected(FileOperation::kWrite, error)) {
     done = 0;
     return error;
   }
-  if (!write_budget_ || *write_budget_ >= count) {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (!write_budget_) {
+    hold.unlock();
+    return inner_.Write(handle, buffer, count, done);
+  }
+  // A budgeted write is made under the lock, so that the budget is spent
+  // in the order of the writes.
+  if (*write_budget_ >= count) {
     error = inner_.Write(handle, buffer, count, done);
-    if (write_budget_) *write_budget_ -= std::min<std::uint64_t>(done, *write_budget_);
+    *write_budget_ -= std::min<std::uint64_t>(done, *write_budget_);
     return error;
   }
   // Only part of this write fits.
@@ -198,6 +247,18 @@ DosError FaultyFiles::Reserve(FileHandle handle, std::uint64_t length) {
   DosError error = dos_error::kNone;
   if (Injected(FileOperation::kReserve, error)) return error;
   return inner_.Reserve(handle, length);
+}
+
+DosError FaultyFiles::ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kReachesReplacedEntry, error)) return error;
+  return inner_.ReachesReplacedEntry(file, replacement, reaches);
+}
+
+DosError FaultyFiles::DosPathOfHostPath(const std::string& host_path, std::string& dos_path) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kDosPathOfHostPath, error)) return error;
+  return inner_.DosPathOfHostPath(host_path, dos_path);
 }
 
 DosError FaultyFiles::Delete(const std::string& name) {

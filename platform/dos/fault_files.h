@@ -1,7 +1,8 @@
-// FaultyFiles: a DosFiles decorator for tests. It passes every operation to
-// another DosFiles and makes chosen operations fail with a chosen DOS error,
+// FaultyFiles: a drive decorator for tests. It passes every operation to
+// another drive and makes chosen operations fail with a chosen DOS error,
 // so a test can reach every error path of a routine (a full disk in the
-// middle of a write, a failing directory query, a search that breaks off).
+// middle of a write, a failing directory query, a search that breaks off,
+// a read at an offset on a helper thread).
 //
 //   VirtualDrive drive(root, cwd);
 //   FaultyFiles files(drive);
@@ -12,20 +13,27 @@
 //   files.Heal();                     // back to plain pass-through
 //
 // A failing call does not reach the inner service and leaves its outputs
-// as they were, except Read and Write, whose `done` is set (0, or the part
-// that fitted for FailWriteAfterBytes), and Close and CommitReplacement,
-// which release the handle all the same. Faults stay until Heal.
+// as they were, except Read, ReadAt and Write, whose `done` is set (0, or
+// the part that fitted for FailWriteAfterBytes), and Close and
+// CommitReplacement, which release the handle all the same. Faults stay
+// until Heal. LongPathName and HostNameOf, which have no error to give,
+// pass through and are not counted.
+//
+// ReadAt may be called from several threads at once, as the drive below
+// allows; the counting and the faults are shared by them under a lock, so
+// a fault chosen by number hits one of those reads, whichever comes.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima {
 
@@ -50,12 +58,15 @@ enum class FileOperation : std::uint8_t {
   kCommitReplacement,
   kGetHostStamp,
   kReserve,
+  kReadAt,
+  kReachesReplacedEntry,
+  kDosPathOfHostPath,
 };
-inline constexpr std::size_t kFileOperationCount = 20;
+inline constexpr std::size_t kFileOperationCount = 23;
 
-class FaultyFiles final : public DosFiles {
+class FaultyFiles final : public DriveFiles {
  public:
-  explicit FaultyFiles(DosFiles& inner) : inner_(inner) {}
+  explicit FaultyFiles(DriveFiles& inner) : inner_(inner) {}
 
   // Every call of `operation` fails with `error`.
   void Fail(FileOperation operation, DosError error) { FailAfterCalls(operation, 0, error); }
@@ -85,7 +96,7 @@ class FaultyFiles final : public DosFiles {
   void Heal();
 
   // Calls of `operation` made through this decorator, failed ones included.
-  std::size_t Calls(FileOperation operation) const { return calls_[Index(operation)]; }
+  std::size_t Calls(FileOperation operation) const;
 
   std::uint8_t CurrentDrive() override;
   DosError CurrentDirectory(std::uint8_t drive, std::string& path) override;
@@ -96,6 +107,8 @@ class FaultyFiles final : public DosFiles {
   DosError OpenForReading(const std::string& name, FileHandle& handle) override;
   DosError Create(const std::string& name, FileHandle& handle) override;
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override;
+  DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
+                  std::size_t& done) override;
   DosError Write(FileHandle handle, const void* buffer, std::size_t count, std::size_t& done) override;
   DosError Seek(FileHandle handle, std::int64_t offset, SeekOrigin origin, std::uint32_t& position) override;
   DosError Length(FileHandle handle, std::uint32_t& length) override;
@@ -107,20 +120,24 @@ class FaultyFiles final : public DosFiles {
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
-  DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override {
-    return inner_.DosPathOfHostPath(host_path, dos_path);
-  }
+  DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
   DosError CommitReplacement(FileHandle handle) override;
-  DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override {
-    return inner_.ReachesReplacedEntry(file, replacement, reaches);
+  DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override;
+  // Passed on as they are: the host command line's own calls.
+  DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) override {
+    return inner_.HoldsReplacedFile(file, replacement, holds);
   }
+  DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) override {
+    return inner_.CreateReplacementAtHostPath(host_path, handle);
+  }
+  DosError AttachStandardInput(int descriptor) override { return inner_.AttachStandardInput(descriptor); }
 
   // Calls of every operation made through this decorator, failed ones included.
-  std::size_t AllCalls() const { return all_calls_; }
+  std::size_t AllCalls() const;
   // The operations made to fail so far, in order.
-  const std::vector<FileOperation>& Failed() const { return failed_; }
+  std::vector<FileOperation> Failed() const;
 
  private:
   struct Fault {
@@ -130,12 +147,16 @@ class FaultyFiles final : public DosFiles {
   };
 
   static std::size_t Index(FileOperation operation) { return static_cast<std::size_t>(operation); }
-  // Counts the call; true with `error` set when it is to fail.
+  // Counts the call and runs the actions due before it; true with `error`
+  // set when it is to fail.
   bool Injected(FileOperation operation, DosError& error);
+  // The same under the lock, handing out the actions due.
+  bool Counted(FileOperation operation, DosError& error, std::vector<std::function<void()>>& due);
   // Applies the blank-name fault to an entry just found.
   void AfterFound(FindData& area);
 
-  DosFiles& inner_;
+  DriveFiles& inner_;
+  mutable std::mutex lock_;  // over everything below: ReadAt comes from several threads
   std::array<Fault, kFileOperationCount> faults_{};
   std::array<std::size_t, kFileOperationCount> calls_{};
   std::optional<std::uint64_t> write_budget_;

@@ -180,7 +180,7 @@ void WindowClock::YieldFor(std::int64_t hundredths) {
 
 // ---------------------------------------------------------------- host
 
-std::unique_ptr<SdlHost> SdlHost::Open(DosFiles* files, std::string& why) {
+std::unique_ptr<SdlHost> SdlHost::Open(DriveFiles* files, std::string& why) {
   const LibraryCalls library;
   // The threads SDL and the libraries under it start for the display and
   // the sound inherit the signals held back here and keep them so: a signal
@@ -238,7 +238,7 @@ std::unique_ptr<SdlHost> SdlHost::Open(DosFiles* files, std::string& why) {
   return host;
 }
 
-SdlHost::SdlHost(SDL_Window* window, DosFiles* files)
+SdlHost::SdlHost(SDL_Window* window, DriveFiles* files)
     : window_(window),
       files_(files),
       start_ms_(SDL_GetTicks64()),

@@ -66,7 +66,7 @@ class SdlHost {
   // Opens the window. Null, with the reason, when there is no graphical
   // display or SDL cannot open one. `files` (which may be null) gives the
   // DOS paths of dropped files.
-  static std::unique_ptr<SdlHost> Open(DosFiles* files, std::string& why);
+  static std::unique_ptr<SdlHost> Open(DriveFiles* files, std::string& why);
   ~SdlHost();
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -129,7 +129,7 @@ class SdlHost {
     int window_height;
   };
 
-  SdlHost(SDL_Window* window, DosFiles* files);
+  SdlHost(SDL_Window* window, DriveFiles* files);
 
   // Takes the window's events into the keyboard and the mouse.
   void TakeEvents();
@@ -159,7 +159,7 @@ class SdlHost {
   std::uint32_t SleepBudget(std::uint64_t now_ms, std::uint32_t longest_ms) const;
 
   SDL_Window* window_;
-  DosFiles* files_;
+  DriveFiles* files_;
   std::uint64_t start_ms_;
   std::uint32_t frame_ms_;  // one display refresh
 

@@ -153,7 +153,7 @@ Point PictureToDriver(std::uint8_t mode, int screen_width, int screen_height, co
   return Point{picture.x * span.width / viewport.width, picture.y * span.height / viewport.height};
 }
 
-std::string DroppedPathText(DosFiles* files, const std::string& host_path) {
+std::string DroppedPathText(DriveFiles* files, const std::string& host_path) {
   std::string dos_path;
   if (files == nullptr || files->DosPathOfHostPath(host_path, dos_path) != dos_error::kNone) return {};
   return dos_path;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/devices/keyboard.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 
 namespace pagima {
 
@@ -82,6 +82,6 @@ Point PictureToDriver(std::uint8_t mode, int screen_width, int screen_height, co
 // The text a dropped file types into the keyboard buffer: the DOS path the
 // drive gives its host path, as for a host path on the command line. Empty
 // when the drive cannot reach it (or there is no drive).
-std::string DroppedPathText(DosFiles* files, const std::string& host_path);
+std::string DroppedPathText(DriveFiles* files, const std::string& host_path);
 
 }  // namespace pagima

@@ -12,7 +12,7 @@
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/video.h"
-#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/memory.h"
 #include "platform/imaging/pcx_decoder.h"
 #include "platform/imaging/picture_view.h"
@@ -58,7 +58,7 @@ constexpr std::array<ErrorText, 25> kErrorTexts = {{
 class DosPcxInput final : public PcxInput {
  public:
   // A read of no bytes tells whether the service reads at offsets.
-  DosPcxInput(DosFiles& files, FileHandle handle) : files_(files), handle_(handle) {
+  DosPcxInput(DriveFiles& files, FileHandle handle) : files_(files), handle_(handle) {
     std::size_t none = 0;
     reads_at_offsets_ = files_.ReadAt(handle_, 0, nullptr, 0, none) == dos_error::kNone;
   }
@@ -95,7 +95,7 @@ class DosPcxInput final : public PcxInput {
   bool ConcurrentReads() override { return reads_at_offsets_; }
 
  private:
-  DosFiles& files_;
+  DriveFiles& files_;
   FileHandle handle_;
   bool reads_at_offsets_ = false;
   std::uint64_t position_ = 0;
