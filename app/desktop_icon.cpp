@@ -1,5 +1,6 @@
 #include "app/desktop_icon.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,9 +29,13 @@ constexpr int kFirstColumn = 16;
 constexpr int kCells = kEmblemRows;
 // The icon's side in its own units.
 constexpr int kIconSide = 256;
+// Where the off-screen clock starts, in hundredths of a second: far from
+// midnight, so the title's pause never spans it.
+constexpr std::int64_t kNoon = 12 * 3600 * 100;
 
-// A fake clock that hands the first reading (the start of the title's
-// pause) to a look at the screen.
+// The title's clock off screen: every reading is a hundredth of a second
+// after the last, so the title's pause passes at once, and the first one
+// (the start of the pause) is handed to a look at the screen.
 class ReadingClock final : public Clock {
  public:
   explicit ReadingClock(std::function<void()> first_reading) : first_reading_(std::move(first_reading)) {}
@@ -39,13 +44,20 @@ class ReadingClock final : public Clock {
       first_reading_();
       first_reading_ = nullptr;
     }
-    return clock_.TimeOfDay();
+    return static_cast<double>(hundredths_++) / 100.0;
   }
-  void Yield() override { clock_.Yield(); }
+  void Yield() override {}
 
  private:
   std::function<void()> first_reading_;
-  FakeClock clock_;
+  std::int64_t hundredths_ = kNoon;
+};
+
+// A title drawn off screen is not heard.
+class Silence final : public Sound {
+ public:
+  void Beep() override {}
+  void Tone(int, double) override {}
 };
 
 std::string HexColour(std::uint8_t colour) {
@@ -60,8 +72,8 @@ std::string HexColour(std::uint8_t colour) {
 EmblemPicture ReadEmblemFromTitle() {
   VirtualVga vga;
   VirtualMouse mouse(vga, /*present=*/false);
-  FakeMemory memory;
-  FakeSound sound;
+  HostMemory memory;
+  Silence sound;
   EmblemPicture emblem;
   emblem.width = kCells * kCellWidth;
   emblem.height = kCells * kCellHeight;

@@ -17,8 +17,8 @@ struct EmblemPicture {
   std::uint8_t at(int x, int y) const { return colours[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// Shows the title screen on a virtual adapter with a fake clock and takes
-// the emblem's cells at the start of the title's pause.
+// Shows the title screen on a virtual adapter with a clock that does not
+// wait, and takes the emblem's cells at the start of the title's pause.
 EmblemPicture ReadEmblemFromTitle();
 
 // The picture as SVG: one rectangle per run of a colour along a row, the

@@ -32,6 +32,9 @@
 #include <string>
 
 #include "app/start_up.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_sound.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/sound.h"
 #include "platform/dos/dos_drive.h"

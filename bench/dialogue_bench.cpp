@@ -17,6 +17,10 @@
 
 #include "app/dialogue_screens.h"
 #include "app/program_state.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_keyboard.h"
+#include "doubles/fake_memory.h"
+#include "doubles/fake_sound.h"
 #include "files/losa_chooser.h"
 #include "input/sery_menu.h"
 #include "platform/devices/clock.h"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "doubles/fake_memory.h"
 #include "files/fatr_listing.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/memory.h"

@@ -16,15 +16,16 @@
 #include <string>
 
 #include "cpu_time.h"
+#include "doubles/fake_sound.h"
 #include "input/poin_editor.h"
 #include "input/sery_menu.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
-#include "platform/dos/memory.h"
 #include "platform/devices/mouse_virtual.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/vga_virtual.h"
 #include "platform/devices/video.h"
+#include "platform/dos/memory.h"
 #include "screen/font_screen.h"
 
 namespace pagima {

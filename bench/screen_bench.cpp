@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "platform/hosts/headless_display.h"
+#include "doubles/fake_memory.h"
 #include "platform/dos/memory.h"
+#include "platform/hosts/headless_display.h"
 #include "screen/anvo_text.h"
 #include "screen/font_screen.h"
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "cpu_time.h"
+#include "doubles/fake_sound.h"
 #include "input/poin_editor.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"

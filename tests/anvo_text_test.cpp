@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "doubles/fake_memory.h"
 #include "screen_rig.h"
 
 namespace pagima {

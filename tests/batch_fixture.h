@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/start_up.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_sound.h"
 #include "drive_fixture.h"
 #include "pcx_test_support.h"
 #include "platform/cp866.h"

@@ -18,6 +18,8 @@
 
 #include "app/program_state.h"
 #include "batch_fixture.h"
+#include "doubles/fake_console.h"
+#include "doubles/faulty_files.h"
 #include "platform/signals.h"
 
 namespace pagima {

@@ -10,6 +10,8 @@
 #include "app/glyph_table.h"
 #include "app/program_state.h"
 #include "batch_fixture.h"
+#include "doubles/fake_console.h"
+#include "doubles/faulty_files.h"
 #include "pcx_test_support.h"
 
 namespace pagima {

@@ -10,6 +10,7 @@
 #include "app/conversions.h"
 #include "app/glyph_table.h"
 #include "app/pcx_writer.h"
+#include "doubles/fake_console.h"
 #include "memory_files.h"
 #include "platform/hosts/console.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/fatal_error.h"
 #include "dialogue_rig.h"
+#include "doubles/fake_memory.h"
 #include "platform/devices/video.h"
 #include "platform/dos/memory.h"
 

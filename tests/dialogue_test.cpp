@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue_rig.h"
+#include "doubles/fake_console.h"
 #include "pcx_test_support.h"
 #include "platform/devices/video.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "doubles/faulty_files.h"
 #include "platform/cp866.h"
 #include "tests/drive_fixture.h"
 #include "tests/memory_files.h"

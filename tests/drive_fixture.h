@@ -16,9 +16,10 @@
 #include <memory>
 #include <string>
 
+#include "doubles/fake_memory.h"
+#include "doubles/faulty_files.h"
 #include "platform/context.h"
 #include "platform/dos/dos_drive.h"
-#include "platform/dos/fault_files.h"
 #include "platform/dos/memory.h"
 
 namespace pagima {

@@ -2,6 +2,10 @@
 // wired with a file service into one platform.
 #pragma once
 
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_memory.h"
+#include "doubles/fake_sound.h"
 #include "platform/context.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/sound.h"

@@ -5,9 +5,12 @@
 #include <new>
 #include <string>
 
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_sound.h"
 #include "platform/devices/clock.h"
-#include "platform/hosts/console.h"
 #include "platform/devices/sound.h"
+#include "platform/hosts/console.h"
 
 namespace pagima {
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_memory.h"
+#include "doubles/faulty_files.h"
 #include "tests/drive_fixture.h"
 
 namespace pagima {

@@ -1,4 +1,4 @@
-#include "platform/dos/fault_files.h"
+#include "doubles/faulty_files.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "app/fatal_error.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
+#include "doubles/faulty_files.h"
 #include "drive_fixture.h"
 #include "fake_host.h"
 

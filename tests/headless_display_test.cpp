@@ -1,5 +1,6 @@
 #include "platform/hosts/headless_display.h"
 
+#include "doubles/fake_memory.h"
 #include "platform/dos/memory.h"
 #include "screen/mous_mouse.h"
 

@@ -20,7 +20,7 @@
 #include "app/host_run.h"
 #include "app/program_state.h"
 #include "pcx_test_support.h"
-#include "platform/hosts/console.h"
+#include "doubles/fake_console.h"
 
 namespace pagima {
 namespace {

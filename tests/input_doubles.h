@@ -13,13 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/devices/clock.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_keyboard.h"
+#include "doubles/fake_memory.h"
+#include "doubles/fake_sound.h"
 #include "platform/context.h"
+#include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
-#include "platform/dos/memory.h"
 #include "platform/devices/mouse_driver.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
+#include "platform/dos/memory.h"
 
 namespace pagima::testing {
 

@@ -3,7 +3,8 @@
 # them: installed into a temporary prefix and run from there, the man page
 # formatted without a warning, the completion asked as bash asks it, and the
 # package built with cpack, its declared dependencies and contents read back
-# and its files unpacked and run. Nothing outside the temporary directory is
+# and its files unpacked and run; and no test double in the program or its
+# module. Nothing outside the temporary directory is
 # touched. Usage: install_check.sh BUILD_DIR VERSION
 set -euo pipefail
 
@@ -89,6 +90,23 @@ check_tree() {
   expected=$(printf '%s\n' "/? /D /K /U /W" "--version" "/K" "letter.pcx letter.txt" "letter.pcx letter.txt" "")
   [[ $answer == "$expected" ]] || fail "$what: the completion gave"$'\n'"$answer"$'\n'"instead of"$'\n'"$expected"
 }
+
+# No test double in what is shipped: the classes of tests/doubles/ are
+# looked for among the symbols of the program and its window module, as
+# built (the package strips them). Symbols of the program's own classes
+# prove that there are symbols to read.
+doubles=$(sed -n 's/^class \([A-Za-z0-9_]*\).*/\1/p' "$(dirname "$0")"/doubles/*.h | sort -u)
+[[ -n $doubles ]] || fail "no test double found in tests/doubles"
+for shipped in "$build/pagima" "$build/pagima-window.so"; do
+  [[ -f $shipped ]] || continue
+  symbols=$(nm -C "$shipped")
+  grep -q 'pagima::' <<<"$symbols" || fail "$shipped shows no symbols to look into"
+  for double in $doubles; do
+    if grep -q "pagima::$double\b" <<<"$symbols"; then
+      fail "$shipped holds the test double $double"
+    fi
+  done
+done
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || {
   cat "$work/install.log" >&2

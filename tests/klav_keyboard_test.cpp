@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "doubles/fake_clock.h"
+#include "doubles/fake_keyboard.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 

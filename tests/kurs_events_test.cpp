@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_memory.h"
 #include "input/klav_keyboard.h"
 #include "input_doubles.h"
 

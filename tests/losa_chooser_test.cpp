@@ -13,6 +13,10 @@
 
 #include "app/program_state.h"
 #include "clicking_mouse.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_keyboard.h"
+#include "doubles/fake_memory.h"
+#include "doubles/fake_sound.h"
 #include "drive_fixture.h"
 #include "platform/cp866.h"
 #include "platform/devices/clock.h"

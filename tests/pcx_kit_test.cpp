@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_clock.h"
+#include "doubles/fake_keyboard.h"
+#include "doubles/fake_memory.h"
 #include "memory_files.h"
 #include "pcx_fixtures.h"
 #include "platform/context.h"

@@ -7,6 +7,7 @@
 
 #include "app/fatal_error.h"
 #include "app/line_source.h"
+#include "doubles/fake_console.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"
 #include "platform/hosts/console.h"

@@ -1,6 +1,4 @@
 // The keyboard, clock and sound services and their test doubles.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_clock.h"
+#include "doubles/fake_keyboard.h"
+#include "doubles/fake_sound.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/sound.h"
@@ -79,25 +80,6 @@ TEST(FakeKeyboard, StopsARoutineThatWaitsForeverAfterTheScript) {
         for (;;) keyboard.ReadConsoleNoWait();
       },
       std::runtime_error);
-}
-
-TEST(HostKeyboard, DecodesTerminalBytesIntoKeys) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  {
-    HostKeyboard keyboard(fds[0]);
-    const std::string typed = "a\x1b[A\x1b[6~\x7f\r\n\x1b[1;5C\x1b[2~\x1b[24~\x1b[99Zq\x1b";
-    ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    EXPECT_EQ(Drain(keyboard), (std::vector<int>{'a', 0, 72, 0, 81, 8, 13, 10, 0, 116, 0, 82, 'q', 27}));
-    EXPECT_EQ(keyboard.ShiftState(), shift_flag::kInsert | shift_flag::kScrollLock);
-
-    ASSERT_EQ(write(fds[1], "xyz", 3), 3);
-    keyboard.Flush();
-    EXPECT_EQ(keyboard.ReadConsoleNoWait(), std::nullopt);
-  }
-  close(fds[0]);
-  close(fds[1]);
 }
 
 TEST(FakeClock, AdvancesAtEveryReadingAndWrapsAtMidnight) {

@@ -9,6 +9,7 @@
 #include "platform/devices/vga_virtual.h"
 #include "screen/font_screen.h"
 
+#include "doubles/fake_memory.h"
 #include "memory_files.h"
 
 namespace pagima::testing {

@@ -18,6 +18,10 @@
 
 #include "app/start_up.h"
 #include "dialogue_rig.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_console.h"
+#include "doubles/fake_keyboard.h"
+#include "doubles/fake_sound.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/memory.h"
 #include "platform/hosts/headless_display.h"

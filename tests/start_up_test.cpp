@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "doubles/fake_console.h"
 #include "platform/hosts/console.h"
 
 namespace pagima {

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/devices/keyboard.h"
 #include "platform/hosts/console.h"
 #include "platform/signals.h"
 
@@ -85,21 +84,6 @@ TEST_F(TerminalSignalTest, CtrlCDuringTheUsageKeyWaitGivesTheTerminalBack) {
         std::_Exit(5);
       },
       ::testing::KilledBySignal(SIGINT), "");
-  EXPECT_EQ(Modes(), kUserModes);
-}
-
-TEST_F(TerminalSignalTest, AKillWhileTheKeyboardIsRawGivesTheTerminalBack) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(
-      {
-        UseAsStandardInput(terminal_);
-        HostKeyboard keyboard(0);
-        termios settings{};
-        if (::tcgetattr(0, &settings) != 0 || (settings.c_lflag & kUserModes) != 0) std::_Exit(4);
-        ::raise(SIGTERM);
-        std::_Exit(5);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(Modes(), kUserModes);
 }
 

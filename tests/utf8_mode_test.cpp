@@ -16,8 +16,9 @@
 #include "app/utf8_lines.h"
 #include "batch_fixture.h"
 #include "docs_pictures.h"
-#include "platform/hosts/headless_display.h"
+#include "doubles/fake_console.h"
 #include "memory_files.h"
+#include "platform/hosts/headless_display.h"
 #include "utf8_support.h"
 
 namespace pagima {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "dialogue_rig.h"
+#include "doubles/imaging_fake.h"
 #include "pcx_fixtures.h"
 #include "platform/devices/video.h"
-#include "platform/imaging/imaging_fake.h"
 
 namespace pagima::testing {
 namespace {

@@ -12,11 +12,7 @@
 #include <optional>
 #include <string_view>
 
-struct termios;
-
 namespace pagima {
-
-class TerminalRestoreOnSignal;
 
 // One entry of the keyboard buffer. Extended keys (arrows, Home, Ins, ...)
 // have character code 0 and carry their code in the scan code.
@@ -117,70 +113,6 @@ class Keyboard {
   std::deque<Keystroke> buffer_;
   std::optional<std::uint8_t> pending_;  // code of an extended key whose 0 was read
   std::uint8_t shift_ = 0;
-};
-
-// Keys of the host's terminal (standard input). On a terminal it switches
-// to raw, non-blocking input for its lifetime. Escape sequences of the
-// cursor and editing keys become extended keys; F12 stands in for Scroll
-// Lock, which terminals do not report; Enter gives 13 and Ctrl+J 10.
-class HostKeyboard final : public Keyboard {
- public:
-  explicit HostKeyboard(int fd = 0);
-  ~HostKeyboard() override;
-  HostKeyboard(const HostKeyboard&) = delete;
-  HostKeyboard& operator=(const HostKeyboard&) = delete;
-
- protected:
-  void Pump() override;
-  void FlushDevice() override;
-
- private:
-  void Decode(std::string_view bytes);
-
-  int fd_;
-  std::unique_ptr<termios> saved_;  // the terminal's settings, restored at the end
-  std::unique_ptr<TerminalRestoreOnSignal> restore_on_signal_;  // and by a signal that ends the run
-};
-
-// Scripted keys for tests. Each step of the script happens when the program
-// looks at the keyboard and finds the buffer empty, so keys arrive one at a
-// time, after anything the program flushed at its start. Quiet(n) makes the
-// next n looks find nothing. Reading the shift state does not move the
-// script on, so a lock key scripted before a key is in force when that
-// key's sample reads the shift state. A look after the script has run out counts as
-// an idle look; too many of them mean the routine under test never ends,
-// and the keyboard throws std::runtime_error to stop the test.
-class FakeKeyboard final : public Keyboard {
- public:
-  static constexpr long kMaxIdleLooks = 200000;
-
-  FakeKeyboard& Type(std::string_view characters);  // ordinary keys
-  FakeKeyboard& TypeExtended(std::uint8_t code);
-  FakeKeyboard& TypeInsert();      // Ins: flips Insert, buffers the key
-  FakeKeyboard& TypeScrollLock();  // flips Scroll Lock
-  FakeKeyboard& Quiet(int looks);
-  // Runs an action when the script gets there (for a test to look at the
-  // screen while the routine waits); buffers nothing.
-  FakeKeyboard& Do(std::function<void()> action);
-
-  bool ScriptDone() const { return script_.empty(); }
-  long looks() const { return looks_; }
-
- protected:
-  void Pump() override;
-  void PumpShiftState() override {}
-
- private:
-  enum class Step : std::uint8_t { kKey, kInsert, kScrollLock, kQuiet, kAction };
-  struct Entry {
-    Step step;
-    Keystroke key;
-    int quiet;
-    std::function<void()> action;
-  };
-  std::deque<Entry> script_;
-  long looks_ = 0;
-  long idle_looks_ = 0;
 };
 
 }  // namespace pagima

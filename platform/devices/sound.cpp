@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 namespace pagima {
 
 namespace {
@@ -20,10 +18,5 @@ void RingBell() {
 void HostSound::Beep() { RingBell(); }
 
 void HostSound::Tone(int /*frequency_hz*/, double /*seconds*/) { RingBell(); }
-
-int FakeSound::Count(int frequency_hz) const {
-  return static_cast<int>(
-      std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.frequency_hz == frequency_hz; }));
-}
 
 }  // namespace pagima

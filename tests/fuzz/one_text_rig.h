@@ -11,6 +11,7 @@
 #include "app/pcx_writer.h"
 #include "app/program_state.h"
 #include "app/text_lines.h"
+#include "doubles/fake_console.h"
 #include "fuzz/fuzz_support.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_memory.h"
 #include "files/diva_paths.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"

@@ -1,4 +1,4 @@
-#include "platform/imaging/imaging_fake.h"
+#include "doubles/imaging_fake.h"
 
 namespace pagima {
 
