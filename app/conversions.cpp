@@ -1,6 +1,7 @@
 #include "app/conversions.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/dialogue_screens.h"
 #include "app/dos_file.h"
@@ -312,10 +313,13 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   state.SourceReplacedCells = 0;
   state.SourceReplacedNamed.clear();
   if (state.CodePage == kUtf8CodePage) {
-    Utf8LineReader reader(source);
-    measure(reader);
-    state.SourceReplacedCells = reader.Replaced().count;
-    state.SourceReplacedNamed = reader.Replaced().named;
+    // Decoded on helper threads, part by part, where the file allows it.
+    Utf8Measurement measured = MeasureUtf8Text(source, state.SourceLength, kLineCountCap + 1, kLongestMeasured);
+    state.LineCount = static_cast<std::int16_t>(measured.lines);
+    state.MaxLineLength = static_cast<std::int16_t>(measured.longest);
+    state.SourceLineEnds = std::move(measured.ends);
+    state.SourceReplacedCells = measured.replaced.count;
+    state.SourceReplacedNamed = std::move(measured.replaced.named);
   } else {
     TextLineReader reader(source);
     measure(reader);

@@ -29,23 +29,26 @@ namespace {
 // size of a write, and the wake-ups between threads with the pieces.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
 // Threads beside the caller's that the writing thread keeps up with, by
-// the encoder the processor runs. Measured on the largest text: with
-// AVX-512 a second helper took off no time, with AVX2 a third none; the
-// plain encoder would use more than six, but more places than those six
-// need would pass the memory the converter allows itself.
+// the encoder the processor runs and by the text's cells. Measured on the
+// largest text: with AVX-512 a second helper took off no time, with AVX2 a
+// third none; the plain encoder would use more than six, but more places
+// than those six need would pass the memory the converter allows itself.
+// A UTF-8 piece is decoded too, which costs about what drawing and
+// encoding it cost with AVX-512: one helper more (measured with AVX-512).
 struct HelpersOfEncoder {
   ScanLineEncoder encoder;
-  unsigned helpers;
+  unsigned dos_helpers;
+  unsigned utf8_helpers;
 };
 constexpr HelpersOfEncoder kHelpersOfEncoder[] = {
-    {ScanLineEncoder::kAvx512, 1},
-    {ScanLineEncoder::kAvx2, 2},
-    {ScanLineEncoder::kPlain, 6},
+    {ScanLineEncoder::kAvx512, 1, 2},
+    {ScanLineEncoder::kAvx2, 2, 3},
+    {ScanLineEncoder::kPlain, 6, 6},
 };
 
-unsigned HelpersFor(ScanLineEncoder encoder) {
+unsigned HelpersFor(ScanLineEncoder encoder, std::int16_t code_page) {
   for (const HelpersOfEncoder& row : kHelpersOfEncoder) {
-    if (row.encoder == encoder) return row.helpers;
+    if (row.encoder == encoder) return code_page == kUtf8CodePage ? row.utf8_helpers : row.dos_helpers;
   }
   return 1;
 }
@@ -298,7 +301,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, HelpersFor(ChosenEncoder()), piece_count - 1}));
+      {UsableProcessors() - 1, HelpersFor(ChosenEncoder(), state.CodePage), piece_count - 1}));
   PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
   TextReading text(state, source);

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+
+#include "platform/helper_threads.h"
+#include "platform/processors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -104,23 +108,38 @@ inline void Utf8LineReader::Put(GlyphNumber glyph, std::size_t keep, std::size_t
   ++length;
 }
 
+std::string NamedCell::Name(int lines_before) const {
+  char text[48];
+  const auto shown = static_cast<unsigned>(value);
+  const int at = lines_before + line;
+  if (missing) {
+    std::snprintf(text, sizeof text, "U+%04X at line %d", shown, at);
+  } else {
+    std::snprintf(text, sizeof text, "invalid byte 0x%02X at line %d", shown, at);
+  }
+  return text;
+}
+
+ReplacedCells Utf8LineReader::Replaced() const {
+  ReplacedCells replaced;
+  replaced.count = replaced_count_;
+  for (const NamedCell& cell : named_) replaced.named.push_back(cell.Name(0));
+  return replaced;
+}
+
 void Utf8LineReader::PutReplacement(std::size_t keep, std::size_t& length) {
-  ++replaced_.count;
+  ++replaced_count_;
   Put(replacement_, keep, length);
 }
 
 void Utf8LineReader::NameMissing(char32_t character) {
-  if (replaced_.named.size() >= ReplacedCells::kMostNamed || !missing_named_.insert(character).second) return;
-  char text[48];
-  std::snprintf(text, sizeof text, "U+%04X at line %d", static_cast<unsigned>(character), line_number_);
-  replaced_.named.emplace_back(text);
+  if (named_.size() >= ReplacedCells::kMostNamed || !missing_named_.insert(character).second) return;
+  named_.push_back(NamedCell{true, character, line_number_});
 }
 
 void Utf8LineReader::NameInvalid(unsigned char byte) {
-  if (replaced_.named.size() >= ReplacedCells::kMostNamed) return;
-  char text[48];
-  std::snprintf(text, sizeof text, "invalid byte 0x%02X at line %d", static_cast<unsigned>(byte), line_number_);
-  replaced_.named.emplace_back(text);
+  if (named_.size() >= ReplacedCells::kMostNamed) return;
+  named_.push_back(NamedCell{false, byte, line_number_});
 }
 
 namespace {
@@ -313,6 +332,130 @@ bool Utf8LineReader::ReadLine(std::string& cells, std::size_t keep, std::size_t&
   const std::size_t kept = std::min(length, keep);
   cells.assign(reinterpret_cast<const char*>(kept_.data()), kept * sizeof(GlyphNumber));
   return true;
+}
+
+namespace {
+
+// Helpers beside the caller's thread: the largest text is measured in a
+// few milliseconds by this many, and more would cost more to start.
+constexpr unsigned kMostMeasureHelpers = 7;
+constexpr std::size_t kPartPlacesPerThread = 2;
+// A line feed is sought in the bytes before a part this many at a time.
+constexpr std::size_t kSeekBytes = 4096;
+
+// The lines that begin in bytes [begin, end) of the text, measured.
+struct MeasuredPart {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::vector<std::uint64_t> ends;
+  std::size_t longest = 0;
+  std::size_t replaced = 0;
+  std::vector<NamedCell> named;
+  std::exception_ptr failure;  // what reading it threw
+};
+
+// The first offset in [begin, end) where a line begins: the start of the
+// text, or just after a line feed (no UTF-8 sequence holds one, so it ends
+// a line wherever it stands); `end` when no line begins there.
+std::uint64_t FirstLineStart(DosFile& source, std::uint64_t begin, std::uint64_t end) {
+  if (begin == 0) return 0;
+  unsigned char bytes[kSeekBytes];
+  for (std::uint64_t at = begin - 1; at + 1 < end;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kSeekBytes, end - 1 - at));
+    const std::size_t got = source.ReadAt(at, bytes, count);
+    if (got == 0) break;
+    if (const void* feed = std::memchr(bytes, kLineFeed, got)) {
+      return at + static_cast<std::uint64_t>(static_cast<const unsigned char*>(feed) - bytes) + 1;
+    }
+    at += got;
+  }
+  return end;
+}
+
+// Measures the lines of `reader`, which begins at offset `start`, while
+// they begin before `part.end`, up to `most_lines` of them.
+void MeasureLines(Utf8LineReader& reader, std::uint64_t start, std::size_t most_lines, std::size_t longest_measured,
+                  MeasuredPart& part) {
+  std::string none;
+  std::size_t length = 0;
+  while (part.ends.size() < most_lines && start + reader.Consumed() < part.end && reader.ReadLine(none, 0, length)) {
+    part.ends.push_back(start + reader.Consumed());
+    part.longest = std::max(part.longest, std::min(length, longest_measured));
+  }
+  part.replaced = reader.ReplacedCount();
+  part.named = reader.NamedCells();
+}
+
+void MeasurePart(DosFile& source, std::size_t most_lines, std::size_t longest_measured, MeasuredPart& part) {
+  try {
+    const std::uint64_t start = FirstLineStart(source, part.begin, part.end);
+    if (start >= part.end) return;
+    Utf8LineReader reader(TextBytes::FileAt(source, start), start == 0);
+    MeasureLines(reader, start, most_lines, longest_measured, part);
+  } catch (...) {
+    part.failure = std::current_exception();
+  }
+}
+
+// Adds `part` to `whole`: its lines up to `most_lines` in all, its
+// replaced cells, and its named ones that are still to be named (a
+// character the font lacks only once). A part names at most the first few
+// of its own, which are enough: each that is passed over here was named by
+// an earlier part, and so takes one of the few places.
+void AddPart(const MeasuredPart& part, std::size_t most_lines, Utf8Measurement& whole, std::set<char32_t>& missing) {
+  const auto lines_before = static_cast<int>(whole.lines);
+  const std::size_t taken = std::min(part.ends.size(), most_lines - whole.lines);
+  whole.ends.insert(whole.ends.end(), part.ends.begin(), part.ends.begin() + static_cast<std::ptrdiff_t>(taken));
+  whole.lines += taken;
+  whole.longest = std::max(whole.longest, part.longest);
+  whole.replaced.count += part.replaced;
+  for (const NamedCell& cell : part.named) {
+    if (whole.replaced.named.size() >= ReplacedCells::kMostNamed) break;
+    if (cell.missing && !missing.insert(cell.value).second) continue;
+    whole.replaced.named.push_back(cell.Name(lines_before));
+  }
+}
+
+}  // namespace
+
+Utf8Measurement MeasureUtf8Text(DosFile& source, std::uint64_t length, std::size_t most_lines,
+                                std::size_t longest_measured, std::uint64_t part_bytes) {
+  Utf8Measurement whole;
+  std::set<char32_t> missing;
+  // One reader over the whole file where it is read only in order.
+  if (!source.ReadsAt()) {
+    MeasuredPart part;
+    part.end = TextBytes::kUnbounded;
+    Utf8LineReader reader(source);
+    MeasureLines(reader, 0, most_lines, longest_measured, part);
+    AddPart(part, most_lines, whole, missing);
+    return whole;
+  }
+  // The last part takes the lines that begin up to the end the file has
+  // when it is read, as one reader would.
+  part_bytes = std::max<std::uint64_t>(part_bytes, 1);
+  const auto parts = static_cast<std::size_t>(std::max<std::uint64_t>((length + part_bytes - 1) / part_bytes, 1));
+  const unsigned helpers = static_cast<unsigned>(
+      std::min<std::size_t>({UsableProcessors() - 1, kMostMeasureHelpers, parts - 1}));
+  std::vector<MeasuredPart> places(std::min<std::size_t>(kPartPlacesPerThread * (helpers + 1), parts));
+  OrderedStream stream(helpers, places.size(), [&](std::size_t n, unsigned) {
+    MeasurePart(source, most_lines, longest_measured, places[n % places.size()]);
+  });
+  std::size_t handed = 0;
+  for (std::size_t n = 0; n < parts && whole.lines < most_lines; ++n) {
+    for (; handed < parts && handed < n + places.size(); ++handed) {
+      MeasuredPart& part = places[stream.PlaceOf(handed)];
+      part = MeasuredPart{};
+      part.begin = handed * part_bytes;
+      part.end = handed + 1 == parts ? TextBytes::kUnbounded : (handed + 1) * part_bytes;
+      stream.HandOver();
+    }
+    stream.Collect(n);
+    const MeasuredPart& part = places[stream.PlaceOf(n)];
+    if (part.failure) std::rethrow_exception(part.failure);
+    AddPart(part, most_lines, whole, missing);
+  }
+  return whole;
 }
 
 }  // namespace pagima

@@ -34,6 +34,17 @@ struct ReplacedCells {
   std::vector<std::string> named;
 };
 
+// A replaced cell as it is named: a character the font lacks or a byte that
+// is not UTF-8, and the line it stands in, counted from the reader's first.
+struct NamedCell {
+  bool missing = false;
+  char32_t value = 0;
+  int line = 0;
+
+  // Its name, with `lines_before` lines before the reader's first.
+  std::string Name(int lines_before) const;
+};
+
 // The note after the percentage of a text with replaced cells.
 std::string ReplacedCellsNote(std::size_t count, const std::vector<std::string>& named);
 
@@ -52,7 +63,10 @@ class Utf8LineReader : public LineSource {
   std::uint64_t Consumed() const override { return given_ - (filled_ - position_); }
 
   // The replaced cells of the lines read so far.
-  const ReplacedCells& Replaced() const { return replaced_; }
+  ReplacedCells Replaced() const;
+  // Their count, and the first few of them as they are named.
+  std::size_t ReplacedCount() const { return replaced_count_; }
+  const std::vector<NamedCell>& NamedCells() const { return named_; }
 
  private:
   // The longest UTF-8 sequence: the reader looks that far ahead.
@@ -88,8 +102,33 @@ class Utf8LineReader : public LineSource {
   const std::array<GlyphNumber, kUnicodeLookupSize>& lookup_;
   GlyphNumber replacement_;
   std::vector<GlyphNumber> kept_;  // the cells of the line being read
-  ReplacedCells replaced_;
+  std::size_t replaced_count_ = 0;
+  std::vector<NamedCell> named_;
   std::set<char32_t> missing_named_;
 };
+
+// What the measurement of a UTF-8 text learns: its lines (at most as many
+// as asked for), the cells of the longest (counted up to a bound), where
+// each line ends (the offset of the next one) and the replaced cells.
+struct Utf8Measurement {
+  std::size_t lines = 0;
+  std::size_t longest = 0;
+  std::vector<std::uint64_t> ends;
+  ReplacedCells replaced;
+};
+
+// A part of a text measured on its own: large enough that its thread's
+// start and its merging are paid for many times over, small enough that
+// the largest text gives every helper a few.
+inline constexpr std::uint64_t kUtf8PartBytes = 1u << 20;
+
+// Measures `source` from its start, which had `length` bytes when it was
+// opened, as one Utf8LineReader reads it: at most `most_lines` lines, each
+// counted up to `longest_measured` cells. Where the file is read at offsets
+// from several threads, parts of `part_bytes` are measured on helper
+// threads, each from the first line that begins in it, and put together in
+// order.
+Utf8Measurement MeasureUtf8Text(DosFile& source, std::uint64_t length, std::size_t most_lines,
+                                std::size_t longest_measured, std::uint64_t part_bytes = kUtf8PartBytes);
 
 }  // namespace pagima

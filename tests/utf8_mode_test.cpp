@@ -5,6 +5,7 @@
 // font lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -394,6 +395,49 @@ TEST(Utf8LineReader, SameLinesThroughAnyReadSize) {
   for (std::size_t i = 0; i + 1 < whole.size(); ++i) {
     EXPECT_EQ(cut[i].first, whole[i].first.substr(0, 4)) << i;
     EXPECT_EQ(cut[i].second, whole[i].second) << i;
+  }
+}
+
+// The measurement in parts, on helper threads, learns what one reader
+// learns, wherever the parts begin: in a character, between a carriage
+// return and its line feed, after the byte order mark, with a character
+// the font lacks in two parts, and with the count of lines reached in an
+// early part.
+TEST(MeasureUtf8Text, InPartsLearnsWhatOneReaderLearns) {
+  const std::string text =
+      "\xEF\xBB\xBF中ab\r\n\r\nЁлка\t«ёж»\n\xFF\xE2\x80x\n\n中\rz 😀\xC0\n\x1A\tdef\r\nlast 中 line \xFE";
+  testing::MemoryFiles files;
+  files.Put("C:\\T.TXT", text);
+  for (const std::size_t most_lines : {std::size_t{100}, std::size_t{3}}) {
+    Utf8Measurement expected;
+    {
+      DosFile file = DosFile::OpenForReading(files, "C:\\T.TXT");
+      Utf8LineReader reader(file);
+      std::string cells;
+      std::size_t length = 0;
+      while (expected.lines < most_lines && reader.ReadLine(cells, 0, length)) {
+        ++expected.lines;
+        expected.ends.push_back(reader.Consumed());
+        expected.longest = std::max(expected.longest, std::min<std::size_t>(length, 9));
+      }
+      expected.replaced = reader.Replaced();
+    }
+    ASSERT_EQ(expected.lines, most_lines == 3 ? 3u : 8u);
+    if (most_lines == 100) {
+      ASSERT_GE(expected.replaced.count, 7u);
+    }
+    for (std::uint64_t part = 1; part <= text.size() + 1; ++part) {
+      DosFile file = DosFile::OpenForReading(files, "C:\\T.TXT");
+      ASSERT_TRUE(file.ReadsAt());
+      const Utf8Measurement measured = MeasureUtf8Text(file, text.size(), most_lines, 9, part);
+      EXPECT_EQ(measured.lines, expected.lines) << "parts of " << part;
+      EXPECT_EQ(measured.ends, expected.ends) << "parts of " << part;
+      EXPECT_EQ(measured.longest, expected.longest) << "parts of " << part;
+      if (most_lines == 100) {
+        EXPECT_EQ(measured.replaced.count, expected.replaced.count) << "parts of " << part;
+        EXPECT_EQ(measured.replaced.named, expected.replaced.named) << "parts of " << part;
+      }
+    }
   }
 }
 

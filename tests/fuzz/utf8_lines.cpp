@@ -7,7 +7,8 @@
 //   - the reader never reads past the end: the file is read to its end and
 //     no handle stays open (the sanitizers see every byte read);
 //   - the same lines, lengths and replaced cells come through any size of
-//     the pieces the file is read in, and through any number of cells kept;
+//     the pieces the file is read in, through any number of cells kept, and
+//     through a measurement in parts of any size;
 //   - a text within the limits converts, unchanged, to a picture of exactly
 //     the measured size whose cells are the glyphs the reader gave.
 #include <algorithm>
@@ -98,6 +99,20 @@ int Utf8Lines(const std::uint8_t* data, std::size_t size) {
   PAGIMA_FUZZ_CHECK(cut.lengths == whole.lengths && cut.replaced == whole.replaced);
   for (std::size_t i = 0; i < cut.lines.size(); ++i) {
     PAGIMA_FUZZ_CHECK(std::equal(cut.lines[i].begin(), cut.lines[i].end(), whole.lines[i].begin()));
+  }
+  // Measured in parts of a size taken from the input, on helper threads:
+  // what the measurement learnt in one.
+  {
+    DosFile file = DosFile::OpenForReading(files, source);
+    const Utf8Measurement parts = MeasureUtf8Text(file, size, static_cast<std::size_t>(kLineCountCap) + 1, kKept,
+                                                  size < 3 ? 1 : 1 + data[2] % 23);
+    PAGIMA_FUZZ_CHECK(static_cast<int>(parts.lines) == state.LineCount);
+    PAGIMA_FUZZ_CHECK(static_cast<int>(parts.longest) == state.MaxLineLength);
+    PAGIMA_FUZZ_CHECK(parts.ends == state.SourceLineEnds);
+    if (state.LineCount <= kLineCountCap) {
+      PAGIMA_FUZZ_CHECK(parts.replaced.count == state.SourceReplacedCells);
+      PAGIMA_FUZZ_CHECK(parts.replaced.named == state.SourceReplacedNamed);
+    }
   }
   PAGIMA_FUZZ_CHECK(files.OpenHandles() == 0);
 
