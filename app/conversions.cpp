@@ -105,6 +105,55 @@ void HintAtLineFeeds(Platform& platform, const ProgramState& state) {
   if (!state.CommandLine.empty() && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
 }
 
+// Where the dialogue shows the percentage: white on black on row 9.
+constexpr std::int16_t kProgressRow = 9;
+constexpr std::int16_t kProgressForeground = 15;
+constexpr std::int16_t kProgressBackground = 0;
+
+class DialogueProgress final : public ConversionProgress {
+ public:
+  DialogueProgress(Platform& platform, const ScreenFontState& font) : platform_(platform), font_(font) {}
+  void LineDrawn(int line, int count) override {
+    std::int16_t status = 0;
+    WriteText(platform_, font_, ProgressText(ProgressPercent(line, count)), kProgressRow, 1, kProgressForeground,
+              kProgressBackground, text_mode::kCellGrid, status);
+  }
+
+ private:
+  Platform& platform_;
+  const ScreenFontState& font_;
+};
+
+// The batch percentage goes after the source's name on its console line,
+// one empty column between; a name that leaves no room on the 80-column
+// line puts it at the start of the next line. A log gets only the finished
+// figure; a terminal watches it run.
+class SilentProgress final : public ConversionProgress {
+ public:
+  void LineDrawn(int, int) override {}
+};
+
+class BatchProgress final : public ConversionProgress {
+ public:
+  BatchProgress(Console& console, const std::string& source_name) : console_(console) {
+    console_.Write(source_name);
+    column_ = console_.CursorColumn() + 1;
+    const int widest = static_cast<int>(ProgressText(100).size());
+    if (column_ + widest - 1 > kConsoleColumns) {
+      console_.Write("\n");
+      column_ = 1;
+    }
+  }
+  void LineDrawn(int line, int count) override {
+    if (!console_.IsTerminal() && line != count) return;
+    console_.WriteAtColumn(column_, ProgressText(ProgressPercent(line, count)));
+  }
+
+ private:
+  Console& console_;
+  int column_ = 1;
+};
+
 void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
   std::string dir;
   std::string name;
@@ -326,6 +375,30 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
     state.SourceHasLineFeedsOnly = reader.LineFeedsOnly();
   }
   source.Close();
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state) {
+  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  return ConvertToPcx(platform, state, output);
+}
+
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
+  bool drawn = false;
+  if (state.HostForm) {
+    // The host command line reports a text once it is done.
+    SilentProgress none;
+    drawn = WritePicture(platform, state, state, output, none);
+  } else if (state.CommandLine.empty()) {
+    DialogueProgress progress(platform, state.Font);
+    drawn = WritePicture(platform, state, state, output, progress);
+  } else {
+    // The report names the source by the names the user knows.
+    BatchProgress progress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
+    drawn = WritePicture(platform, state, state, output, progress);
+    platform.console->Write("\n");
+  }
+  state.MessageText.clear();
+  return drawn;
 }
 
 void ReportMessage(Platform& platform, ProgramState& state) {

@@ -64,6 +64,14 @@ void LoadGlyphsOfCodePage(ProgramState& state);
 // and bytes per scan line.
 void FillPerFileHeaderFields(ProgramState& state);
 
+// Draws `SourceName` into `OutputName` as measured (WritePicture) while
+// the percentage runs on row 9 of the dialogue or after the name on the
+// batch console, and leaves `MessageText` empty. False, with no picture
+// written, when the text no longer agrees with its measurement.
+bool ConvertToPcx(Platform& platform, ProgramState& state);
+// The same, drawn into `output`, a replacement of `OutputName` made before.
+bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
+
 // Shows `MessageText` for the current file.
 void ReportMessage(Platform& platform, ProgramState& state);
 

@@ -10,10 +10,8 @@
 #include "app/line_source.h"
 #include "formats/pcx_encode.h"
 #include "app/text_band.h"
-#include "platform/hosts/console.h"
 #include "platform/helper_threads.h"
 #include "platform/processors.h"
-#include "screen/anvo_text.h"
 
 namespace pagima {
 
@@ -55,39 +53,6 @@ unsigned HelpersFor(ScanLineEncoder encoder, std::int16_t code_page) {
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
-
-// Where the dialogue shows the percentage: white on black on row 9.
-constexpr std::int16_t kProgressRow = 9;
-constexpr std::int16_t kProgressForeground = 15;
-constexpr std::int16_t kProgressBackground = 0;
-
-// Where the batch percentage goes: the console column after the name and
-// one empty column; a name that leaves no room on the 80-column line puts
-// the percentage at the start of the next line.
-int StartBatchProgress(Console& console, const std::string& source_name) {
-  console.Write(source_name);
-  int column = console.CursorColumn() + 1;
-  const int widest = static_cast<int>(ProgressText(100).size());
-  if (column + widest - 1 > kConsoleColumns) {
-    console.Write("\n");
-    column = 1;
-  }
-  return column;
-}
-
-void ShowProgress(Platform& platform, const ProgramState& state, int progress_column, int line) {
-  if (state.HostForm) return;
-  if (state.CommandLine.empty()) {
-    std::int16_t status = 0;
-    WriteText(platform, state.Font, ProgressText(ProgressPercent(line, state.LineCount)), kProgressRow, 1,
-              kProgressForeground, kProgressBackground, text_mode::kCellGrid, status);
-    return;
-  }
-  Console& console = *platform.console;
-  // A log gets only the finished figure; a terminal watches it run.
-  if (!console.IsTerminal() && line != state.LineCount) return;
-  console.WriteAtColumn(progress_column, ProgressText(ProgressPercent(line, state.LineCount)));
-}
 
 // A few text lines of the picture, drawn and encoded as one piece. Its
 // text comes either as the bytes of its lines, read by this thread or by
@@ -228,12 +193,12 @@ class PieceRing {
 // read as lines here.
 class TextReading {
  public:
-  TextReading(const ProgramState& state, DosFile& source)
-      : code_page_(state.CodePage),
-        width_(static_cast<std::size_t>(state.MaxLineLength)),
+  TextReading(const ConversionJob& job, const TextMeasurement& text, DosFile& source)
+      : code_page_(job.CodePage),
+        width_(static_cast<std::size_t>(text.MaxLineLength)),
         source_(source),
-        ends_(state.SourceLineEnds.size() == static_cast<std::size_t>(state.LineCount) ? &state.SourceLineEnds
-                                                                                      : nullptr),
+        ends_(text.SourceLineEnds.size() == static_cast<std::size_t>(text.LineCount) ? &text.SourceLineEnds
+                                                                                    : nullptr),
         read_at_(ends_ != nullptr && source.ReadsAt()) {
     if (ends_ == nullptr) lines_ = OpenLineSource(code_page_, source_);
   }
@@ -285,26 +250,25 @@ std::uint64_t MostPictureBytes(std::size_t lines, int rows, std::size_t width) {
   return kPcxHeaderBytes + static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(rows) * MostEncodedBytes(width);
 }
 
-// Draws the picture into a replacement of `OutputName` and puts it in place
-// when it is complete. False, with nothing put in place, when the text no
-// longer agrees with its measurement: fewer or more lines, a longer one,
-// another length, time stamp or host stamp.
-bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output, int progress_column) {
-  const auto width = static_cast<std::size_t>(state.MaxLineLength);
-  const int rows = state.GlyphHeight;
-  const auto line_count = static_cast<std::size_t>(state.LineCount);
+}  // namespace
 
-  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  const BandGlyphs glyphs = LineSourceGlyphs(state.CodePage, state.GlyphTable, rows);
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured, DosFile& output,
+                  ConversionProgress& progress) {
+  const auto width = static_cast<std::size_t>(measured.MaxLineLength);
+  const int rows = job.GlyphHeight;
+  const auto line_count = static_cast<std::size_t>(measured.LineCount);
+
+  DosFile source = DosFile::OpenForReading(*platform.files, job.SourceName);
+  const BandGlyphs glyphs = LineSourceGlyphs(job.CodePage, job.GlyphTable, rows);
 
   const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, HelpersFor(ChosenEncoder(), state.CodePage), piece_count - 1}));
-  PieceRing ring(state.CodePage, glyphs, width, lines_per_piece,
+      {UsableProcessors() - 1, HelpersFor(ChosenEncoder(), job.CodePage), piece_count - 1}));
+  PieceRing ring(job.CodePage, glyphs, width, lines_per_piece,
                  std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
-  TextReading text(state, source);
+  TextReading text(job, measured, source);
 
   std::size_t read = 0;
   std::size_t filled = 0;
@@ -322,7 +286,7 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
   // The first pieces are drawn while the picture's file is made ready.
   if (!read_ahead(0)) return false;
   std::uint8_t header[kPcxHeaderBytes];
-  SerialisePcxHeader(state.PcxHeader, header);
+  SerialisePcxHeader(job.PcxHeader, header);
   output.Write(header, sizeof header);
   // The room for the largest picture these lines can give is taken at
   // once, so the file system need not find it write by write; what the
@@ -337,28 +301,26 @@ bool DrawPicture(Platform& platform, const ProgramState& state, DosFile& output,
     // The last figure waits until the picture is in place.
     const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
     for (std::size_t e = n * lines_per_piece + 1; e <= shown; ++e) {
-      ShowProgress(platform, state, progress_column, static_cast<int>(e));
+      progress.LineDrawn(static_cast<int>(e), measured.LineCount);
     }
   }
   if (reserved) output.CutHere();
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   source.Stamp(date, time);
-  if (!text.AtEnd() || source.Length() != state.SourceLength || date != state.SourceDate ||
-      time != state.SourceTime) {
+  if (!text.AtEnd() || source.Length() != measured.SourceLength || date != measured.SourceDate ||
+      time != measured.SourceTime) {
     return false;
   }
   // The DOS time moves in steps of two seconds; the host's stamp sees a
   // rewrite within one, and a file put in the text's place.
   HostFileStamp stamp;
-  if (state.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != state.SourceHostStamp)) return false;
+  if (measured.SourceHostStampKnown && (!source.HostStamp(stamp) || stamp != measured.SourceHostStamp)) return false;
   output.Commit();
   source.Close();
-  ShowProgress(platform, state, progress_column, state.LineCount);
+  progress.LineDrawn(measured.LineCount, measured.LineCount);
   return true;
 }
-
-}  // namespace
 
 int ProgressPercent(int line, int count) {
   const long long scaled = static_cast<long long>(line) * 100;
@@ -373,24 +335,6 @@ std::string ProgressText(int percent) {
   text += std::to_string(percent);
   text += '%';
   return text;
-}
-
-bool ConvertToPcx(Platform& platform, ProgramState& state) {
-  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
-  return ConvertToPcx(platform, state, output);
-}
-
-bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
-  // The host command line shows no percentage: its standard output is the
-  // picture's.
-  const bool batch = !state.CommandLine.empty() && !state.HostForm;
-  int progress_column = 1;
-  // The report names the source by the names the user knows.
-  if (batch) progress_column = StartBatchProgress(*platform.console, VisibleText(platform.files->LongPathName(state.SourceName)));
-  const bool drawn = DrawPicture(platform, state, output, progress_column);
-  state.MessageText.clear();
-  if (batch) platform.console->Write("\n");
-  return drawn;
 }
 
 }  // namespace pagima

@@ -10,7 +10,8 @@
 
 #include "app/dos_file.h"
 #include "formats/pcx_encode.h"
-#include "app/program_state.h"
+#include "app/conversion_job.h"
+#include "app/text_measurement.h"
 #include "platform/context.h"
 
 namespace pagima {
@@ -21,17 +22,25 @@ int ProgressPercent(int line, int count);
 // The progress text: a blank, the number and "%".
 std::string ProgressText(int percent);
 
-// Writes `OutputName` from `SourceName` with `LineCount`, `MaxLineLength`,
-// `GlyphHeight`, `GlyphTable` and `PcxHeader` (per-file fields already set),
-// and leaves `MessageText` empty. The picture is drawn out of sight and
-// takes its name only when it is complete; on a failure on the way it is
-// discarded before the failure is passed on. False, with no picture
-// written, when the text no longer agrees with its measurement (`LineCount`,
-// `MaxLineLength`, `SourceLength`, `SourceDate`, `SourceTime` and, where
-// known, `SourceHostStamp`).
-bool ConvertToPcx(Platform& platform, ProgramState& state);
-// The same, drawn into `output`, a replacement of `OutputName` made before
-// (it was the proof that the picture can be created there).
-bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
+// How far the drawing of a picture is, for whoever shows it.
+class ConversionProgress {
+ public:
+  virtual ~ConversionProgress() = default;
+  // Text line `line` of `count` is drawn; the last one only once the
+  // picture is in place.
+  virtual void LineDrawn(int line, int count) = 0;
+};
+
+// Draws the text `SourceName` of `job` as measured in `text` into
+// `output`, a replacement of `OutputName` made before (it was the proof
+// that the picture can be created there), with `GlyphHeight`, `GlyphTable`
+// and `PcxHeader` (per-file fields already set), and puts it in place when
+// it is complete; on a failure on the way it is discarded before the
+// failure is passed on. False, with no picture written, when the text no
+// longer agrees with its measurement (`LineCount`, `MaxLineLength`,
+// `SourceLength`, `SourceDate`, `SourceTime` and, where known,
+// `SourceHostStamp`).
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& text, DosFile& output,
+                  ConversionProgress& progress);
 
 }  // namespace pagima

@@ -357,7 +357,7 @@ Chooser::Next Chooser::Listing() {
            S(setting::kMenuCancelAction), S(setting::kMenuSaveFlag), S(setting::kMenuLevel), selected,
            S(setting::kScreenMode), colours_, result, show_long_name);
   if (screen_.long_names.row > 0) WriteLongName("");
-  if (result == 0) return Next::kQueryLine;
+  if (result == menu_result::kCancelled) return Next::kQueryLine;
   if (result < 0) {
     End(chooser_status::kMemoryShort);
     return Next::kEnd;

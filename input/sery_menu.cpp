@@ -83,7 +83,7 @@ class Menu {
 
   std::int16_t Run() {
     if (!HasFreeMemory(platform_.memory, kMenuGeneralMemory, kMenuStringMemory)) {
-      return -100;
+      return menu_result::kGaveUp;
     }
     if (const std::int16_t error = Check(); error != 0) return error;
 
@@ -92,8 +92,8 @@ class Menu {
     unit_ = text_screen() ? mouse_command::kKindText : mouse_command::kKindGraphics;
 
     if (initial_ == 0) {
-      Finish(cancel_action_, 0);
-      return 0;
+      Finish(cancel_action_, menu_result::kCancelled);
+      return menu_result::kCancelled;
     }
     if (save_flag_ != 0) Save();
 
@@ -103,7 +103,7 @@ class Menu {
     if (row_ == 0) row_ = items_on_page_;
 
     const auto open = static_cast<std::int16_t>(kOpenMouseCommand + unit_ + (last_page_ > 0 ? kPagingStyleExtra : 0));
-    if (!SetMouse(open)) return -100;
+    if (!SetMouse(open)) return menu_result::kGaveUp;
     platform_.keyboard->Flush();
 
     return Loop();
@@ -121,38 +121,38 @@ class Menu {
     if (!t.MenuTextSaved.HasBounds(0, last_level) || !t.MenuGraphicsSaved.HasBounds(0, last_level) ||
         !t.MenuTextBase.HasBounds(0, last_level) || !t.MenuGraphicsBase.HasBounds(0, last_level) ||
         t.MenuTextSave.Lower() != 0 || t.MenuGraphicsSave.Lower() != 0) {
-      return -12;
+      return menu_result::kTablesOutOfBounds;
     }
-    if (cancel_action_ == 0) return -1;
-    if (count_ < 1 || items_.Lower() > 1 || items_.Upper() < count_) return -2;
-    if (initial_ < 0 || initial_ > count_) return -3;
-    if (rows_ < 1 || top_ < 0 || (text_screen() && top_ + rows_ > kTextRows)) return -4;
+    if (cancel_action_ == 0) return menu_result::kNoCancelAction;
+    if (count_ < 1 || items_.Lower() > 1 || items_.Upper() < count_) return menu_result::kNoItems;
+    if (initial_ < 0 || initial_ > count_) return menu_result::kInitialOutOfRange;
+    if (rows_ < 1 || top_ < 0 || (text_screen() && top_ + rows_ > kTextRows)) return menu_result::kRowsOrTop;
     longest_ = 0;
     for (int i = 1; i <= count_; ++i) longest_ = std::max(longest_, static_cast<int>(items_[i].size()));
-    if (left_ < 0 || left_ + longest_ > kLongestRight || longest_ < kShortestItem) return -5;
-    if (screen_mode_ < -9 || screen_mode_ > 3) return -6;
+    if (left_ < 0 || left_ + longest_ > kLongestRight || longest_ < kShortestItem) return menu_result::kLeftOrItemLength;
+    if (screen_mode_ < -9 || screen_mode_ > 3) return menu_result::kScreenMode;
     if (colours_.empty()) {
       colour_ = kDefaultColours;
     } else {
-      if (colours_.size() != kColourCount) return -7;
+      if (colours_.size() != kColourCount) return menu_result::kColours;
       for (int i = 0; i < kColourCount; ++i) {
         const auto code = static_cast<std::uint8_t>(colours_[static_cast<std::size_t>(i)]);
-        if (code < kFirstColour || code > kLastColour) return -7;
+        if (code < kFirstColour || code > kLastColour) return menu_result::kColours;
         colour_[static_cast<std::size_t>(i)] = code;
       }
     }
     const bool restores = select_action_ == menu_action::kRestore || cancel_action_ == menu_action::kRestore;
     if (save_flag_ == 0 && !restores) return 0;
-    if (level_ < 0 || level_ > last_level) return -8;
+    if (level_ < 0 || level_ > last_level) return menu_result::kLevel;
     const std::int16_t saved = text_screen() ? t.MenuTextSaved[level_] : t.MenuGraphicsSaved[level_];
     const int base = text_screen() ? t.MenuTextBase[level_] : t.MenuGraphicsBase[level_];
     const int capacity = text_screen() ? t.MenuTextSave.Upper() : t.MenuGraphicsSave.Upper();
     const int needed = box_width() * rows_ * (text_screen() ? 1 : kGraphicsCellUnits);
-    if (restores && save_flag_ == 0 && saved == 0) return -9;
+    if (restores && save_flag_ == 0 && saved == 0) return menu_result::kNothingSaved;
     // A base below 0 could only come from a damaged table; it is refused
     // like a full one rather than written outside the table.
-    if (base < 0 || capacity - base < needed) return -10;
-    if (save_flag_ != 0 && saved != 0) return -11;
+    if (base < 0 || capacity - base < needed) return menu_result::kNoRoom;
+    if (save_flag_ != 0 && saved != 0) return menu_result::kLevelSaved;
     return 0;
   }
 
@@ -319,8 +319,8 @@ class Menu {
         // A read that fails is a key without meaning; one that fails every
         // time would make the menu beep for ever.
         if (++failed_reads >= kMenuFailedReadLimit) {
-          Finish(cancel_action_, 0);
-          return -100;
+          Finish(cancel_action_, menu_result::kCancelled);
+          return menu_result::kGaveUp;
         }
         Beep();
         continue;
@@ -331,7 +331,7 @@ class Menu {
       if (key.empty() && pressed == 0) {
         if (mouse_state_.column == paging_column()) style = kPagingStyle;
         const auto command = static_cast<std::int16_t>(mouse_command::kCells + (style << mouse_command::kStyleShift) + unit_);
-        if (!SetMouse(command)) return -100;
+        if (!SetMouse(command)) return menu_result::kGaveUp;
         continue;
       }
       if (pressed != 0) {
@@ -388,7 +388,7 @@ class Menu {
         return true;
       }
       if (code == key_char::kEsc) {
-        result = 0;
+        result = menu_result::kCancelled;
         return true;
       }
       Beep();

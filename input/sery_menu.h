@@ -52,6 +52,27 @@ inline constexpr std::int16_t kClear = -1;    // clear the screen (grey on dark 
 inline constexpr std::int16_t kBlank = 2;     // any other value: blank the box
 }  // namespace menu_action
 
+// What the menu gives back besides the index of a chosen item (1 or more):
+// a cancel, or the refusal of its first failing check.
+namespace menu_result {
+inline constexpr std::int16_t kCancelled = 0;
+inline constexpr std::int16_t kNoCancelAction = -1;       // cancelAction is 0
+inline constexpr std::int16_t kNoItems = -2;              // count below 1, or beyond the items given
+inline constexpr std::int16_t kInitialOutOfRange = -3;
+inline constexpr std::int16_t kRowsOrTop = -4;            // no rows, or they leave the text screen
+inline constexpr std::int16_t kLeftOrItemLength = -5;     // the box leaves the screen, or items are too short
+inline constexpr std::int16_t kScreenMode = -6;
+inline constexpr std::int16_t kColours = -7;
+inline constexpr std::int16_t kLevel = -8;                // outside 0..9 where a save or restore is asked
+inline constexpr std::int16_t kNothingSaved = -9;         // a restore where the level holds nothing
+inline constexpr std::int16_t kNoRoom = -10;              // the save table has no room left for the box
+inline constexpr std::int16_t kLevelSaved = -11;          // a save where the level holds an area
+inline constexpr std::int16_t kTablesOutOfBounds = -12;   // the save tables do not have their bounds
+// Memory short, the mouse could not be set up, or 100 reads in a row
+// failed (then cancelAction is still carried out).
+inline constexpr std::int16_t kGaveUp = -100;
+}  // namespace menu_result
+
 // The menu's error beep and how many failed reads in a row make it give up.
 inline constexpr int kMenuBeepHz = 999;
 inline constexpr int kMenuFailedReadLimit = 100;
@@ -60,14 +81,7 @@ inline constexpr int kMenuFailedReadLimit = 100;
 // item row r of a page is on screen row top + r. initial: the item the menu
 // opens on; 0 only carries out cancelAction. screenMode: text page 0..3 or
 // graphics cell grid -1..-9. colours: empty, or five codes 1..14.
-// result: the chosen index, 0 for a cancel, or an error:
-//   -100 memory short, the mouse could not be set up, or 100 reads in a
-//        row failed (then cancelAction is still carried out);
-//   -1 cancelAction 0; -2 count below 1 (or beyond the items given);
-//   -3 initial out of range; -4 rows/top; -5 left or item lengths;
-//   -6 screenMode; -7 colours; -8 level; -9 nothing saved to restore;
-//   -10 no room in the save table; -11 level already saved; -12 the save
-//   tables do not have their bounds.
+// result: the chosen index, or one of menu_result above.
 //
 // highlighted, when given, is told the index of the highlighted item each
 // time the highlight moves to another item (and once when the menu opens).

@@ -1,3 +1,4 @@
+#include "app/conversions.h"
 #include "app/pcx_writer.h"
 
 #include <gtest/gtest.h>
