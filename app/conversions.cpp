@@ -406,17 +406,19 @@ void ReportMessage(Platform& platform, ProgramState& state) {
     ShowDialogueMessage(platform, state);
     return;
   }
+  // Refusals go to the error stream: the output keeps the record of the
+  // files converted and their percentages.
   Console& console = *platform.console;
   if (state.HostForm) {
     // One line: the program, the text as typed, the message.
     console.WriteHostError(kHostPrefix + VisibleText(state.TypedName) + ": " + Cp866ToUtf8(state.MessageText) + "\n");
     return;
   }
-  console.Write("\n");
-  console.Write(ShownSourceName(platform, state));
-  console.Write("\n");
-  console.Write(state.MessageText);
-  console.Write("\n");
+  console.WriteError("\n");
+  console.WriteError(ShownSourceName(platform, state));
+  console.WriteError("\n");
+  console.WriteError(state.MessageText);
+  console.WriteError("\n");
 }
 
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
@@ -427,11 +429,11 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
 void AnnounceNothingFound(Platform& platform, bool with_message) {
   Console& console = *platform.console;
   if (with_message) {
-    console.Write(kNothingFound);
-    console.Write("\n");
+    console.WriteError(kNothingFound);
+    console.WriteError("\n");
   }
   platform.sound->Beep();
-  if (console.IsTerminal()) PauseSeconds(platform, kMessageSeconds);
+  if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
 }
 
 void RunConversions(Platform& platform, ProgramState& state) {
@@ -446,7 +448,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   std::int16_t status = 0;
   SplitPath(platform, state.SourceName, dir, name, ext, status);
   // A relative name whose current directory cannot be reached.
-  if (status == kSplitPathNotFound) throw FatalError(failure::kPathNotFound, state.SourceName);
+  if (status == kSplitPathNotFound) {
+    throw FatalError(failure::kPathNotFound, state.SourceName, HostReasonOfDosError(dos_error::kPathNotFound));
+  }
 
   std::int16_t count = kMaxBatchFiles;
   if (state.SourceMissing) {
@@ -457,7 +461,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
     // passes over hidden files (dot-files on the host).
     const std::uint16_t attributes = HasWildcards(state.SourceName) ? 0 : dos_attr::kHidden;
     ListDirectory(platform, state.FileList, count, 1, attributes, state.SourceName, status);
-    if (status == kListingMemoryShort) throw FatalError(failure::kOutOfMemory, state.SourceName);
+    if (status == kListingMemoryShort) {
+      throw FatalError(failure::kOutOfMemory, state.SourceName, HostReasonOfDosError(dos_error::kInsufficientMemory));
+    }
   }
   const bool listing_full = status == kListingFull;
   if (HasWildcards(state.SourceName)) {
@@ -479,9 +485,9 @@ void RunConversions(Platform& platform, ProgramState& state) {
   ConvertListedFiles(platform, state, dir, count);
   if (left_out > 0) {
     Console& console = *platform.console;
-    console.Write("\n");
-    console.Write(std::to_string(left_out) + kLeftOutEnding);
-    console.Write("\n");
+    console.WriteError("\n");
+    console.WriteError(std::to_string(left_out) + kLeftOutEnding);
+    console.WriteError("\n");
     state.ExitStatus = kExitSkippedOrNotFound;
   }
 }

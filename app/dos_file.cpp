@@ -6,19 +6,19 @@ namespace pagima {
 
 DosFile DosFile::OpenForReading(DriveFiles& files, const std::string& name) {
   FileHandle handle = 0;
-  CheckDos(files.OpenForReading(name, handle), name);
+  CheckDos(files, files.OpenForReading(name, handle), name);
   return DosFile(files, handle, name);
 }
 
 DosFile DosFile::Create(DriveFiles& files, const std::string& name) {
   FileHandle handle = 0;
-  CheckDos(files.Create(name, handle), name);
+  CheckDos(files, files.Create(name, handle), name);
   return DosFile(files, handle, name);
 }
 
 DosFile DosFile::CreateReplacement(DriveFiles& files, const std::string& name) {
   FileHandle handle = 0;
-  CheckDos(files.CreateReplacement(name, handle), name);
+  CheckDos(files, files.CreateReplacement(name, handle), name);
   return DosFile(files, handle, name);
 }
 
@@ -39,7 +39,7 @@ DosFile::~DosFile() {
 
 std::size_t DosFile::Read(void* buffer, std::size_t count) {
   std::size_t done = 0;
-  CheckDos(files_->Read(handle_, buffer, count, done), name_);
+  CheckDos(*files_, files_->Read(handle_, buffer, count, done), name_);
   return done;
 }
 
@@ -51,14 +51,14 @@ bool DosFile::ReadsAt() {
 
 std::size_t DosFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
   std::size_t done = 0;
-  CheckDos(files_->ReadAt(handle_, offset, buffer, count, done), name_);
+  CheckDos(*files_, files_->ReadAt(handle_, offset, buffer, count, done), name_);
   return done;
 }
 
 void DosFile::Write(const void* buffer, std::size_t count) {
   std::size_t done = 0;
-  CheckDos(files_->Write(handle_, buffer, count, done), name_);
-  if (done != count) throw FatalError(failure::kDiskFull, name_);
+  CheckDos(*files_, files_->Write(handle_, buffer, count, done), name_);
+  if (done != count) throw FatalError(failure::kDiskFull, name_, HostReasonOfDosError(dos_error::kDiskFull));
 }
 
 bool DosFile::Reserve(std::uint64_t length) { return files_->Reserve(handle_, length) == dos_error::kNone; }
@@ -67,24 +67,24 @@ void DosFile::CutHere() { Write(nullptr, 0); }
 
 std::uint32_t DosFile::Length() {
   std::uint32_t length = 0;
-  CheckDos(files_->Length(handle_, length), name_);
+  CheckDos(*files_, files_->Length(handle_, length), name_);
   return length;
 }
 
 void DosFile::Stamp(std::uint16_t& date, std::uint16_t& time) {
-  CheckDos(files_->GetFileTime(handle_, date, time), name_);
+  CheckDos(*files_, files_->GetFileTime(handle_, date, time), name_);
 }
 
 bool DosFile::HostStamp(HostFileStamp& stamp) {
   const DosError error = files_->GetHostStamp(handle_, stamp);
   if (error == dos_error::kInvalidFunction) return false;
-  CheckDos(error, name_);
+  CheckDos(*files_, error, name_);
   return true;
 }
 
 bool DosFile::ReachesReplacedEntry(const DosFile& replacement) {
   bool reaches = false;
-  CheckDos(files_->ReachesReplacedEntry(handle_, replacement.handle_, reaches), name_);
+  CheckDos(*files_, files_->ReachesReplacedEntry(handle_, replacement.handle_, reaches), name_);
   return reaches;
 }
 
@@ -96,14 +96,14 @@ bool DosFile::HoldsReplacedFile(const DosFile& replacement) {
 
 void DosFile::Close() {
   open_ = false;
-  CheckDos(files_->Close(handle_), name_);
+  CheckDos(*files_, files_->Close(handle_), name_);
 }
 
 void DosFile::Commit() {
   open_ = false;
-  CheckDos(files_->CommitReplacement(handle_), name_);
+  CheckDos(*files_, files_->CommitReplacement(handle_), name_);
 }
 
-void DeleteFile(DriveFiles& files, const std::string& name) { CheckDos(files.Delete(name), name); }
+void DeleteFile(DriveFiles& files, const std::string& name) { CheckDos(files, files.Delete(name), name); }
 
 }  // namespace pagima

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/klav_keyboard.h"
+#include "platform/cp866.h"
 #include "platform/hosts/console.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
@@ -51,19 +52,24 @@ constexpr FailureMessage kFailureMessages[] = {
     {failure::kDeviceTimeout, "Device I/O error"},
     {failure::kDeviceFault, "Device I/O error"},
     {failure::kDeviceIoError, "Device I/O error"},
-    {failure::kTooManyFiles, "Too many open files"},
+    {failure::kTooManyFiles, "Device I/O error"},
     {failure::kDeviceUnavailable, "Device I/O error"},
     {failure::kPermissionDenied, "Device I/O error"},
     {failure::kDiskNotReady, "Device I/O error"},
     {failure::kDiskMediaError, "Device I/O error"},
     {failure::kDiskFull, "Out of disk space"},
-    {failure::kFileNotFound, "File not found"},
+    {failure::kFileNotFound, "Bad file name"},
     {failure::kBadFileName, "Bad file name"},
     {failure::kPathFileAccessError, "File access error"},
     {failure::kPathNotFound, "File access error"},
 };
 
 constexpr const char* kUndefinedError = "Undefined error";
+
+// The host's line: the program's name, the file, the reason.
+constexpr const char* kProgramPrefix = "pagima: ";
+// For a character of a host name that CP866 cannot write.
+constexpr char kUnwritable = '?';
 
 // Colours of the fatal message and the pause that keeps it readable.
 constexpr int kMessageForeground = 14;  // yellow
@@ -102,11 +108,25 @@ void CheckDos(DosError error, const std::string& file) {
   if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file);
 }
 
+void CheckDos(HostFiles& files, DosError error, const std::string& file) {
+  if (error != dos_error::kNone) throw FatalError(FailureOfDosError(error), file, files.HostReason(error));
+}
+
 std::string FileOfCurrentException() {
   try {
     throw;
   } catch (const FatalError& e) {
     return e.File();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string HostReasonOfCurrentException() {
+  try {
+    throw;
+  } catch (const FatalError& e) {
+    return e.HostReason();
   } catch (...) {
     return {};
   }
@@ -133,7 +153,8 @@ const char* FatalMessage(FailureNumber number) {
   return kUndefinedError;
 }
 
-void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen, const std::string& file) {
+void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen, const std::string& file,
+                      const std::string& host_reason) {
   Console& console = *platform.console;
   const bool screen = on_screen && platform.video != nullptr;
   // The text screen has its own beep and pause.
@@ -155,6 +176,11 @@ void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen, 
   }
   console.RestoreErrorColours();
   console.WriteError("\n");
+  if (!file.empty() && !host_reason.empty()) {
+    const std::string host_path = platform.files != nullptr ? platform.files->HostPathOf(file) : file;
+    console.WriteError(kProgramPrefix + VisibleText(Utf8ToCp866Substituting(host_path, kUnwritable)) + ": " +
+                       VisibleText(Utf8ToCp866Substituting(host_reason, kUnwritable)) + "\n");
+  }
 }
 
 }  // namespace pagima

@@ -41,18 +41,22 @@ inline constexpr FailureNumber kPathFileAccessError = 75;
 inline constexpr FailureNumber kPathNotFound = 76;
 }  // namespace failure
 
-// A failure, and the DOS name of the file whose operation failed (empty
-// when no file is to blame).
+// A failure, the DOS name of the file whose operation failed (empty when
+// no file is to blame) and the host's own words for why (empty when
+// unknown).
 class FatalError : public std::exception {
  public:
-  explicit FatalError(FailureNumber number, std::string file = {}) : number_(number), file_(std::move(file)) {}
+  explicit FatalError(FailureNumber number, std::string file = {}, std::string host_reason = {})
+      : number_(number), file_(std::move(file)), host_reason_(std::move(host_reason)) {}
   FailureNumber Number() const { return number_; }
   const std::string& File() const { return file_; }
+  const std::string& HostReason() const { return host_reason_; }
   const char* what() const noexcept override { return "fatal run-time failure"; }
 
  private:
   FailureNumber number_;
   std::string file_;
+  std::string host_reason_;
 };
 
 // The failure number of a DOS error code (never 0 for a non-zero code).
@@ -60,14 +64,18 @@ FailureNumber FailureOfDosError(DosError error);
 
 // Throws the failure of `error`, naming `file`, unless it is 0.
 void CheckDos(DosError error, const std::string& file = {});
+// The same, with the host's words for the failure as `files` gives them.
+void CheckDos(HostFiles& files, DosError error, const std::string& file);
 
 // The failure number of the exception being handled (inside a catch block):
 // FatalError gives its own number, memory exhaustion "out of memory", a
 // string grown past its longest "string too long", anything else "illegal
 // function call".
 FailureNumber FailureOfCurrentException();
-// The file the exception being handled names; empty for any but FatalError.
+// The file the exception being handled names, and the host's words for
+// its failure; empty for any but FatalError.
 std::string FileOfCurrentException();
+std::string HostReasonOfCurrentException();
 
 // The one-line message of a failure number.
 const char* FatalMessage(FailureNumber number);
@@ -80,8 +88,11 @@ const char* FatalMessage(FailureNumber number);
 // stands on the 80 x 25 text screen for the pause, which is then cleared;
 // the error stream gets it as well, so that it can still be read after the
 // window has gone.
+// With a file and the host's reason, one more line follows, in the host's
+// own form: "pagima: letter.txt: No such file or directory" (the file as
+// a host path).
 // The caller then ends the program with a failure status.
 void ReportFatalError(Platform& platform, FailureNumber number, bool on_screen = false,
-                      const std::string& file = {});
+                      const std::string& file = {}, const std::string& host_reason = {});
 
 }  // namespace pagima

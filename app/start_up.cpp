@@ -185,11 +185,11 @@ void RunEachName(Platform& platform, ProgramState& state, const std::vector<std:
     state.SourceMissing = false;
     if (!NamesSomething(platform, name)) {
       Console& console = *platform.console;
-      console.Write("\n");
-      console.Write(VisibleText(Utf8ToCp866(name).value_or(name)));
-      console.Write("\n");
-      console.Write(kNothingFound);
-      console.Write("\n");
+      console.WriteError("\n");
+      console.WriteError(VisibleText(Utf8ToCp866(name).value_or(name)));
+      console.WriteError("\n");
+      console.WriteError(kNothingFound);
+      console.WriteError("\n");
       state.ExitStatus = kExitSkippedOrNotFound;
       any_missing = true;
       continue;
@@ -319,7 +319,8 @@ int RunProgram(Platform& platform, std::string_view tail, std::string_view host_
     EndDialogue(platform);
     return kExitConverted;
   } catch (...) {
-    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen, FileOfCurrentException());
+    ReportFatalError(platform, FailureOfCurrentException(), state && state->DialogueOpen, FileOfCurrentException(),
+                     HostReasonOfCurrentException());
     return kExitFatal;
   }
 }

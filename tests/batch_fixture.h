@@ -54,6 +54,19 @@ class BatchTest : public DriveTest {
     return lines;
   }
 
+  // The error stream's lines without the empty ones.
+  std::vector<std::string> ErrorLines() const {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < console.errors.size()) {
+      std::size_t end = console.errors.find('\n', start);
+      if (end == std::string::npos) end = console.errors.size();
+      if (end > start) lines.push_back(console.errors.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+
   FakeConsole console;
   FakeClock clock;
   FakeSound sound;

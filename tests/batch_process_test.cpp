@@ -147,7 +147,9 @@ TEST_F(ProcessRun, AFileSizeLimitIsAFullDiskAndLeavesNoPicture) {
   Write("max.pcx", "an older picture");
   // 1 MiB in blocks of 1024 bytes.
   EXPECT_EQ(Shell("ulimit -f 1024 && " + Exe() + " /D max.txt >../out.log 2>../err.log"), 1);
-  EXPECT_TRUE(Read("../err.log").ends_with("\\max.pcx\nOut of disk space\n")) << Read("../err.log");
+  // The host's own reason beside the DOS message.
+  EXPECT_TRUE(Read("../err.log").ends_with("\\max.pcx\nOut of disk space\npagima: max.pcx: File too large\n"))
+      << Read("../err.log");
   EXPECT_EQ(Names(), (std::set<std::string>{"max.pcx", "max.txt"}));
   EXPECT_EQ(Read("max.pcx"), "an older picture");
 }
@@ -157,7 +159,7 @@ TEST_F(ProcessRun, AWorkingDirectoryThatHasGoneIsNotTheRoot) {
   EXPECT_EQ(Shell("cd gone && rmdir ../gone && " + Exe() + " /D '*.txt' >'" + top_ + "/out.log' 2>'" + top_ +
                   "/err.log'"),
             1);
-  EXPECT_EQ(Read("../err.log"), "\n*.TXT\nFile access error\n");
+  EXPECT_EQ(Read("../err.log"), "\n*.TXT\nFile access error\npagima: *.TXT: No such file or directory\n");
   EXPECT_EQ(Read("../out.log"), "");
 }
 
@@ -338,7 +340,8 @@ TEST_F(ProcessRun, APictureThatCannotBeReplacedIsLeftAsItWas) {
                                                          fs::perms::others_exec));
     ASSERT_EQ(::chmod(dir_.c_str(), root && !c.needs_root ? 0755 : c.directory_mode), 0);
     EXPECT_EQ(Shell(as_other + Exe() + " /D a.txt >../out.log 2>../err.log"), 1) << Read("../err.log");
-    EXPECT_TRUE(Read("../err.log").ends_with("\\a.pcx\nFile access error\n")) << Read("../err.log");
+    EXPECT_TRUE(Read("../err.log").ends_with("\\a.pcx\nFile access error\npagima: a.pcx: Permission denied\n"))
+        << Read("../err.log");
     EXPECT_EQ(Read("a.pcx"), "an older picture");
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     EXPECT_EQ(Names(), (std::set<std::string>{"a.pcx", "a.txt"}));

@@ -86,9 +86,9 @@ class BatchSafetyTest : public BatchTest {
   // no picture beside it.
   void ExpectRefusedAsChanged() {
     EXPECT_EQ(Run("/D T.TXT"), kExitSkippedOrNotFound);
-    EXPECT_NE(console.Text().find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
+    EXPECT_NE(console.errors.find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
               std::string::npos)
-        << console.Text();
+        << console.errors;
     EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
   }
 };
@@ -136,7 +136,7 @@ TEST_F(BatchSafetyTest, AnUnreachableWorkingDirectoryIsNeverTheRoot) {
   VirtualDrive lost(tree.Root(), tree.Path("gone"));
   platform.files = &lost;
   EXPECT_EQ(Run("/D *.txt"), kExitFatal);
-  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>File access error<reset>\n");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>File access error<reset>\npagima: *.TXT: No such file or directory\n");
   EXPECT_FALSE(tree.Exists("top.pcx"));
   // Names from the root still work.
   console = FakeConsole();
@@ -150,9 +150,10 @@ TEST_F(BatchSafetyTest, TheFirstTextOfARunKeepsThePictureName) {
   tree.MakeFile("work/a.txt", "third\r\n");
   EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
   const std::string refused = Cp866("` не преобразован: картинка с этим именем уже создана!");
-  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a  100%", "C:\\WORK\\a.doc",
-                                                Cp866("Файл `C:\\WORK\\a.doc") + refused, "C:\\WORK\\a.txt",
-                                                Cp866("Файл `C:\\WORK\\a.txt") + refused}));
+  // The percentages on the output, the refusals on the error stream.
+  EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a  100%"}));
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\a.doc", Cp866("Файл `C:\\WORK\\a.doc") + refused,
+                                                    "C:\\WORK\\a.txt", Cp866("Файл `C:\\WORK\\a.txt") + refused}));
   const testing::Picture picture = PictureAt("work/a.pcx");
   ASSERT_TRUE(picture.ok);
   EXPECT_EQ(picture.white, testing::ExpectedPixels(testing::LoadedGlyphTable(1), {"first"}));
@@ -240,7 +241,8 @@ TEST_F(BatchSafetyTest, MatchesPast127AreCountedAndReported) {
   int pictures = 0;
   for (const std::string& name : NamesIn(tree, "work")) pictures += name.ends_with(".pcx") && name != "old.pcx";
   EXPECT_EQ(pictures, 127);
-  EXPECT_EQ(Output().back(), "3 more matching files were left out: one run converts at most 127.");
+  EXPECT_EQ(Output().size(), 127u);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"3 more matching files were left out: one run converts at most 127."});
 }
 
 TEST_F(BatchSafetyTest, TheFinishedFigureAppearsOnlyOnceThePictureIsInPlace) {
@@ -262,7 +264,8 @@ TEST_F(BatchSafetyTest, AFatalFailureNamesTheFileAsTheUserKnowsIt) {
   tree.MakeFile("work/Long name.txt", "abc\r\n");
   faults.Fail(FileOperation::kRead, dos_error::kReadFault);
   EXPECT_EQ(Run("/D LONGNA~1.TXT"), kExitFatal);
-  EXPECT_EQ(console.errors, "\nC:\\WORK\\Long name.txt\n<14,4>Device I/O error<reset>\n");
+  EXPECT_EQ(console.errors,
+            "\nC:\\WORK\\Long name.txt\n<14,4>Device I/O error<reset>\npagima: Long name.txt: Input/output error\n");
   EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"Long name.txt"});
 }
 
@@ -270,7 +273,7 @@ TEST_F(BatchSafetyTest, MemoryThatRunsOutWhileListingIsOutOfMemory) {
   tree.MakeFile("work/a.txt", "abc");
   memory.string = 2000;  // enough for the path routines, not for a listing of 127
   EXPECT_EQ(Run("/D *.txt"), kExitFatal);
-  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\n");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\npagima: *.TXT: Cannot allocate memory\n");
   EXPECT_EQ(console.Text(), "");
 }
 
@@ -416,8 +419,8 @@ TEST_F(BatchSafetyTest, ATextThatIsALinkToItsOwnPictureIsRefusedAndNothingTouche
       fs::create_symlink("b.lnk", tree.Path("work/a.txt"));
     }
     EXPECT_EQ(Run("/D a.txt"), kExitSkippedOrNotFound);
-    EXPECT_EQ(Output(), (std::vector<std::string>{"C:\\WORK\\a.txt",
-                                                  Cp866("Файл `C:\\WORK\\a.txt` уже является картинкой PCX!")}));
+    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\a.txt",
+                                                      Cp866("Файл `C:\\WORK\\a.txt` уже является картинкой PCX!")}));
     EXPECT_EQ(tree.Content("work/a.pcx"), "the only copy\r\n");
     EXPECT_TRUE(fs::is_symlink(tree.Path("work/a.txt")));
     EXPECT_EQ(tree.Content("work/a.txt"), "the only copy\r\n");
@@ -440,7 +443,7 @@ TEST_F(BatchSafetyTest, ATextReplacedByAFifoIsNotFoundAndNeverBlocks) {
       ASSERT_EQ(::mkfifo(tree.Path("work/t.txt").c_str(), 0644), 0);
     });
     EXPECT_EQ(Run("/D t.txt"), kExitFatal);
-    EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n<14,4>File not found<reset>\n");
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n<14,4>Bad file name<reset>\npagima: t.txt: No such file or directory\n");
     EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
     EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"t.pcx", "t.txt"}));
   }

@@ -87,7 +87,9 @@ TEST_F(BatchTest, LimitsAndEmptyFilesAreReportedAndSkipped) {
       EXPECT_TRUE(PictureAt("work/t.pcx").ok);
     } else {
       EXPECT_EQ(status, kExitSkippedOrNotFound);
-      EXPECT_EQ(console.Text(), "\nC:\\WORK\\t.txt\n" + c.message + "\n");
+      // Refusals go to the error stream; the output has nothing of them.
+      EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n" + c.message + "\n");
+      EXPECT_EQ(console.Text(), "");
       // No new picture was written, and the older one stays as it was.
       EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
     }
@@ -112,7 +114,7 @@ TEST_F(BatchTest, APictureIsNeverTakenAsItsOwnSource) {
   tree.MakeFile("work/old.pcx", "a picture that must survive");
   // Named on its own it is refused with a message...
   EXPECT_EQ(Run("/D OLD.PCX"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(),
+  EXPECT_EQ(console.errors,
             "\nC:\\WORK\\old.pcx\n" + Cp866("Файл `C:\\WORK\\old.pcx` уже является картинкой PCX!") + "\n");
   // ...matched by a mask, run after run, it is passed over without a word.
   for (int run = 1; run <= 2; ++run) {
@@ -174,11 +176,11 @@ TEST_F(BatchTest, TheReportNamesFilesAsTheUserKnowsThem) {
       "C:\\WORK\\Letter to mom.txt  100%",
       "C:\\WORK\\a.txt  100%",
       Cp866("C:\\WORK\\Отчёт за май.txt  100%"),
-      "C:\\WORK\\Empty notes.txt",
-      Cp866("Файл `C:\\WORK\\Empty notes.txt` пустой!"),
   };
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(out, expected);
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\Empty notes.txt",
+                                                    Cp866("Файл `C:\\WORK\\Empty notes.txt` пустой!")}));
   EXPECT_TRUE(PictureAt("work/\u041E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043C\u0430\u0439.pcx").ok);
   EXPECT_EQ(tree.Content("work/Old picture.pcx"), "not a text");
 }
@@ -205,7 +207,8 @@ TEST_F(BatchTest, HostPathsOnTheCommandLineReachTheirFiles) {
   }
   console = FakeConsole();
   EXPECT_EQ(Run("/D no such file.txt"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(), "File not found or access error!\n");
+  EXPECT_EQ(console.errors, "File not found or access error!\n");
+  EXPECT_EQ(console.Text(), "");
 }
 
 // A mask on the command line reaches the long names as well as the short
@@ -256,12 +259,19 @@ TEST_F(BatchTest, ALinuxTextIsDrawnAsOneLineWithAHintAfterIt) {
 }
 
 TEST_F(BatchTest, NothingFoundIsReportedWithBeepAndPause) {
-  console.terminal = true;
-  const double start = clock.Now();
-  EXPECT_EQ(Run("/D *.txt"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(), "File not found or access error!\n");
-  EXPECT_EQ(sound.Count(0), 1);
-  EXPECT_GE(clock.Now(), start + 2.0);
+  // The pause keeps the line readable on a terminal; a log needs none.
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    console = FakeConsole();
+    console.error_terminal = terminal;
+    sound = FakeSound();
+    const double start = clock.Now();
+    EXPECT_EQ(Run("/D *.txt"), kExitSkippedOrNotFound);
+    EXPECT_EQ(console.errors, "File not found or access error!\n");
+    EXPECT_EQ(console.Text(), "");
+    EXPECT_EQ(sound.Count(0), 1);
+    EXPECT_EQ(clock.Now() >= start + 2.0, terminal);
+  }
 }
 
 // A fatal failure: its message, the status, and what is left on the disk.
@@ -270,6 +280,7 @@ struct FatalCase {
   void (*arrange)(TempTree&, FaultyFiles&);
   const char* file;  // named on the line before the message
   const char* message;
+  const char* reason;  // the host's words, on the line after it
 };
 
 const FatalCase kFatalCases[] = {
@@ -278,42 +289,42 @@ const FatalCase kFatalCases[] = {
        tree.MakeFile("work/a.pcx", "old");
        tree.Chmod("work/a.pcx", 0444);
      },
-     "C:\\WORK\\a.pcx", "File access error"},
+     "C:\\WORK\\a.pcx", "File access error", "Permission denied"},
     {"disk full while writing",
-     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "C:\\WORK\\a.pcx", "Out of disk space"},
+     [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000); }, "C:\\WORK\\a.pcx", "Out of disk space", "No space left on device"},
     {"disk full reported as a short write",
      [](TempTree&, FaultyFiles& faults) { faults.FailWriteAfterBytes(1000, dos_error::kNone); }, "C:\\WORK\\a.pcx",
-     "Out of disk space"},
+     "Out of disk space", "No space left on device"},
     {"read fault while measuring",
      [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kRead, 1, dos_error::kReadFault); },
-     "C:\\WORK\\a.txt", "Device I/O error"},
+     "C:\\WORK\\a.txt", "Device I/O error", "Input/output error"},
     // The first read at an offset only asks whether the drive has them.
     {"read fault while drawing",
      [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kReadAt, 1, dos_error::kReadFault); },
-     "C:\\WORK\\a.txt", "Device I/O error"},
+     "C:\\WORK\\a.txt", "Device I/O error", "Input/output error"},
     {"too many open files",
      [](TempTree&, FaultyFiles& faults) {
        faults.Fail(FileOperation::kCreateReplacement, dos_error::kTooManyOpenFiles);
      },
-     "C:\\WORK\\a.pcx", "Too many open files"},
+     "C:\\WORK\\a.pcx", "Device I/O error", "Too many open files"},
     {"read-only file system",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kWriteProtected); },
-     "C:\\WORK\\a.pcx", "File access error"},
+     "C:\\WORK\\a.pcx", "File access error", "Read-only file system"},
     {"text vanished before it was drawn",
      [](TempTree&, FaultyFiles& faults) { faults.FailAfterCalls(FileOperation::kOpenForReading, 1, dos_error::kFileNotFound); },
-     "C:\\WORK\\a.txt", "File not found"},
+     "C:\\WORK\\a.txt", "Bad file name", "No such file or directory"},
     {"source cannot be opened",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kOpenForReading, dos_error::kAccessDenied); },
-     "C:\\WORK\\a.txt", "File access error"},
+     "C:\\WORK\\a.txt", "File access error", "Permission denied"},
     {"picture cannot be created",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kAccessDenied); },
-     "C:\\WORK\\a.pcx", "File access error"},
+     "C:\\WORK\\a.pcx", "File access error", "Permission denied"},
     {"out of memory",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCreateReplacement, dos_error::kInsufficientMemory); },
-     "C:\\WORK\\a.pcx", "Out of memory"},
+     "C:\\WORK\\a.pcx", "Out of memory", "Cannot allocate memory"},
     {"picture cannot be put in place",
      [](TempTree&, FaultyFiles& faults) { faults.Fail(FileOperation::kCommitReplacement, dos_error::kWriteFault); },
-     "C:\\WORK\\a.pcx", "Device I/O error"},
+     "C:\\WORK\\a.pcx", "Device I/O error", "Input/output error"},
 };
 
 TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
@@ -330,7 +341,11 @@ TEST_F(BatchTest, FailuresEndTheRunWithTheirMessageAndNoPartialPicture) {
     tree.MakeFile("work/a.pcx", "old");
     c.arrange(tree, faults);
     EXPECT_EQ(Run("/D A.TXT"), kExitFatal);
-    EXPECT_EQ(console.errors, std::string("\n") + c.file + "\n<14,4>" + c.message + "<reset>\n");
+    // The DOS message, and the host's line with the file as a host path
+    // relative to the working directory.
+    const std::string host_name = std::string(c.file).substr(std::string("C:\\WORK\\").size());
+    EXPECT_EQ(console.errors, std::string("\n") + c.file + "\n<14,4>" + c.message + "<reset>\n" + "pagima: " +
+                                  host_name + ": " + c.reason + "\n");
     // The older picture is untouched; never a picture cut short, nothing
     // else beside the text.
     EXPECT_EQ(tree.Content("work/a.pcx"), "old");
@@ -424,14 +439,15 @@ TEST_F(BatchTest, ControlCharactersInNamesAreShownInCaretForm) {
     console = FakeConsole();
     tree.MakeFile("work/" + c.name, "");
     EXPECT_EQ(run(), kExitSkippedOrNotFound);
-    EXPECT_EQ(console.Text(), "\nC:\\WORK\\" + c.shown + "\n" + Cp866("Файл `C:\\WORK\\") + c.shown +
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n" + Cp866("Файл `C:\\WORK\\") + c.shown +
                                   Cp866("` пустой!") + "\n");
     // Failed: the fatal report names the file.
     console = FakeConsole();
     tree.MakeFile("work/" + c.name, "text\r\n");
     faults.Fail(FileOperation::kOpenForReading, dos_error::kReadFault);
     EXPECT_EQ(run(), kExitFatal);
-    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n<14,4>Device I/O error<reset>\n");
+    EXPECT_EQ(console.errors, "\nC:\\WORK\\" + c.shown + "\n<14,4>Device I/O error<reset>\npagima: " + c.shown +
+                                  ": Input/output error\n");
     EXPECT_FALSE(raw_control(console.Text() + console.errors));
     EXPECT_TRUE(tree.Exists("work/" + c.name));
     std::filesystem::remove(tree.Path("work/" + c.name));
@@ -461,7 +477,7 @@ TEST_F(BatchTest, MessagesSayWhatHappened) {
   for (int i = 0; i < 500; ++i) linux_text += "short line\n";
   tree.MakeFile("work/linux.txt", linux_text);
   EXPECT_EQ(Run("/D linux.txt"), kExitSkippedOrNotFound);
-  EXPECT_EQ(console.Text(), "\nC:\\WORK\\linux.txt\n" + Cp866("Символов в строке больше 4095!") + "\n");
+  EXPECT_EQ(console.errors.find("\nC:\\WORK\\linux.txt\n" + Cp866("Символов в строке больше 4095!") + "\n"), 0u);
   EXPECT_NE(console.errors.find("unix2dos"), std::string::npos) << console.errors;
 }
 
@@ -472,7 +488,7 @@ TEST_F(BatchTest, MemoryRunningOutWhileListingIsOutOfMemory) {
   faults.Fail(FileOperation::kFindFirst, dos_error::kInsufficientMemory);
   EXPECT_EQ(Run("/D *.txt"), kExitFatal);
   EXPECT_EQ(console.Text(), "");
-  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\n");
+  EXPECT_EQ(console.errors, "\n*.TXT\n<14,4>Out of memory<reset>\npagima: *.TXT: Cannot allocate memory\n");
   EXPECT_FALSE(tree.Exists("work/a.pcx"));
 }
 

@@ -100,6 +100,8 @@ class WatchedFiles final : public DriveFiles {
   }
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
+  std::string HostPathOf(const std::string& dos_path) override { return inner_.HostPathOf(dos_path); }
+  std::string HostReason(DosError error) override { return inner_.HostReason(error); }
   DosError CommitReplacement(FileHandle handle) override {
     if (on_commit) on_commit();
     return inner_.CommitReplacement(handle);

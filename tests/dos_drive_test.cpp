@@ -683,3 +683,30 @@ TEST(VirtualDriveErrors, HostErrorsMapToDosErrors) {
 
 }  // namespace
 }  // namespace pagima
+
+namespace pagima {
+namespace {
+
+// A failure carries the host's words for its cause (the process test of a
+// file-size limit shows them where several host causes share one DOS
+// error), and a file is named as a user of the host writes it.
+TEST_F(VirtualDriveTest, FailuresKeepTheHostsReasonAndHostPath) {
+  tree.MakeFile("work/Long name.txt", "x");
+  tree.MakeFile("other.txt", "y");
+  FileHandle handle = 0;
+  const DosError missing = drive.OpenForReading("C:\\WORK\\NONE.TXT", handle);
+  ASSERT_EQ(missing, dos_error::kFileNotFound);
+  EXPECT_EQ(drive.HostReason(missing), "No such file or directory");
+  // A DOS error the last host failure does not explain has its usual words.
+  EXPECT_EQ(drive.HostReason(dos_error::kDiskFull), "No space left on device");
+
+  const std::pair<const char*, std::string> paths[] = {
+      {"C:\\WORK\\LONGNA~1.TXT", "Long name.txt"},
+      {"C:\\WORK\\gone.txt", "gone.txt"},
+      {"C:\\OTHER.TXT", tree.Root() + "/other.txt"},
+  };
+  for (const auto& [dos, host] : paths) EXPECT_EQ(drive.HostPathOf(dos), host) << dos;
+}
+
+}  // namespace
+}  // namespace pagima

@@ -23,8 +23,8 @@ TEST(FatalError, MessageOfEveryFailureNumber) {
   const Case cases[] = {
       {6, "Overflow"},          {11, "Overflow"},          {7, "Out of memory"},     {14, "Out of memory"},
       {15, "Out of memory"},    {24, "Device I/O error"},  {25, "Device I/O error"}, {57, "Device I/O error"},
-      {67, "Too many open files"}, {68, "Device I/O error"},  {70, "Device I/O error"}, {71, "Device I/O error"},
-      {72, "Device I/O error"}, {61, "Out of disk space"}, {53, "File not found"},    {64, "Bad file name"},
+      {67, "Device I/O error"},    {68, "Device I/O error"},  {70, "Device I/O error"}, {71, "Device I/O error"},
+      {72, "Device I/O error"}, {61, "Out of disk space"}, {53, "Bad file name"},     {64, "Bad file name"},
       {75, "File access error"}, {76, "File access error"}, {5, "Undefined error"}, {74, "Undefined error"},
       {0, "Undefined error"},
   };
@@ -37,8 +37,8 @@ TEST(FatalError, DosErrorsEndWithTheMessageOfTheirClass) {
     const char* message;
   };
   const Case cases[] = {
-      {dos_error::kFileNotFound, "File not found"},        {dos_error::kPathNotFound, "File access error"},
-      {dos_error::kAccessDenied, "File access error"},    {dos_error::kTooManyOpenFiles, "Too many open files"},
+      {dos_error::kFileNotFound, "Bad file name"},        {dos_error::kPathNotFound, "File access error"},
+      {dos_error::kAccessDenied, "File access error"},    {dos_error::kTooManyOpenFiles, "Device I/O error"},
       {dos_error::kInsufficientMemory, "Out of memory"},  {dos_error::kDiskFull, "Out of disk space"},
       {dos_error::kWriteFault, "Device I/O error"},       {dos_error::kReadFault, "Device I/O error"},
       {dos_error::kGeneralFailure, "Device I/O error"},   {dos_error::kDriveNotReady, "Device I/O error"},

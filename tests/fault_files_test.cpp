@@ -70,6 +70,8 @@ class StubFiles final : public DriveFiles {
   }
   std::string LongPathName(const std::string& dos_path) override { return dos_path; }
   std::string HostNameOf(const std::string&) override { return {}; }
+  std::string HostPathOf(const std::string& dos_path) override { return dos_path; }
+  std::string HostReason(DosError error) override { return HostReasonOfDosError(error); }
   DosError Write(FileHandle, const void* buffer, std::size_t count, std::size_t& done) override {
     written.append(static_cast<const char*>(buffer), count);
     done = count;

@@ -151,12 +151,13 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
         }
         break;
       case kExitSkippedOrNotFound:
-        EXPECT_EQ(o.errors, "");
-        EXPECT_NE(o.console.find("File not found or access error!"), std::string::npos) << o.console;
+        EXPECT_NE(o.errors.find("File not found or access error!"), std::string::npos) << o.errors;
         break;
       case kExitFatal: {
+        // The DOS message, then the host's line with the host's words for it.
         const std::string message = std::string("<14,4>") + FatalMessage(FailureOfDosError(error)) + "<reset>\n";
-        EXPECT_TRUE(o.errors.starts_with("\n") && o.errors.ends_with(message)) << o.errors;
+        EXPECT_TRUE(o.errors.starts_with("\n") && o.errors.find(message) != std::string::npos) << o.errors;
+        EXPECT_TRUE(o.errors.ends_with(": " + HostReasonOfDosError(error) + "\n")) << o.errors;
         break;
       }
       default:

@@ -151,6 +151,8 @@ class MemoryFiles final : public DriveFiles {
   DosError DosPathOfHostPath(const std::string&, std::string&) override { return dos_error::kFileNotFound; }
   std::string LongPathName(const std::string& dos_path) override { return dos_path; }
   std::string HostNameOf(const std::string&) override { return {}; }
+  std::string HostPathOf(const std::string& dos_path) override { return dos_path; }
+  std::string HostReason(DosError error) override { return HostReasonOfDosError(error); }
   DosError Delete(const std::string& name) override {
     return files.erase(name) == 1 ? dos_error::kNone : dos_error::kFileNotFound;
   }

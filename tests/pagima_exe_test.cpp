@@ -128,12 +128,16 @@ TEST_F(ProgramRun, HostNamesInAndOut) {
 }
 
 TEST_F(ProgramRun, ExitStatuses) {
+  // Refusals reach the error stream, so that 2>/dev/null hides them and
+  // > log keeps only the record of the conversions.
   EXPECT_EQ(Pagima("/D '*.txt'"), 2);  // nothing matches
-  EXPECT_EQ(Read("../out.log"), "File not found or access error!\n");
+  EXPECT_EQ(Read("../err.log"), "File not found or access error!\n");
+  EXPECT_EQ(Read("../out.log"), "");
 
   Write("empty.txt", "");
   EXPECT_EQ(Pagima("/K empty.txt"), 2);
-  EXPECT_NE(Read("../out.log").find("Файл `"), std::string::npos);  // UTF-8 in the log
+  EXPECT_NE(Read("../err.log").find("Файл `"), std::string::npos);  // UTF-8 in the log
+  EXPECT_EQ(Read("../out.log"), "");
 
   EXPECT_EQ(Pagima("'/?'"), 0);
   EXPECT_EQ(Read("../out.log").rfind("`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n", 0), 0u);
@@ -154,7 +158,7 @@ TEST_F(ProgramRun, ExitStatuses) {
   // The file on a line of its own, then the message; no colours without a terminal.
   const std::string err = Read("../err.log");
   EXPECT_EQ(err.rfind("\nC:\\"), 0u) << err;
-  EXPECT_TRUE(err.ends_with("\\WORK\\c.pcx\nFile access error\n")) << err;
+  EXPECT_TRUE(err.ends_with("\\WORK\\c.pcx\nFile access error\npagima: c.pcx: Permission denied\n")) << err;
   EXPECT_EQ(Read("c.pcx"), "old");
 }
 

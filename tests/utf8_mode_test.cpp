@@ -319,7 +319,7 @@ TEST_P(Limits, CountCells) {
   const int status = Run("/U t.txt");
   EXPECT_EQ(tree.Exists("work/t.pcx"), converted);
   EXPECT_EQ(status, converted ? kExitConverted : kExitSkippedOrNotFound);
-  const std::vector<std::string> output = Output();
+  const std::vector<std::string> output = converted ? Output() : ErrorLines();
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), converted ? "C:\\WORK\\t.txt  100%" : Cp866(c.refusal));
 }
@@ -352,13 +352,9 @@ TEST_F(Utf8ModeTest, LetterInEitherCaseAndTheReportsOfTheOtherModes) {
   EXPECT_EQ(Run("/u *.txt"), kExitSkippedOrNotFound);
   EXPECT_TRUE(tree.Exists("work/a.pcx"));
   EXPECT_FALSE(tree.Exists("work/b.pcx"));
-  const std::vector<std::string> output = Output();
-  ASSERT_EQ(output.size(), 3u);
-  EXPECT_EQ(output[0], "C:\\WORK\\a.txt  100%");
-  EXPECT_EQ(output[1], "C:\\WORK\\b.txt");
-  EXPECT_EQ(output[2], Cp866("Файл `C:\\WORK\\b.txt` пустой!"));
+  EXPECT_EQ(Output(), std::vector<std::string>{"C:\\WORK\\a.txt  100%"});
   // A Linux text is what the mode expects: no hint about its line ends.
-  EXPECT_EQ(console.errors, "");
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"C:\\WORK\\b.txt", Cp866("Файл `C:\\WORK\\b.txt` пустой!")}));
 }
 
 // The reader gives the same cells whatever the size of the pieces it reads

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -71,6 +72,29 @@ DosError DosErrorOfErrno(int error, DosError io_error) {
     default:
       return dos_error::kGeneralFailure;
   }
+}
+
+// The errno whose words a DOS error has when the host's own are not known.
+struct ErrnoOfDosError {
+  DosError error;
+  int host;
+};
+constexpr ErrnoOfDosError kErrnoOfDosError[] = {
+    {dos_error::kFileNotFound, ENOENT},       {dos_error::kPathNotFound, ENOENT},
+    {dos_error::kNoMoreFiles, ENOENT},        {dos_error::kTooManyOpenFiles, EMFILE},
+    {dos_error::kAccessDenied, EACCES},       {dos_error::kInsufficientMemory, ENOMEM},
+    {dos_error::kInvalidDrive, ENODEV},       {dos_error::kNotSameDevice, EXDEV},
+    {dos_error::kWriteProtected, EROFS},      {dos_error::kDriveNotReady, ENXIO},
+    {dos_error::kWriteFault, EIO},            {dos_error::kReadFault, EIO},
+    {dos_error::kGeneralFailure, EIO},        {dos_error::kDiskFull, ENOSPC},
+    {dos_error::kInvalidHandle, EBADF},       {dos_error::kInvalidFunction, ENOSYS},
+};
+
+std::string HostReasonOfDosError(DosError error) {
+  for (const ErrnoOfDosError& row : kErrnoOfDosError) {
+    if (row.error == error) return std::strerror(row.host);
+  }
+  return "DOS error " + std::to_string(error);
 }
 
 namespace {
@@ -366,7 +390,7 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
   struct stat info {};
   if (StatDirectory(at.fd, directory, info) != 0) {
     const int error = errno;
-    return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
+    return error == ENOENT ? dos_error::kPathNotFound : Failed(error);
   }
   if (!S_ISDIR(info.st_mode)) return dos_error::kPathNotFound;
   std::unique_ptr<DirectoryState>& state = directories_[directory];
@@ -380,7 +404,7 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
                                           ::closedir);
   if (!dir) {
     const int error = errno;
-    return error == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(error);
+    return error == ENOENT ? dos_error::kPathNotFound : Failed(error);
   }
   // One buffer for all the names: a large directory costs no allocation
   // per entry.
@@ -646,7 +670,7 @@ DosError VirtualDrive::CreateNamedTemporary(OpenFile& file) {
     const int fd = ::openat(file.directory_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return DosErrorOfErrno(errno);
+      return Failed(errno);
     }
     const int slot = RegisterTemporary(file.directory_fd, name);
     if (slot < 0) {
@@ -671,7 +695,7 @@ DosError VirtualDrive::NameUnnamed(OpenFile& file) {
     const std::string name = TemporaryName();
     if (::linkat(AT_FDCWD, ProcessFdPath(file.fd).c_str(), file.directory_fd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
-      return DosErrorOfErrno(errno, dos_error::kWriteFault);
+      return Failed(errno, dos_error::kWriteFault);
     }
     file.temporary_name = name;
     file.temporary_slot = RegisterTemporary(file.directory_fd, name);
@@ -798,7 +822,7 @@ DosError VirtualDrive::SetAttributes(const std::string& name, std::uint8_t attri
     mode |= S_IWUSR;
   }
   if (mode != (entry.mode & 07777) && ::chmod(HostPath(components).c_str(), static_cast<mode_t>(mode)) != 0) {
-    return DosErrorOfErrno(errno);
+    return Failed(errno);
   }
   return dos_error::kNone;
 }
@@ -819,7 +843,7 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
   // Never blocked by what stands there now: a FIFO put in the file's place
   // since it was examined would wait for a writer that never comes.
   const int fd = ::openat(at.fd, name_at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return DosErrorOfErrno(errno);
+  if (fd < 0) return Failed(errno);
   struct stat info {};
   int failure = 0;
   if (::fstat(fd, &info) != 0) {
@@ -832,7 +856,7 @@ DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handl
   }
   if (failure != 0) {
     ::close(fd);
-    return DosErrorOfErrno(failure);
+    return Failed(failure);
   }
   OpenFile file;
   file.fd = fd;
@@ -862,7 +886,7 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
       fd = OpenForEmptying(path);
     } else if (target.dangling_link) {
       // Nothing is created where it points: the link loses its name.
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return DosErrorOfErrno(errno);
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Failed(errno);
       NoteRemoved(target.directory, target.host_name);
       errno = EAGAIN;
     } else {
@@ -871,7 +895,7 @@ DosError VirtualDrive::Create(const std::string& name, FileHandle& handle) {
       if (fd < 0 && errno == EEXIST) errno = EAGAIN;
     }
     if (fd >= 0) return NewHandle(fd, true, handle);
-    if (errno != EAGAIN) return DosErrorOfErrno(errno);
+    if (errno != EAGAIN) return Failed(errno);
     Forget(target.directory);
   }
   return dos_error::kAccessDenied;
@@ -881,19 +905,20 @@ namespace {
 
 // Reads until `count` bytes are in or the file ends. `read_once(into,
 // wanted, done)` is one read of the host, `done` bytes into the request.
+// 0, or the errno of the read that failed.
 template <typename ReadOnce>
-DosError ReadFully(ReadOnce read_once, void* buffer, std::size_t count, std::size_t& done) {
+int ReadFully(ReadOnce read_once, void* buffer, std::size_t count, std::size_t& done) {
   auto* bytes = static_cast<char*>(buffer);
   while (done < count) {
     const ssize_t got = read_once(bytes + done, count - done, done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return DosErrorOfErrno(errno, dos_error::kReadFault);
+      return errno;
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  return dos_error::kNone;
+  return 0;
 }
 
 }  // namespace
@@ -904,8 +929,9 @@ DosError VirtualDrive::Read(FileHandle handle, void* buffer, std::size_t count, 
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   const int fd = file->fd;
-  return ReadFully([fd](char* into, std::size_t wanted, std::size_t) { return ::read(fd, into, wanted); }, buffer,
-                   count, done);
+  const int error = ReadFully([fd](char* into, std::size_t wanted, std::size_t) { return ::read(fd, into, wanted); },
+                              buffer, count, done);
+  return error == 0 ? dos_error::kNone : Failed(error, dos_error::kReadFault);
 }
 
 // The host's positioned reads, which share no state between threads.
@@ -915,11 +941,12 @@ DosError VirtualDrive::ReadAt(FileHandle handle, std::uint64_t offset, void* buf
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   const int fd = file->fd;
-  return ReadFully(
+  const int error = ReadFully(
       [fd, offset](char* into, std::size_t wanted, std::size_t so_far) {
         return ::pread(fd, into, wanted, static_cast<off_t>(offset + so_far));
       },
       buffer, count, done);
+  return error == 0 ? dos_error::kNone : Failed(error, dos_error::kReadFault);
 }
 
 // Function 40h: writes all `count` bytes or reports why not (39 when the
@@ -932,9 +959,9 @@ DosError VirtualDrive::Write(FileHandle handle, const void* buffer, std::size_t 
   if (!file) return dos_error::kInvalidHandle;
   if (!file->writable) return dos_error::kAccessDenied;
   const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
+  if (position < 0) return Failed(errno, dos_error::kWriteFault);
   if (count == 0) {
-    if (::ftruncate(file->fd, position) != 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
+    if (::ftruncate(file->fd, position) != 0) return Failed(errno, dos_error::kWriteFault);
     return dos_error::kNone;
   }
   const std::uint64_t room = kLargestDosSize - std::min<std::uint64_t>(static_cast<std::uint64_t>(position),
@@ -945,7 +972,7 @@ DosError VirtualDrive::Write(FileHandle handle, const void* buffer, std::size_t 
     const ssize_t put = ::write(file->fd, bytes + done, allowed - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return DosErrorOfErrno(errno, dos_error::kWriteFault);
+      return Failed(errno, dos_error::kWriteFault);
     }
     if (put == 0) return dos_error::kDiskFull;
     done += static_cast<std::size_t>(put);
@@ -961,7 +988,7 @@ DosError VirtualDrive::Reserve(FileHandle handle, std::uint64_t length) {
   if (!file) return dos_error::kInvalidHandle;
   if (!file->writable) return dos_error::kAccessDenied;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
+  if (::fstat(file->fd, &info) != 0) return Failed(errno);
   if (length <= static_cast<std::uint64_t>(info.st_size)) return dos_error::kNone;
   int result = 0;
   do {
@@ -973,9 +1000,9 @@ DosError VirtualDrive::Reserve(FileHandle handle, std::uint64_t length) {
   }
   const int failure = errno;
   // A failed allocation may have grown the file part of the way.
-  if (::ftruncate(file->fd, info.st_size) != 0) return DosErrorOfErrno(errno, dos_error::kWriteFault);
+  if (::ftruncate(file->fd, info.st_size) != 0) return Failed(errno, dos_error::kWriteFault);
   if (failure == EOPNOTSUPP || failure == ENOSYS) return dos_error::kInvalidFunction;
-  return DosErrorOfErrno(failure, dos_error::kWriteFault);
+  return Failed(failure, dos_error::kWriteFault);
 }
 
 // Function 42h: a position before the start or past 4 GiB - 1 is refused.
@@ -989,13 +1016,13 @@ DosError VirtualDrive::Seek(FileHandle handle, std::int64_t offset, SeekOrigin o
     struct stat info {};
     base = ::fstat(file->fd, &info) == 0 ? info.st_size : -1;
   }
-  if (base < 0) return DosErrorOfErrno(errno);
+  if (base < 0) return Failed(errno);
   if ((offset < 0 && base < -offset) || (offset > 0 && offset > static_cast<std::int64_t>(kLargestDosSize) - base)) {
     return dos_error::kSeekError;
   }
   const std::int64_t target = base + offset;
   if (target > static_cast<std::int64_t>(kLargestDosSize)) return dos_error::kSeekError;
-  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return DosErrorOfErrno(errno);
+  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return Failed(errno);
   position = static_cast<std::uint32_t>(target);
   return dos_error::kNone;
 }
@@ -1004,7 +1031,7 @@ DosError VirtualDrive::Length(FileHandle handle, std::uint32_t& length) {
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
+  if (::fstat(file->fd, &info) != 0) return Failed(errno);
   length = static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size),
                                                               kLargestDosSize));
   return dos_error::kNone;
@@ -1019,7 +1046,7 @@ DosError VirtualDrive::Close(FileHandle handle) {
   const int result = Discard(*file);
   const int error = errno;
   open_.erase(handle);
-  if (result != 0 && error != EINTR) return DosErrorOfErrno(error, dos_error::kWriteFault);
+  if (result != 0 && error != EINTR) return Failed(error, dos_error::kWriteFault);
   return dos_error::kNone;
 }
 
@@ -1028,7 +1055,7 @@ DosError VirtualDrive::GetFileTime(FileHandle handle, std::uint16_t& date, std::
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
+  if (::fstat(file->fd, &info) != 0) return Failed(errno);
   DosStampOfTime(info.st_mtim.tv_sec, date, time);
   return dos_error::kNone;
 }
@@ -1040,7 +1067,7 @@ DosError VirtualDrive::GetHostStamp(FileHandle handle, HostFileStamp& stamp) {
   OpenFile* file = Find(handle);
   if (!file) return dos_error::kInvalidHandle;
   struct stat info {};
-  if (::fstat(file->fd, &info) != 0) return DosErrorOfErrno(errno);
+  if (::fstat(file->fd, &info) != 0) return Failed(errno);
   stamp.device = static_cast<std::uint64_t>(info.st_dev);
   stamp.file = static_cast<std::uint64_t>(info.st_ino);
   stamp.modified_seconds = info.st_mtim.tv_sec;
@@ -1058,7 +1085,7 @@ DosError VirtualDrive::SetFileTime(FileHandle handle, std::uint16_t date, std::u
   const std::time_t when = TimeOfDosStamp(date, time);
   if (when == static_cast<std::time_t>(-1)) return dos_error::kGeneralFailure;
   const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-  if (::futimens(file->fd, times) != 0) return DosErrorOfErrno(errno);
+  if (::futimens(file->fd, times) != 0) return Failed(errno);
   return dos_error::kNone;
 }
 
@@ -1070,7 +1097,7 @@ DosError VirtualDrive::Delete(const std::string& name) {
   const DosError error = Locate(name, entry, components);
   if (error != dos_error::kNone) return error;
   if (IsDirectoryMode(entry.mode) || !OwnerWritable(entry.mode)) return dos_error::kAccessDenied;
-  if (::unlink(HostPath(components).c_str()) != 0) return DosErrorOfErrno(errno);
+  if (::unlink(HostPath(components).c_str()) != 0) return Failed(errno);
   components.pop_back();
   NoteRemoved(HostPath(components), entry.host_name);
   return dos_error::kNone;
@@ -1119,11 +1146,11 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
   if (old_path == new_path) return dos_error::kNone;
   if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) != 0) {
     const int failure = errno;
-    if (failure != EINVAL && failure != ENOSYS) return DosErrorOfErrno(failure);
+    if (failure != EINVAL && failure != ENOSYS) return Failed(failure);
     // A file system without the no-replace flag: look first.
     struct stat info {};
     if (::lstat(new_path.c_str(), &info) == 0) return dos_error::kAccessDenied;
-    if (::rename(old_path.c_str(), new_path.c_str()) != 0) return DosErrorOfErrno(errno);
+    if (::rename(old_path.c_str(), new_path.c_str()) != 0) return Failed(errno);
   }
   const std::string source_directory = HostPath(source.directory);
   if (case_only) {
@@ -1184,7 +1211,7 @@ DosError VirtualDrive::CreateReplacementIn(const std::vector<std::string>& compo
   const HostDirectory held = At(opened.target_directory);
   opened.directory_fd = held.fd != AT_FDCWD ? ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0)
                                             : ::open(opened.target_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (opened.directory_fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : DosErrorOfErrno(errno);
+  if (opened.directory_fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : Failed(errno);
   FileHandle reserved = 0;
   error = NewHandle(std::move(opened), reserved);
   if (error != dos_error::kNone) return error;
@@ -1249,14 +1276,14 @@ DosError VirtualDrive::CommitReplacement(FileHandle handle) {
     file.fd = -1;
     struct stat info {};
     if (closed != 0 && errno != EINTR) {
-      error = DosErrorOfErrno(errno, dos_error::kWriteFault);
+      error = Failed(errno, dos_error::kWriteFault);
     } else if (::fstatat(file.directory_fd, file.target_name.c_str(), &info, 0) == 0 &&
                (IsDirectoryMode(static_cast<unsigned>(info.st_mode)) ||
                 !OwnerWritable(static_cast<unsigned>(info.st_mode)))) {
       error = dos_error::kAccessDenied;
     } else if (::renameat(file.directory_fd, file.temporary_name.c_str(), file.directory_fd,
                           file.target_name.c_str()) != 0) {
-      error = DosErrorOfErrno(errno);
+      error = Failed(errno);
     } else {
       NoteRemoved(file.target_directory, file.temporary_name);
       NoteAdded(file.target_directory, file.target_name);
@@ -1274,10 +1301,10 @@ DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacem
   const OpenFile* target = Find(replacement);
   if (!source || !target || !target->replacement) return dos_error::kInvalidHandle;
   struct stat read {};
-  if (::fstat(source->fd, &read) != 0) return DosErrorOfErrno(errno);
+  if (::fstat(source->fd, &read) != 0) return Failed(errno);
   struct stat replaced {};
   if (::fstatat(target->directory_fd, target->target_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? dos_error::kNone : DosErrorOfErrno(errno);
+    return errno == ENOENT ? dos_error::kNone : Failed(errno);
   }
   const bool same_file = read.st_dev == replaced.st_dev && read.st_ino == replaced.st_ino;
   const bool through_link = source->entry_device != read.st_dev || source->entry_inode != read.st_ino;
@@ -1416,6 +1443,39 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
   for (const std::string& component : dos_components) dos += component + "\\";
   dos_path = dos + last_dos;
   return dos_error::kNone;
+}
+
+DosError VirtualDrive::Failed(int error, DosError io_error) const {
+  last_errno_ = error;
+  return DosErrorOfErrno(error, io_error);
+}
+
+std::string VirtualDrive::HostReason(DosError error) {
+  const int host = last_errno_;
+  if (host != 0 && DosErrorOfErrno(host, error) == error) return std::strerror(host);
+  return HostReasonOfDosError(error);
+}
+
+std::string VirtualDrive::HostPathOf(const std::string& dos_path) {
+  Entry entry;
+  std::vector<std::string> components;
+  std::string path;
+  if (Locate(dos_path, entry, components) == dos_error::kNone) {
+    path = HostPath(components);
+  } else {
+    // A name that reaches nothing, after the directory it would be in.
+    const std::size_t separator = dos_path.find_last_of('\\');
+    const std::string last = dos_path.substr(separator == std::string::npos ? 0 : separator + 1);
+    const std::string directory = separator == std::string::npos ? "." : dos_path.substr(0, separator + 1) + ".";
+    if (Locate(directory, entry, components) != dos_error::kNone) return Cp866ToUtf8(dos_path);
+    path = Join(HostPath(components), Cp866ToUtf8(last));
+  }
+  if (!current_lost_) {
+    const std::string here = HostPath(current_);
+    const std::string below = here.ends_with('/') ? here : here + "/";
+    if (path.starts_with(below)) return path.substr(below.size());
+  }
+  return path;
 }
 
 std::string VirtualDrive::HostNameOf(const std::string& dos_path) {

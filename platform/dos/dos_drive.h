@@ -19,6 +19,7 @@
 // when the process runs as root.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -94,6 +95,8 @@ class VirtualDrive final : public DriveFiles {
   DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
   std::string LongPathName(const std::string& dos_path) override;
   std::string HostNameOf(const std::string& dos_path) override;
+  std::string HostPathOf(const std::string& dos_path) override;
+  std::string HostReason(DosError error) override;
   DosError CommitReplacement(FileHandle handle) override;
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override;
 
@@ -223,6 +226,8 @@ class VirtualDrive final : public DriveFiles {
   // The entry of a directory a typed component names: the host name as
   // typed (UTF-8 or CP866), else the DOS name.
   DosError LookupTyped(const std::string& directory, const std::string& typed, Entry& entry) const;
+  // The DOS error of a failed host call, noted for HostReason.
+  DosError Failed(int error, DosError io_error = dos_error::kGeneralFailure) const;
   DosError NewHandle(int fd, bool writable, FileHandle& handle);
   DosError NewHandle(OpenFile file, FileHandle& handle);
   OpenFile* Find(FileHandle handle);
@@ -245,6 +250,9 @@ class VirtualDrive final : public DriveFiles {
   unsigned temporaries_made_ = 0;
   std::map<FileHandle, OpenFile> open_;
   mutable std::map<std::string, std::unique_ptr<DirectoryState>> directories_;
+  // The errno of the last host call that failed (reads at an offset fail
+  // on several threads at once).
+  mutable std::atomic<int> last_errno_{0};
 };
 
 }  // namespace pagima

@@ -102,7 +102,20 @@ class HostFiles {
   // a DOS path reaches; empty when it reaches none, or the service has no
   // host names.
   virtual std::string HostNameOf(const std::string& dos_path) = 0;
+  // The host path (UTF-8) of a DOS path, as a user of the host would write
+  // it: relative when it lies below the working directory; components that
+  // reach nothing as given. A service without host names gives the DOS
+  // path.
+  virtual std::string HostPathOf(const std::string& dos_path) = 0;
+  // The host's own words for why the last operation that answered `error`
+  // failed ("File too large" for a full disk that is a file-size limit); a
+  // service that does not know them gives HostReasonOfDosError.
+  virtual std::string HostReason(DosError error) = 0;
 };
+
+// The host's usual words for a DOS error ("No such file or directory" for
+// file not found), as its C library says them.
+std::string HostReasonOfDosError(DosError error);
 
 // The file services of a drive as the platform hands them out: its DOS
 // services and what the host adds to them.

@@ -123,6 +123,10 @@ class FaultyFiles final : public DriveFiles {
   DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
   std::string LongPathName(const std::string& dos_path) override { return inner_.LongPathName(dos_path); }
   std::string HostNameOf(const std::string& dos_path) override { return inner_.HostNameOf(dos_path); }
+  std::string HostPathOf(const std::string& dos_path) override { return inner_.HostPathOf(dos_path); }
+  // The failures it makes have no host call behind them: their words are
+  // those of their DOS error.
+  std::string HostReason(DosError error) override { return HostReasonOfDosError(error); }
   DosError CommitReplacement(FileHandle handle) override;
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override;
   // Passed on as they are: the host command line's own calls.
