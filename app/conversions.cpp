@@ -28,12 +28,13 @@ namespace pagima {
 namespace {
 
 // Messages of the driver, CP866 in the program.
+constexpr std::string_view kTooManyLines = "Слишком много строк!"_cp866;
+constexpr std::string_view kLineTooLong = "Символов в строке больше 4095!"_cp866;
 constexpr std::string_view kFilePrefix = "Файл `"_cp866;
 constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
 constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
 constexpr std::string_view kChangedSuffix = "` изменился во время преобразования!"_cp866;
 constexpr std::string_view kPictureTakenSuffix = "` не преобразован: картинка с этим именем уже создана!"_cp866;
-constexpr const char* kHostPrefix = "pagima: ";
 // After the percentage of a text whose lines end in line feeds alone.
 constexpr const char* kLineFeedsOnlyHint =
     "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
@@ -80,7 +81,6 @@ int CountTextMatches(Platform& platform, const std::string& mask) {
 // The source as the reports name it: by the names the user knows (the
 // long form), in batch mode and on row 4 of the dialogue alike.
 std::string ShownSourceName(Platform& platform, const ProgramState& state) {
-  if (state.HostForm) return VisibleText(Utf8ToCp866(state.TypedName).value_or(state.TypedName));
   const std::string long_form = platform.files->LongPathName(state.SourceName);
   // The console shows control characters in caret form; the screen font
   // has a glyph for each.
@@ -128,11 +128,6 @@ class DialogueProgress final : public ConversionProgress {
 // one empty column between; a name that leaves no room on the 80-column
 // line puts it at the start of the next line. A log gets only the finished
 // figure; a terminal watches it run.
-class SilentProgress final : public ConversionProgress {
- public:
-  void LineDrawn(int, int) override {}
-};
-
 class BatchProgress final : public ConversionProgress {
  public:
   BatchProgress(Console& console, const std::string& source_name) : console_(console) {
@@ -198,12 +193,12 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   }
   MeasureText(platform, state, source);
 
-  if (state.LineCount > kMaxLines) {
-    Refuse(platform, state, std::string(kTooManyLinesMessage));
-  } else if (state.MaxLineLength > kMaxLineLength) {
-    Refuse(platform, state, std::string(kLineTooLongMessage));
-  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
-    // Lines that are all empty would make a picture without width.
+  const TextOutcome refused = TextLimitOutcome(state);
+  if (refused == TextOutcome::kTooManyLines) {
+    Refuse(platform, state, std::string(kTooManyLines));
+  } else if (refused == TextOutcome::kLineTooLong) {
+    Refuse(platform, state, std::string(kLineTooLong));
+  } else if (refused == TextOutcome::kEmpty) {
     Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
@@ -224,7 +219,6 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
 constexpr std::int16_t kPromptForeground = 15;     // white
 constexpr std::int16_t kChosenForeground = 8;      // dark grey, as the query line
 constexpr std::int16_t kChosenBackground = 11;     // light cyan
-constexpr std::size_t kQueryLineWidth = 63;
 constexpr std::int16_t kBlankTheBox = -2;
 
 // The working screen: help panel and the two prompt lines.
@@ -240,7 +234,8 @@ void DrawPromptScreen(Platform& platform, ProgramState& state) {
 bool RunDialogueOnce(Platform& platform, ProgramState& state) {
   DrawPromptScreen(platform, state);
 
-  state.SourceName = kInitialMask;
+  // The file the program was started on comes first; then "*.txt" each time.
+  state.SourceName = state.FirstQuery.empty() ? std::string(kInitialMask) : std::exchange(state.FirstQuery, {});
   ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
   std::int16_t backup = 0;
   std::int16_t not_found = 0;
@@ -285,39 +280,6 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
 
 }  // namespace
 
-bool ConvertSource(Platform& platform, ProgramState& state, DosFile& output) {
-  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
-  // A text that is a link to its own picture would lose its only copy;
-  // the host command line names pictures itself, and refuses one that
-  // would take the text's name by any way.
-  if (source.ReachesReplacedEntry(output) || (state.HostForm && source.HoldsReplacedFile(output))) {
-    source.Close();
-    Refuse(platform, state, FileMessage(platform, state, kAlreadyPictureSuffix));
-    return false;
-  }
-  MeasureText(platform, state, source);
-
-  bool converted = false;
-  if (state.LineCount > kMaxLines) {
-    Refuse(platform, state, std::string(kTooManyLinesMessage));
-  } else if (state.MaxLineLength > kMaxLineLength) {
-    Refuse(platform, state, std::string(kLineTooLongMessage));
-  } else if (state.LineCount == 0 || state.MaxLineLength == 0) {
-    // Lines that are all empty would make a picture without width.
-    Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
-  } else {
-    FillPerFileHeaderFields(state);
-    converted = ConvertToPcx(platform, state, output);
-    if (!converted) {
-      Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
-    } else if (!state.CommandLine.empty() && state.SourceReplacedCells > 0) {
-      platform.console->WriteError(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
-    }
-  }
-  HintAtLineFeeds(platform, state);
-  return converted;
-}
-
 void LoadGlyphsOfCodePage(ProgramState& state) {
   // The UTF-8 mode draws with a font of its own; the table stays as it is.
   if (state.CodePage == kUtf8CodePage) {
@@ -325,6 +287,86 @@ void LoadGlyphsOfCodePage(ProgramState& state) {
     return;
   }
   LoadCodePageGlyphs(state.CodePage, state.GlyphTable, state.GlyphHeight);
+}
+
+TextOutcome TextLimitOutcome(const TextMeasurement& text) {
+  if (text.LineCount > kMaxLines) return TextOutcome::kTooManyLines;
+  if (text.MaxLineLength > kMaxLineLength) return TextOutcome::kLineTooLong;
+  // Lines that are all empty would make a picture without width.
+  if (text.LineCount == 0 || text.MaxLineLength == 0) return TextOutcome::kEmpty;
+  return TextOutcome::kConverted;
+}
+
+namespace {
+
+// Measures the open text and draws it into `output` once it is within the
+// limits of the text and of the format.
+TextConversion MeasureAndDraw(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                              DosFile& source, PictureOutput& output, ConversionProgress& progress) {
+  MeasureText(platform, state, source);
+  TextConversion result{TextLimitOutcome(state), {}};
+  if (result.outcome != TextOutcome::kConverted) return result;
+  result.refusal = PictureLimitRefusal(options.format, MeasuredShape(state, state, options.scale));
+  if (!result.refusal.empty()) {
+    result.outcome = TextOutcome::kTooLarge;
+    return result;
+  }
+  FillPerFileHeaderFields(state);
+  if (!WritePicture(platform, state, state, options, output, progress)) result.outcome = TextOutcome::kChanged;
+  return result;
+}
+
+}  // namespace
+
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    ConversionProgress& progress) {
+  DosFile replacement = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  // A text that is its own picture, or a link to it, would lose its only
+  // copy.
+  if (source.ReachesReplacedEntry(replacement)) return TextConversion{TextOutcome::kIsPicture, {}};
+  DosFileOutput output(replacement);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
+}
+
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    DosFile& replacement, ConversionProgress& progress) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  if (source.ReachesReplacedEntry(replacement) || source.HoldsReplacedFile(replacement)) {
+    return TextConversion{TextOutcome::kIsPicture, {}};
+  }
+  DosFileOutput output(replacement);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
+}
+
+std::string RefusalMessage(const TextConversion& conversion, const std::string& shown_name) {
+  const auto about_file = [&](std::string_view suffix) {
+    return Cp866ToUtf8(kFilePrefix) + VisibleText(shown_name) + Cp866ToUtf8(suffix);
+  };
+  switch (conversion.outcome) {
+    case TextOutcome::kConverted:
+      return {};
+    case TextOutcome::kTooManyLines:
+      return Cp866ToUtf8(kTooManyLines);
+    case TextOutcome::kLineTooLong:
+      return Cp866ToUtf8(kLineTooLong);
+    case TextOutcome::kEmpty:
+      return about_file(kEmptySuffix);
+    case TextOutcome::kTooLarge:
+      return conversion.refusal;
+    case TextOutcome::kIsPicture:
+      return about_file(kAlreadyPictureSuffix);
+    case TextOutcome::kChanged:
+      return about_file(kChangedSuffix);
+  }
+  return {};
+}
+
+TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                   ByteStream& stream, ConversionProgress& progress) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  StreamOutput output(stream);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
 }
 
 void FillPerFileHeaderFields(ProgramState& state) {
@@ -384,11 +426,7 @@ bool ConvertToPcx(Platform& platform, ProgramState& state) {
 
 bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output) {
   bool drawn = false;
-  if (state.HostForm) {
-    // The host command line reports a text once it is done.
-    SilentProgress none;
-    drawn = WritePicture(platform, state, state, output, none);
-  } else if (state.CommandLine.empty()) {
+  if (state.CommandLine.empty()) {
     DialogueProgress progress(platform, state.Font);
     drawn = WritePicture(platform, state, state, output, progress);
   } else {
@@ -409,11 +447,6 @@ void ReportMessage(Platform& platform, ProgramState& state) {
   // Refusals go to the error stream: the output keeps the record of the
   // files converted and their percentages.
   Console& console = *platform.console;
-  if (state.HostForm) {
-    // One line: the program, the text as typed, the message.
-    console.WriteHostError(kHostPrefix + VisibleText(state.TypedName) + ": " + Cp866ToUtf8(state.MessageText) + "\n");
-    return;
-  }
   console.WriteError("\n");
   console.WriteError(ShownSourceName(platform, state));
   console.WriteError("\n");

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/dos_file.h"
+#include "app/pcx_writer.h"
 #include "app/program_state.h"
-#include "platform/cp866_literal.h"
+#include "formats/picture_format.h"
 #include "platform/context.h"
+#include "platform/hosts/byte_stream.h"
 
 namespace pagima {
 
@@ -19,9 +20,6 @@ inline constexpr int kMaxLines = 2730;
 inline constexpr int kMaxLineLength = 4095;
 inline constexpr int kLineCountCap = 32766;  // counting stops above this
 inline constexpr std::int16_t kMaxBatchFiles = 127;
-// What a text beyond them is told.
-inline constexpr std::string_view kTooManyLinesMessage = "Слишком много строк!"_cp866;
-inline constexpr std::string_view kLineTooLongMessage = "Символов в строке больше 4095!"_cp866;
 
 // What a batch line that matches nothing is told.
 inline constexpr const char* kNothingFound = "File not found or access error!";
@@ -37,13 +35,6 @@ void RunConversions(Platform& platform, ProgramState& state);
 // Shared by both modes (the dialogue hands over one chosen file).
 void ConvertListedFiles(Platform& platform, ProgramState& state, const std::string& directory,
                         std::int16_t file_count);
-
-// Measures the text `SourceName` and draws it into `output`, a replacement
-// of the picture's name made before. A text beyond the limits, empty,
-// reached through a link to its own picture or changed while it was drawn
-// is refused, reported and leaves `ExitStatus` at "skipped"; true when the
-// picture is in place.
-bool ConvertSource(Platform& platform, ProgramState& state, DosFile& output);
 
 // Counts the lines of `SourceName` into `LineCount` and the length of the
 // longest into `MaxLineLength` (stops counting above 32766 lines; a line
@@ -71,6 +62,54 @@ void FillPerFileHeaderFields(ProgramState& state);
 bool ConvertToPcx(Platform& platform, ProgramState& state);
 // The same, drawn into `output`, a replacement of `OutputName` made before.
 bool ConvertToPcx(Platform& platform, ProgramState& state, DosFile& output);
+
+// What converting one text gave.
+enum class TextOutcome : std::uint8_t {
+  kConverted,
+  kTooManyLines,  // more than kMaxLines lines
+  kLineTooLong,   // a line longer than kMaxLineLength
+  kEmpty,         // no line, or only empty ones
+  kTooLarge,      // the picture would pass its format's limits
+  kIsPicture,     // the text is the picture's own file, or a link to it
+  kChanged,       // the text changed while it was drawn
+};
+
+struct TextConversion {
+  TextOutcome outcome = TextOutcome::kConverted;
+  // For kTooLarge: the format's limit and the picture's size, in UTF-8.
+  std::string refusal;
+};
+
+// Which limit of a text the measured text passes; kConverted for none.
+TextOutcome TextLimitOutcome(const TextMeasurement& text);
+
+// One text to one picture, the conversion's whole work for a caller that
+// reports for itself. `state` holds the text's `SourceName` and `CodePage`,
+// whose glyphs are loaded (LoadGlyphsOfCodePage), and `PcxHeader` with its
+// constant fields filled; the measurement is left in it. Nothing is shown
+// or printed; `progress` (SilentProgress for none) hears of each line
+// written. A failure to read or write is thrown as FatalError
+// (std::system_error from a stream).
+//
+// Into `OutputName`: the picture is drawn out of sight and takes that name
+// only when it is complete; on any refusal or failure an older picture of
+// that name stays as it was.
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    ConversionProgress& progress);
+// Into `replacement`, made before for the picture's name (a host path's):
+// refused as kIsPicture also when the text is the very file that name
+// holds, by any name or link.
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    DosFile& replacement, ConversionProgress& progress);
+// Into `stream`, which is written as the picture is drawn; a refusal writes
+// nothing, but a text found changed at the end has been sent whole.
+TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                   ByteStream& stream, ConversionProgress& progress);
+
+// What a refusal of the current text says, in UTF-8: the messages the
+// batch mode gives (the text named as `shown_name`, UTF-8), the format's
+// limit for a picture too large. Empty for kConverted.
+std::string RefusalMessage(const TextConversion& conversion, const std::string& shown_name);
 
 // Shows `MessageText` for the current file.
 void ReportMessage(Platform& platform, ProgramState& state);

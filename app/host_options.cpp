@@ -6,7 +6,7 @@
 #include <charconv>
 #include <iterator>
 
-#include "app/program_state.h"
+#include "app/conversion_job.h"
 #include "platform/hosts/console.h"
 
 namespace pagima {
@@ -92,19 +92,19 @@ bool TakeValue(int option_name, std::string_view value, HostOptions& options, st
       return true;
     }
     case 'f': {
-      const auto* found = std::find_if(std::begin(kPictureFormats), std::end(kPictureFormats),
-                                       [&](const PictureFormatName& f) { return f.name == Lower(value); });
-      if (found == std::end(kPictureFormats)) {
+      // The format's own name only, not its extension.
+      const std::optional<PictureFormat> found = value.rfind('.', 0) == 0 ? std::nullopt : PictureFormatNamed(value);
+      if (!found) {
         error = "unknown format " + Quoted(value) + " for " + OptionName(option_name) + ": " + kFormatChoices;
         return false;
       }
-      options.format = found->format;
+      options.format = *found;
       return true;
     }
     case 's': {
-      int scale = 0;
+      unsigned scale = 0;
       const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), scale);
-      if (failed != std::errc() || end != value.data() + value.size() || scale < kMinScale || scale > kMaxScale) {
+      if (failed != std::errc() || end != value.data() + value.size() || scale < 1 || scale > kMostScale) {
         error = OptionName(option_name) + " takes a whole number from 1 to 8, not " + Quoted(value);
         return false;
       }
@@ -128,11 +128,7 @@ bool TakeValue(int option_name, std::string_view value, HostOptions& options, st
 std::optional<PictureFormat> FormatOfName(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) return std::nullopt;
-  const std::string extension = Lower(name.substr(dot));
-  for (const PictureFormatName& entry : kPictureFormats) {
-    if (entry.extension == extension) return entry.format;
-  }
-  return std::nullopt;
+  return PictureFormatNamed(name.substr(dot));
 }
 
 // What the options ask of the files named, checked before anything is read.
@@ -211,7 +207,8 @@ constexpr const char* kHostHelpLines[] = {
     "",
     "Any other command line opens the dialogue (in Russian, 640 x 480) in a",
     "window: it needs a graphical display (X11 or Wayland: DISPLAY or",
-    "WAYLAND_DISPLAY) and SDL2.",
+    "WAYLAND_DISPLAY) and the package pagima-window. Started on one existing",
+    "text, it begins with that text on its query line.",
     "",
     "Exit status: 0 every file converted, or the dialogue left; 1 a failure (a",
     "file could not be read or written); 2 a bad option, nothing matched, or a",
@@ -231,16 +228,10 @@ void WriteHostHelp(Console& console) {
   }
 }
 
-std::string_view ExtensionOf(PictureFormat format) {
-  for (const PictureFormatName& entry : kPictureFormats) {
-    if (entry.format == format) return entry.extension;
-  }
-  return kPictureFormats[0].extension;
-}
-
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions& options, std::string& error) {
   options = HostOptions{};
   options.code_page = kUtf8CodePage;
+  options.format = PictureFormat::kPng;
   error.clear();
   // getopt_long reorders what it is given: it gets copies, and a fresh
   // start (optind 0 also resets its own state between calls).

@@ -8,28 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/picture_format.h"
+
 namespace pagima {
 
 class Console;
 
-enum class PictureFormat : std::uint8_t { kPng, kPbm, kPcx };
-
-struct PictureFormatName {
-  std::string_view name;
-  PictureFormat format;
-  std::string_view extension;
-};
-inline constexpr PictureFormatName kPictureFormats[] = {
-    {"png", PictureFormat::kPng, ".png"},
-    {"pbm", PictureFormat::kPbm, ".pbm"},
-    {"pcx", PictureFormat::kPcx, ".pcx"},
-};
-std::string_view ExtensionOf(PictureFormat format);
-
 inline constexpr const char* kVersionLine = "PAGIMA " PAGIMA_VERSION;
 
-inline constexpr int kMinScale = 1;
-inline constexpr int kMaxScale = 8;
 // The FILE that stands for standard input, and the -o that stands for
 // standard output.
 inline constexpr std::string_view kStandardStream = "-";
@@ -39,7 +25,7 @@ struct HostOptions {
   PictureFormat format = PictureFormat::kPng;
   std::optional<std::string> output;            // -o: a path, or "-"
   std::optional<std::string> output_directory;  // -d
-  int scale = kMinScale;
+  unsigned scale = 1;
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -17,10 +17,13 @@
 #include "app/fatal_error.h"
 #include "app/glyph_table.h"
 #include "app/host_options.h"
+#include "app/pcx_writer.h"
 #include "app/program_state.h"
+#include "app/utf8_lines.h"
 #include "platform/cp866.h"
 #include "platform/dos/host_files.h"
 #include "platform/hosts/console.h"
+#include "platform/hosts/byte_stream.h"
 #include "platform/hosts/input_spool.h"
 #include "platform/processors.h"
 
@@ -39,8 +42,11 @@ constexpr const char* kIsDirectory = "a directory, not a text";
 constexpr const char* kTakenPicture = "not converted: an earlier FILE of this run makes the picture ";
 constexpr const char* kOwnName = "not converted: its picture would take the text's own name";
 constexpr const char* kInputUnread = "standard input could not be kept to be read: ";
-constexpr const char* kNotYet = "not converted: this build writes PCX pictures at scale 1 only";
 constexpr const char* kProgressArrow = " -> ";
+constexpr const char* kStandardOutputShown = "standard output";
+constexpr const char* kLineFeedsOnlyNote =
+    "pagima: note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
+    "draw it with -e utf-8, or convert it first with unix2dos (from the package dos2unix)\n";
 
 // A text from standard input may be as long as the longest the limits
 // allow: every line as wide as it may be, each cell of the widest UTF-8
@@ -57,25 +63,6 @@ int Worse(int a, int b) {
   const auto rank = [](int status) { return std::find(std::begin(kStatusOrder), std::end(kStatusOrder), status); };
   return rank(a) >= rank(b) ? a : b;
 }
-
-// What one file's conversion writes on the error stream, kept until its
-// turn comes: the files are reported in the order they were named,
-// whichever is done first. Nothing of it reaches standard output.
-class ReportBuffer final : public Console {
- public:
-  bool IsTerminal() override { return false; }
-  void Write(std::string_view cp866) override { WriteError(cp866); }
-  int CursorColumn() override { return 1; }
-  void WriteAtColumn(int, std::string_view cp866) override { WriteError(cp866); }
-  void WaitForKey() override {}
-  void WriteError(std::string_view cp866) override { text += Cp866ToUtf8(cp866); }
-  void WriteHostError(std::string_view utf8) override { text += utf8; }
-  void SetErrorColours(int, int) override {}
-  void RestoreErrorColours() override {}
-  bool ErrorIsTerminal() override { return false; }
-
-  std::string text;  // UTF-8
-};
 
 // One FILE of the command line and what became of it.
 struct Job {
@@ -116,7 +103,7 @@ std::string PicturePath(const HostOptions& options, const std::string& typed) {
   const bool from_input = typed == kStandardStream;
   if (from_input && !options.output_directory) return {};
   const std::string name = (from_input ? std::string(kStandardInputStem) : StemOf(typed)) +
-                           std::string(ExtensionOf(options.format));
+                           std::string(PictureExtension(options.format));
   if (!options.output_directory) return DirectoryOf(typed) + name;
   std::string directory = *options.output_directory;
   if (directory.back() != '/') directory += '/';
@@ -148,9 +135,6 @@ std::vector<Job> PlanJobs(Platform& platform, const HostOptions& options) {
     } else if (!pictures.insert(Spelling(job.picture)).second) {
       job.refusal = kTakenPicture + VisibleText(job.picture);
     }
-    if (job.refusal.empty() && (options.format != PictureFormat::kPcx || options.scale != kMinScale)) {
-      job.refusal = kNotYet;
-    }
     jobs.push_back(std::move(job));
   }
   return jobs;
@@ -165,7 +149,8 @@ void SpoolInput(Platform& platform, std::vector<Job>& jobs, InputSpool& spool) {
     case InputSpool::Outcome::kRead:
       return;
     case InputSpool::Outcome::kTooLong:
-      job->refusal = Cp866ToUtf8(spool.LineEnds() > kMaxLines ? kTooManyLinesMessage : kLineTooLongMessage);
+      job->refusal = RefusalMessage(
+          {spool.LineEnds() > kMaxLines ? TextOutcome::kTooManyLines : TextOutcome::kLineTooLong, {}}, {});
       return;
     case InputSpool::Outcome::kFailed:
       job->refusal = kInputUnread + std::error_code(spool.Error(), std::generic_category()).message();
@@ -174,68 +159,86 @@ void SpoolInput(Platform& platform, std::vector<Job>& jobs, InputSpool& spool) {
   }
 }
 
-// The DOS name of the text a FILE names; empty, after its refusal, when it
+// The DOS name of the text a FILE names; empty, with the refusal, when it
 // names none or a directory.
-std::string TextOf(Platform& platform, ProgramState& state, const Job& job) {
-  DriveFiles& files = *platform.files;
+std::string TextOf(DriveFiles& files, const Job& job, std::string& refusal) {
   std::string dos_path;
   std::uint8_t attributes = 0;
-  const char* refusal = nullptr;
   if (files.DosPathOfHostPath(job.typed, dos_path) != dos_error::kNone ||
       files.GetAttributes(dos_path, attributes) != dos_error::kNone) {
     refusal = kNoSuchFile;
-  } else if ((attributes & dos_attr::kDirectory) != 0) {
-    refusal = kIsDirectory;
+    return {};
   }
-  if (refusal == nullptr) return dos_path;
-  platform.console->WriteHostError(Line(job, refusal));
-  state.ExitStatus = kExitSkippedOrNotFound;
-  return {};
+  if ((attributes & dos_attr::kDirectory) != 0) {
+    refusal = kIsDirectory;
+    return {};
+  }
+  return dos_path;
 }
 
-// Converts one FILE with the services of `services` and a context of its
-// own; its report is kept in the job.
-void ConvertJob(Platform& services, const HostOptions& options, int spooled_input, bool show_progress, Job& job) {
-  ReportBuffer report;
-  Platform platform = services;
-  platform.console = &report;
-  if (!job.refusal.empty()) {
-    report.WriteHostError(Line(job, job.refusal));
-    job.status = job.refusal_status;
-    job.report = std::move(report.text);
-    return;
+// Notes on a text converted: glyphs it lacked, and line ends a DOS code
+// page does not take.
+void NoteOnText(const ProgramState& state, std::string& report) {
+  if (state.SourceReplacedCells > 0) {
+    report += Cp866ToUtf8(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
   }
-  try {
-    const auto state = std::make_unique<ProgramState>();
-    state->HostForm = true;
-    state->TypedName = ShownName(job);
-    state->CommandLine = std::string(kStandardStream);
-    state->CodePage = options.code_page;
-    FillPcxHeaderConstants(state->PcxHeader);
-    LoadSharedGlyphs(state->GlyphTable);
-    LoadGlyphsOfCodePage(*state);
-    if (job.from_input) {
-      CheckDos(platform.files->AttachStandardInput(spooled_input));
-      state->SourceName = HostFiles::kStandardInputDevice;
-    } else {
-      state->SourceName = TextOf(platform, *state, job);
-    }
-    if (!state->SourceName.empty()) {
-      DosFile output = DosFile::CreateReplacementAtHostPath(*platform.files, job.picture);
-      if (ConvertSource(platform, *state, output) && show_progress) {
-        report.WriteHostError(VisibleText(ShownName(job)) + kProgressArrow + VisibleText(job.picture) + "\n");
+  if (state.SourceHasLineFeedsOnly) report += kLineFeedsOnlyNote;
+}
+
+// Converts one FILE with the services of `platform` and a context of its
+// own; what it has to say is kept in the job.
+void ConvertJob(Platform& platform, const HostOptions& options, int spooled_input, bool show_progress, Job& job) {
+  std::string refusal = job.refusal;
+  job.status = job.refusal_status;
+  if (refusal.empty()) {
+    job.status = kExitConverted;
+    try {
+      const auto state = std::make_unique<ProgramState>();
+      state->CommandLine = std::string(kStandardStream);
+      state->CodePage = options.code_page;
+      FillPcxHeaderConstants(state->PcxHeader);
+      LoadSharedGlyphs(state->GlyphTable);
+      LoadGlyphsOfCodePage(*state);
+      if (job.from_input) {
+        CheckDos(platform.files->AttachStandardInput(spooled_input));
+        state->SourceName = HostFiles::kStandardInputDevice;
+      } else {
+        state->SourceName = TextOf(*platform.files, job, refusal);
       }
+      if (!state->SourceName.empty()) {
+        const ConversionOptions conversion_options{options.format, options.scale};
+        SilentProgress progress;
+        TextConversion conversion;
+        if (job.picture.empty()) {
+          DescriptorStream stream(platform.standard_output);
+          conversion = ConvertTextToStream(platform, *state, conversion_options, stream, progress);
+        } else {
+          DosFile replacement = DosFile::CreateReplacementAtHostPath(*platform.files, job.picture);
+          conversion = ConvertTextToPicture(platform, *state, conversion_options, replacement, progress);
+        }
+        refusal = conversion.outcome == TextOutcome::kIsPicture ? kOwnName
+                                                                 : RefusalMessage(conversion, ShownName(job));
+        if (refusal.empty()) {
+          NoteOnText(*state, job.report);
+          if (show_progress) {
+            job.report += VisibleText(ShownName(job)) + kProgressArrow +
+                          VisibleText(job.picture.empty() ? kStandardOutputShown : job.picture) + "\n";
+          }
+        }
+      }
+      if (!refusal.empty()) job.status = kExitSkippedOrNotFound;
+    } catch (const std::system_error& failure) {
+      // Standard output that takes no more (a reader gone, a full disk).
+      refusal = kStandardOutputShown + (": " + failure.code().message());
+      job.status = kExitFatal;
+    } catch (...) {
+      const FailureNumber number = FailureOfCurrentException();
+      refusal = FatalMessage(number);
+      if (FileOfCurrentException() == job.picture) refusal += " (" + VisibleText(job.picture) + ")";
+      job.status = kExitFatal;
     }
-    job.status = state->ExitStatus;
-  } catch (...) {
-    const FailureNumber number = FailureOfCurrentException();
-    std::string message = FatalMessage(number);
-    const std::string file = FileOfCurrentException();
-    if (file == job.picture) message += " (" + VisibleText(job.picture) + ")";
-    report.WriteHostError(Line(job, message));
-    job.status = kExitFatal;
   }
-  job.report = std::move(report.text);
+  if (!refusal.empty()) job.report = Line(job, refusal) + job.report;
 }
 
 // The jobs, converted on as many threads as the processors the process

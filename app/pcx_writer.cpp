@@ -8,8 +8,9 @@
 
 #include "app/dos_file.h"
 #include "app/line_source.h"
-#include "formats/pcx_encode.h"
 #include "app/text_band.h"
+#include "formats/pcx_encode.h"
+#include "formats/row_scale.h"
 #include "platform/helper_threads.h"
 #include "platform/processors.h"
 
@@ -50,6 +51,13 @@ unsigned HelpersFor(ScanLineEncoder encoder, std::int16_t code_page) {
   }
   return 1;
 }
+
+// Threads beside the caller's for a picture in `format`. Deflating costs
+// far more than the writes: a PNG picture takes every processor there is.
+unsigned HelpersFor(PictureFormat format, std::int16_t code_page) {
+  if (format == PictureFormat::kPng) return UsableProcessors() - 1;
+  return HelpersFor(ChosenEncoder(), code_page);
+}
 // Pieces in the ring for each thread that encodes: each place keeps its
 // piece's text and encoding, so the places bound the memory.
 constexpr std::size_t kPlacesPerThread = 2;
@@ -78,12 +86,15 @@ struct Piece {
   bool split = true;        // `lines` hold the piece's lines
   bool agrees = true;       // its lines agree with the measurement
   std::exception_ptr failure;  // what reading its bytes threw
+  bool last = false;  // the picture's last piece
   // Made by the thread that first draws in this place, so that the
   // writing thread does not wait for its memory.
   std::optional<TextBand> band;
+  std::optional<RowScaler> scaler;
+  std::unique_ptr<PieceEncoder> encoder;
   // Left uninitialised: only the pages an encoding reaches are touched.
   std::unique_ptr<std::uint8_t[]> encoded;
-  std::size_t used = 0;
+  EncodedPiece code;
 };
 
 // Reads the piece's `count` lines from `reader`, kept to `width` cells;
@@ -103,13 +114,16 @@ bool ReadPieceLines(LineSource& reader, Piece& piece, std::size_t width) {
 class PieceRing {
  public:
   PieceRing(std::int16_t code_page, const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
-            std::size_t places, unsigned helpers)
+            std::size_t places, unsigned helpers, const PictureBackEnd& back_end, unsigned scale)
       : code_page_(code_page),
         glyphs_(glyphs),
         rows_(glyphs.Rows()),
         width_(width),
+        scale_(scale),
+        back_end_(back_end),
         most_text_(lines_per_piece * (MostTextBytesPerCell(code_page) * width + kMostLineEndBytes) + kMostLeadBytes),
-        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_)),
+        most_encoded_(back_end.MostPieceBytes(std::uint64_t{lines_per_piece} * static_cast<std::uint64_t>(rows_) * scale)),
+        pieces_(MakePieces(glyphs, width, lines_per_piece, places, most_text_, most_encoded_)),
         stream_(helpers, places, [this](std::size_t n, unsigned) { Encode(At(n)); }) {}
   PieceRing(const PieceRing&) = delete;
   PieceRing& operator=(const PieceRing&) = delete;
@@ -136,12 +150,12 @@ class PieceRing {
 
  private:
   static std::vector<Piece> MakePieces(const BandGlyphs& glyphs, std::size_t width, std::size_t lines_per_piece,
-                                       std::size_t places, std::size_t most_text) {
-    const std::size_t most = lines_per_piece * static_cast<std::size_t>(glyphs.Rows()) * MostEncodedBytes(width) +
-                             kEncodeSlack;
+                                       std::size_t places, std::size_t most_text, std::size_t most_encoded) {
     std::vector<Piece> pieces;
     pieces.reserve(places);
-    for (std::size_t i = 0; i < places; ++i) pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most);
+    for (std::size_t i = 0; i < places; ++i) {
+      pieces.emplace_back(glyphs, width, lines_per_piece, most_text, most_encoded);
+    }
     return pieces;
   }
 
@@ -160,25 +174,34 @@ class PieceRing {
     try {
       if (piece.unread) piece.agrees = ReadExactly(*piece.unread, piece.text.get(), piece.text_size);
       if (piece.agrees && !piece.split) Split(piece);
+      if (piece.agrees) Draw(piece);
     } catch (...) {
       piece.failure = std::current_exception();
-      return;
     }
-    if (!piece.agrees) return;
+  }
+
+  // Draws the piece's lines and hands their scan lines, scaled, to the
+  // format's encoder.
+  void Draw(Piece& piece) {
     if (!piece.band) piece.band.emplace(glyphs_, width_);
-    std::uint8_t* out = piece.encoded.get();
+    if (!piece.scaler) piece.scaler.emplace(width_, scale_);
+    if (!piece.encoder) piece.encoder = back_end_.NewPieceEncoder();
+    piece.encoder->Begin(piece.encoded.get(), most_encoded_, piece.last);
     for (std::size_t i = 0; i < piece.count; ++i) {
       piece.band->Draw(piece.lines[i]);
-      for (int r = 0; r < rows_; ++r) out += EncodeScanLine(piece.band->Row(r), width_, out);
+      for (int r = 0; r < rows_; ++r) piece.encoder->Add(piece.scaler->Scale(piece.band->Row(r)), scale_);
     }
-    piece.used = static_cast<std::size_t>(out - piece.encoded.get());
+    piece.code = piece.encoder->End();
   }
 
   std::int16_t code_page_;
   const BandGlyphs& glyphs_;
   int rows_;
   std::size_t width_;
+  unsigned scale_;
+  const PictureBackEnd& back_end_;
   std::size_t most_text_;
+  std::size_t most_encoded_;
   std::vector<Piece> pieces_;
   // Last: its helpers end before the pieces go.
   OrderedStream stream_;
@@ -244,30 +267,39 @@ class TextReading {
   std::unique_ptr<LineSource> lines_;       // the reader of the whole text without them
 };
 
-// The most bytes a picture of `lines` text lines of `rows` scan lines and
-// `width` bytes can take: the header, and every scan line at its longest.
-std::uint64_t MostPictureBytes(std::size_t lines, int rows, std::size_t width) {
-  return kPcxHeaderBytes + static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(rows) * MostEncodedBytes(width);
-}
-
 }  // namespace
+
+PictureShape MeasuredShape(const ConversionJob& job, const TextMeasurement& measured, unsigned scale) {
+  return PictureShape{static_cast<std::uint32_t>(measured.MaxLineLength),
+                      static_cast<std::uint32_t>(job.GlyphHeight * measured.LineCount), scale};
+}
 
 bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured, DosFile& output,
                   ConversionProgress& progress) {
+  DosFileOutput picture(output);
+  return WritePicture(platform, job, measured, ConversionOptions{}, picture, progress);
+}
+
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& measured,
+                  const ConversionOptions& options, PictureOutput& output, ConversionProgress& progress) {
   const auto width = static_cast<std::size_t>(measured.MaxLineLength);
   const int rows = job.GlyphHeight;
   const auto line_count = static_cast<std::size_t>(measured.LineCount);
+  const unsigned scale = options.scale;
+  const std::unique_ptr<PictureBackEnd> back_end =
+      MakePictureBackEnd(options.format, MeasuredShape(job, measured, scale), job.PcxHeader);
 
   DosFile source = DosFile::OpenForReading(*platform.files, job.SourceName);
   const BandGlyphs glyphs = LineSourceGlyphs(job.CodePage, job.GlyphTable, rows);
 
-  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows), 1);
+  // A piece holds about the same bytes of scan lines at any scale.
+  const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows) * scale * scale, 1);
   const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
-      {UsableProcessors() - 1, HelpersFor(ChosenEncoder(), job.CodePage), piece_count - 1}));
+      {UsableProcessors() - 1, HelpersFor(options.format, job.CodePage), piece_count - 1}));
   PieceRing ring(job.CodePage, glyphs, width, lines_per_piece,
-                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers);
+                 std::min<std::size_t>(kPlacesPerThread * (helpers + 1), piece_count), helpers, *back_end, scale);
   TextReading text(job, measured, source);
 
   std::size_t read = 0;
@@ -277,6 +309,7 @@ bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasur
     for (; filled < piece_count && filled < n + ring.Places(); ++filled) {
       Piece& piece = ring.At(filled);
       piece.count = std::min(lines_per_piece, line_count - read);
+      piece.last = filled + 1 == piece_count;
       if (!text.Take(piece, read, ring.MostText())) return false;
       read += piece.count;
       ring.HandOver();
@@ -285,25 +318,28 @@ bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasur
   };
   // The first pieces are drawn while the picture's file is made ready.
   if (!read_ahead(0)) return false;
-  std::uint8_t header[kPcxHeaderBytes];
-  SerialisePcxHeader(job.PcxHeader, header);
-  output.Write(header, sizeof header);
+  const std::vector<std::uint8_t> head = back_end->Head();
+  output.Write(head.data(), head.size());
   // The room for the largest picture these lines can give is taken at
   // once, so the file system need not find it write by write; what the
   // picture does not use is cut off at its end.
-  const bool reserved = output.Reserve(MostPictureBytes(line_count, rows, width));
+  const std::uint64_t most = back_end->MostPictureBytes();
+  const bool reserved = most > 0 && output.Reserve(most);
 
   for (std::size_t n = 0; n < piece_count; ++n) {
     if (!read_ahead(n)) return false;
     const Piece& piece = ring.Encoded(n);
     if (!piece.agrees) return false;
-    output.Write(piece.encoded.get(), piece.used);
+    output.Write(piece.encoded.get(), piece.code.bytes);
+    back_end->Written(piece.code);
     // The last figure waits until the picture is in place.
     const std::size_t shown = std::min((n + 1) * lines_per_piece, line_count - 1);
     for (std::size_t e = n * lines_per_piece + 1; e <= shown; ++e) {
       progress.LineDrawn(static_cast<int>(e), measured.LineCount);
     }
   }
+  const std::vector<std::uint8_t> tail = back_end->Tail();
+  if (!tail.empty()) output.Write(tail.data(), tail.size());
   if (reserved) output.CutHere();
   std::uint16_t date = 0;
   std::uint16_t time = 0;

@@ -1,17 +1,18 @@
-// The rasteriser and PCX writer: draws a measured text file with the glyph
-// table and writes it as a black-and-white run-length-encoded PCX picture,
-// a few lines at a time (drawn and encoded on helper threads) while a
-// percentage runs.
+// The rasteriser and picture writer: draws a measured text file with the
+// glyph table and writes it as a black-and-white picture (PCX, PNG or PBM,
+// formats/picture_format.h), a few lines at a time (drawn and encoded on
+// helper threads) while a percentage runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "app/dos_file.h"
-#include "formats/pcx_encode.h"
 #include "app/conversion_job.h"
+#include "app/dos_file.h"
+#include "app/picture_output.h"
 #include "app/text_measurement.h"
+#include "formats/picture_format.h"
 #include "platform/context.h"
 
 namespace pagima {
@@ -42,5 +43,23 @@ class ConversionProgress {
 // `SourceHostStamp`).
 bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& text, DosFile& output,
                   ConversionProgress& progress);
+
+// A progress nobody watches.
+class SilentProgress final : public ConversionProgress {
+ public:
+  void LineDrawn(int line, int count) override {
+    (void)line;
+    (void)count;
+  }
+};
+
+// The shape of the picture of the measured text at `scale`.
+PictureShape MeasuredShape(const ConversionJob& job, const TextMeasurement& text, unsigned scale);
+
+// The same as above in `options`' format and scale, which the format must
+// hold (PictureLimitRefusal), into `output`, a named picture's replacement
+// or an open stream; the resolution is `PcxHeader`'s.
+bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasurement& text,
+                  const ConversionOptions& options, PictureOutput& output, ConversionProgress& progress);
 
 }  // namespace pagima

@@ -36,11 +36,6 @@ struct RunOptions {
   std::vector<std::string> HostArguments;
   // A name typed on the command line that reaches no file.
   bool SourceMissing = false;
-  // The host command line converts this one text: its reports name it as
-  // typed (`TypedName`, UTF-8) in one line each on the error stream, and
-  // nothing of it goes to standard output.
-  bool HostForm = false;
-  std::string TypedName;
 };
 
 // The dialogue's screens: the query line's place, the chooser's and the
@@ -48,6 +43,9 @@ struct RunOptions {
 struct DialogueState {
   std::int16_t QueryRow = 3;
   std::int16_t QueryColumn = 1;
+  // The first query line when the dialogue was started on a file: that
+  // file's DOS path. Empty: the usual "*.txt".
+  std::string FirstQuery;
   std::int16_t BackgroundColour = 0;
   std::int16_t ChooserStatus = 0;
   std::int16_t MousePresent = 0;
@@ -80,6 +78,10 @@ struct ProgramState : RunOptions, ConversionJob, TextMeasurement, DialogueState 
   // How the run ends for the host (kExit... above).
   int ExitStatus = kExitConverted;
 };
+
+// The width of the chooser's query line in cells, and the longest text it
+// keeps for editing (the option string's 193, read as -63).
+inline constexpr std::size_t kQueryLineWidth = 63;
 
 // The option string of the file chooser as it is built at start.
 std::string MakeChooserOptions(std::int16_t query_row, std::int16_t query_column);

@@ -200,19 +200,41 @@ void RunEachName(Platform& platform, ProgramState& state, const std::vector<std:
   if (any_missing) AnnounceNothingFound(platform, false);
 }
 
+// The tail as typed, without its leading blanks. The host's own arguments
+// are taken as they are: on this host a carriage return inside one is part
+// of the name, not its end.
+std::string_view TypedTail(const ProgramState& state) {
+  if (state.HostTail.empty()) return TrimmedTail(state.CommandTail);
+  std::string_view typed = state.HostTail;
+  typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
+  return typed;
+}
+
+// A line that names one existing file, as a file manager's "Open with"
+// gives it, starts the dialogue on that file: its DOS path is the first
+// query. Empty when the line names no such file, or when the path would
+// not fit the query line, whose editor would then refuse it.
+std::string OpenedFileQuery(Platform& platform, const ProgramState& state) {
+  const std::string typed(TypedTail(state));
+  if (typed.empty() || HasWildcards(typed)) return {};
+  std::string dos_path;
+  if (platform.files->DosPathOfHostPath(typed, dos_path) != dos_error::kNone) return {};
+  std::uint8_t attributes = 0;
+  if (HasWildcards(dos_path) || dos_path.size() > kQueryLineWidth ||
+      platform.files->GetAttributes(dos_path, attributes) != dos_error::kNone ||
+      (attributes & dos_attr::kDirectory) != 0) {
+    return {};
+  }
+  return dos_path;
+}
+
 }  // namespace
 
 std::string MakeCommandLine(std::string_view tail) { return AsciiUpper(TrimmedTail(tail)); }
 
 void TranslateHostSource(Platform& platform, ProgramState& state) {
   // The command line keeps the tail's positions: only its letters changed.
-  // The host's own arguments are taken as they are: on this host a
-  // carriage return inside one is part of the name, not its end.
-  std::string_view typed = TrimmedTail(state.CommandTail);
-  if (!state.HostTail.empty()) {
-    typed = state.HostTail;
-    typed.remove_prefix(std::min(typed.find_first_not_of(' '), typed.size()));
-  }
+  const std::string_view typed = TypedTail(state);
   if (typed.size() <= kBatchNameStart) return;
   const std::string name(typed.substr(kBatchNameStart));
   std::string dos_path;
@@ -284,6 +306,7 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
     }
     state.DialogueOpen = true;
     StartDialogue(platform, state);
+    state.FirstQuery = OpenedFileQuery(platform, state);
   }
   LoadSharedGlyphs(state.GlyphTable);
   RunConversions(platform, state);

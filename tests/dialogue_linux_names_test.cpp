@@ -230,13 +230,6 @@ class DeepTreeTest : public DialogueTest {
     for (int i = 0; i < kRounds; ++i) keyboard.Type("\x1b\x1b\r");
   }
   bool MenuShown() { return !RowText(display.vga(), 1, 68, 12).empty(); }
-  // The query line without the editor's cursor after its text.
-  std::string QueryLine() {
-    std::string line = RowText(display.vga(), 3, 1, 63);
-    if (line.ends_with(kCursorCell)) line.pop_back();
-    return line;
-  }
-  static constexpr char kCursorCell = '?';  // how a cell with the blinking cursor reads back
 };
 
 // A screen of the dialogue: how it is reached from the start and how a test
@@ -338,6 +331,79 @@ TEST_P(ViewerOffer, IsATextTheQueryLineHolds) {
 
 INSTANTIATE_TEST_SUITE_P(DeepTree, ViewerOffer, ::testing::ValuesIn(kOffers),
                          [](const ::testing::TestParamInfo<Offer>& param) { return Readable(param.param.what); });
+
+}  // namespace
+}  // namespace pagima::testing
+
+namespace pagima::testing {
+namespace {
+
+constexpr const char* kDeepPath = "/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/a.txt";
+
+// A command line that names one existing file, as a file manager's "Open
+// with" starts the program, puts that file's DOS path on the first query
+// line; anything else keeps the usual "*.txt".
+struct OpenedFile {
+  const char* what;
+  const char* argument;  // "/" first: below the tree's root; else from C:\WORK
+  const char* query;     // the first query line
+  friend void PrintTo(const OpenedFile& c, std::ostream* out) { *out << c.what; }
+};
+
+constexpr OpenedFile kOpenedFiles[] = {
+    {"a text by its full path", "/work/letters/b.txt", "C:\\WORK\\LETTERS\\B.TXT"},
+    {"a text from the working directory", "letters/b.txt", "C:\\WORK\\LETTERS\\B.TXT"},
+    {"a long Cyrillic name", "/work/russian/Письмо маме.txt", "C:\\WORK\\RUSSIAN\\PISMOM~1.TXT"},
+    {"a directory", "/work/letters", "*.txt"},
+    {"a missing file", "letters/none.txt", "*.txt"},
+    {"a mask", "letters/*.txt", "*.txt"},
+    {"a path longer than the query line", "/work/deep/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/a.txt", "*.txt"},
+};
+
+class OpenedFileTest : public DialogueTest, public ::testing::WithParamInterface<OpenedFile> {
+ protected:
+  void SetUp() override {
+    tree.MakeFile("work/letters/b.txt", "b\r\n");
+    tree.MakeFile("work/russian/Письмо маме.txt", "x\r\n");
+    tree.MakeFile(std::string("work/deep") + kDeepPath, "x\r\n");
+  }
+  // The program started on the host with `argument` as its one argument.
+  int RunOn(const std::string& argument) {
+    const std::string host = argument.starts_with('/') ? tree.Root() + argument : argument;
+    return RunProgram(platform, Utf8ToCp866(host).value_or(host), host);
+  }
+};
+
+TEST_P(OpenedFileTest, GivesTheFirstQuery) {
+  const OpenedFile& c = GetParam();
+  std::string first;
+  keyboard.Do([&] { first = QueryLine(); });
+  keyboard.Type("\x1b").Type("\r");
+  EXPECT_EQ(RunOn(c.argument), kExitConverted);
+  EXPECT_TRUE(keyboard.ScriptDone());
+  EXPECT_EQ(first, c.query);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, OpenedFileTest, ::testing::ValuesIn(kOpenedFiles),
+                         [](const ::testing::TestParamInfo<OpenedFile>& param) { return Readable(param.param.what); });
+
+// From the opened file to its picture: Return lists its directory, the
+// file is chosen there, and the next prompt is the usual one.
+TEST_F(OpenedFileTest, LeadsToItsPictureAndThenToTheUsualPrompt) {
+  std::vector<std::string> menu;
+  std::string next;
+  keyboard.Type("\r");
+  keyboard.Do([&] { menu = MenuEntries(display.vga()); });
+  keyboard.Type("C").Type("A");  // b.txt, then DOS-866
+  keyboard.Type("\x1b").Type("\r");  // past the viewer's offer
+  keyboard.Do([&] { next = QueryLine(); });
+  keyboard.Type("\x1b").Type("\r");
+  EXPECT_EQ(RunOn("/work/letters/b.txt"), kExitConverted);
+  EXPECT_TRUE(keyboard.ScriptDone());
+  EXPECT_EQ(menu, (std::vector<std::string>{".", "..", "b.txt"}));
+  EXPECT_TRUE(tree.Exists("work/letters/b.pcx"));
+  EXPECT_EQ(next, "*.txt");
+}
 
 }  // namespace
 }  // namespace pagima::testing

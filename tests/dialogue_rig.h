@@ -141,6 +141,17 @@ class WatchedSound final : public Sound {
 
 inline std::string Cp866(const char* utf8) { return Utf8ToCp866(utf8).value(); }
 
+// The chooser's menu entries: rows 1..9 from column 68.
+inline std::vector<std::string> MenuEntries(Video& video) {
+  std::vector<std::string> entries;
+  for (int row = 1; row <= 9; ++row) {
+    const std::string text = RowText(video, row, 68, 12);
+    if (text.empty()) break;
+    entries.push_back(text);
+  }
+  return entries;
+}
+
 class DialogueTest : public DriveTest {
  protected:
   DialogueTest() : display(true), watched(faults), mouse(display.mouse()) {
@@ -172,6 +183,16 @@ class DialogueTest : public DriveTest {
   bool TextShows(int row, int column, const std::string& text, int foreground, int background) {
     return testing::TextShows(display.vga(), row, column, text, foreground, background);
   }
+  // The query line without the editor's cursor after its text.
+ public:
+  std::string QueryLine() {
+    std::string line = RowText(display.vga(), 3, 1, 63);
+    if (line.ends_with(kCursorCell)) line.pop_back();
+    return line;
+  }
+  static constexpr char kCursorCell = '?';  // how a cell with the blinking cursor reads back
+
+ protected:
 
   // Saves the frame as a PNG artefact of the test under
   // <build>/test-artefacts/<name>.png; given a `docs_picture`, the frame is

@@ -23,17 +23,6 @@ const std::string kHowToLeave = Cp866("(Для выхода из програм�
 
 constexpr int kWhite = 15, kBlack = 0, kDarkGrey = 8, kLightCyan = 11, kYellow = 14, kRed = 4;
 
-// The chooser's menu entries: rows 1..9 from column 68.
-std::vector<std::string> MenuEntries(Video& video) {
-  std::vector<std::string> entries;
-  for (int row = 1; row <= 9; ++row) {
-    const std::string text = RowText(video, row, 68, 12);
-    if (text.empty()) break;
-    entries.push_back(text);
-  }
-  return entries;
-}
-
 std::vector<unsigned char> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -99,6 +99,40 @@ TEST_F(HostCommandLine, StandardInputToAPicture) {
   EXPECT_EQ(err_, "");
 }
 
+// A pipe in, a pipe out: the picture is all that standard output
+// carries, PNG unless asked otherwise, and its pixels are the PCX's.
+TEST_F(HostCommandLine, StandardInputToStandardOutputThroughAPipe) {
+  Write("letter.txt", "Hello,\r\nworld\r\n");
+  ASSERT_EQ(Run("pagima /D letter.txt"), 0);
+  const std::string dos_picture = Read("letter.pcx");
+  EXPECT_EQ(Run("cat letter.txt | pagima -e cp866 -f pcx - | cat"), 0) << err_;
+  EXPECT_EQ(out_, dos_picture);
+  EXPECT_EQ(err_, "");
+
+  EXPECT_EQ(Run("cat letter.txt | pagima -e cp866 -s 2 - | cat"), 0) << err_;
+  EXPECT_EQ(out_.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  Write("piped.png", out_);
+  ASSERT_EQ(Run("pngtopnm piped.png | pnmtoplainpnm"), 0) << err_;
+  // The plain PBM of the PNG against the PCX, each pixel doubled.
+  std::istringstream plain(out_);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  plain >> magic >> width >> height;
+  const testing::Picture pcx = Pcx(dos_picture);
+  ASSERT_EQ(width, pcx.width * 2);
+  ASSERT_EQ(height, pcx.height * 2);
+  int mismatches = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      char ink = 0;
+      plain >> ink;  // one digit, 1 for black
+      if ((ink == '0') != pcx.white[static_cast<std::size_t>(y / 2)][static_cast<std::size_t>(x / 2)]) ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // Standard input is read to its end, and refused with the limit's message
 // past the longest text the limits allow, with nothing written.
 TEST_F(HostCommandLine, StandardInputBeyondTheLimitsIsRefused) {

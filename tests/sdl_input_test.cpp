@@ -168,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PictureFit, DefaultScaleFitsTheDesktop) {
   EXPECT_EQ(DefaultScale(1920, 1040), 2);
   EXPECT_EQ(DefaultScale(3840, 2100), 4);
-  EXPECT_EQ(DefaultScale(1280, 1000), 1);  // 960 lines and a title bar do not fit
+  EXPECT_EQ(DefaultScale(1280, 1024), 2);  // the whole width, and a title bar above 960 lines
+  EXPECT_EQ(DefaultScale(1280, 1000), 2);
+  EXPECT_EQ(DefaultScale(1280, 999), 1);   // no room for the title bar
+  EXPECT_EQ(DefaultScale(1279, 1024), 1);
+  EXPECT_EQ(DefaultScale(2560, 1400), 2);
+  EXPECT_EQ(DefaultScale(2560, 1600), 3);
   EXPECT_EQ(DefaultScale(800, 600), 1);
   EXPECT_EQ(DefaultScale(320, 240), 1);
 }

@@ -51,10 +51,10 @@ TEST(WindowModule, NoCandidateIsTheNoDisplayReason) {
   std::string why;
   WindowModule none(std::vector<std::string>{});
   EXPECT_FALSE(none.Open(platform, why));
-  EXPECT_EQ(why, "the window module pagima-window.so is not installed");
+  EXPECT_EQ(why, "the package pagima-window is not installed: the window module pagima-window.so was not found");
   WindowModule missing({"/nonexistent/pagima-window.so"});
   EXPECT_FALSE(missing.Open(platform, why));
-  EXPECT_EQ(why, "the window module pagima-window.so is not installed (looked for /nonexistent/pagima-window.so)");
+  EXPECT_EQ(why, "the package pagima-window is not installed: there is no /nonexistent/pagima-window.so");
   EXPECT_EQ(platform.video, nullptr);
 }
 
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"started_through_a_link", "opt/bin/pagima", "opt/lib/pagima/pagima-window.so", false, "pagima",
                    "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         LayoutCase{"no_module", "bin/pagima", "", false, "bin/pagima",
-                   "the window module pagima-window.so is not installed"},
+                   "the package pagima-window is not installed: there is no /"},
         LayoutCase{"broken_module", "bin/pagima", "lib/pagima/pagima-window.so", true, "bin/pagima",
                    "the window module /"}),
     [](const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.what; });

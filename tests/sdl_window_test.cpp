@@ -388,6 +388,47 @@ TEST_F(WindowHost, ADroppedFileTypesItsDosPath) {
   std::filesystem::remove_all(pattern);
 }
 
+// The window's first size on screens of a few sizes: the largest whole
+// scale of 640 x 480 that leaves room for a title bar.
+struct FirstSizeCase {
+  const char* what;
+  const char* screen;
+  int width;
+  int height;
+  friend void PrintTo(const FirstSizeCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class WindowFirstSize : public ::testing::TestWithParam<FirstSizeCase> {};
+
+TEST_P(WindowFirstSize, IsTheLargestWholeScaleThatFits) {
+  const FirstSizeCase& c = GetParam();
+  ASSERT_TRUE(testing::HaveProgram("Xvfb")) << "the window tests need Xvfb (apt-get install xvfb)";
+  XServer server(c.screen);
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  VirtualDrive drive("/");
+  std::string why;
+  const std::unique_ptr<SdlHost> host = SdlHost::Open(&drive, why);
+  ASSERT_NE(host, nullptr) << why;
+  const std::optional<Window> window = server.AwaitWindow(kWindowTitle);
+  ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
+  int width = 0;
+  int height = 0;
+  server.Grab(*window, width, height);
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowFirstSize,
+    ::testing::Values(FirstSizeCase{"screen_1024x768", "1024x768x24", 640, 480},
+                      FirstSizeCase{"screen_1280x1024", "1280x1024x24", 1280, 960},
+                      FirstSizeCase{"screen_1920x1080", "1920x1080x24", 1280, 960},
+                      FirstSizeCase{"screen_2560x1600", "2560x1600x24", 1920, 1440}),
+    [](const ::testing::TestParamInfo<FirstSizeCase>& param) { return param.param.what; });
+
 struct NoDisplayCase {
   const char* what;
   const char* display;  // nullptr: unset

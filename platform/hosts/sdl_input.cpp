@@ -67,9 +67,11 @@ constexpr std::array kModifiers{
     ModifierRow{KMOD_NUM, shift_flag::kNumLock},       ModifierRow{KMOD_CAPS, shift_flag::kCapsLock},
 };
 
-// Room the window's frame and title bar take around the picture.
-constexpr int kFrameAllowanceX = 16;
-constexpr int kFrameAllowanceY = 64;
+// Room the window's frame and title bar take around the picture: a title
+// bar above it; the side borders of a frame are a pixel or two, and a
+// window as wide as the usable area is kept on it.
+constexpr int kFrameAllowanceX = 0;
+constexpr int kFrameAllowanceY = 40;
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 

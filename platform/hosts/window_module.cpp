@@ -61,8 +61,9 @@ bool WindowModule::Open(Platform& platform, std::string& why) {
     }
   }
   if (path.empty()) {
-    why = "the window module " + std::string(kWindowModuleName) + " is not installed";
-    if (!candidates_.empty()) why += " (looked for " + candidates_.front() + ")";
+    why = "the package " + std::string(kWindowPackageName) + " is not installed: ";
+    why += candidates_.empty() ? "the window module " + std::string(kWindowModuleName) + " was not found"
+                               : "there is no " + std::filesystem::path(candidates_.front()).lexically_normal().string();
     return false;
   }
   // A module cut short would be mapped all the same and end the process

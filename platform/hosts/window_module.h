@@ -28,6 +28,8 @@ using CloseWindowCall = void (*)(void* window);
 // build tree).
 inline constexpr const char* kWindowModuleName = "pagima-window.so";
 inline constexpr const char* kInstalledModuleDirectory = "../lib/pagima";
+// The package that installs the module beside the program.
+inline constexpr const char* kWindowPackageName = "pagima-window";
 std::vector<std::string> WindowModuleCandidates(const std::string& program_directory);
 
 // The directory of the running program, from /proc/self/exe; empty when

@@ -1,0 +1,25 @@
+// The PNG back-end: 1-bit greyscale (a set bit white, as drawn), the
+// resolution in a pHYs chunk, no time or text chunks. The image data is one
+// zlib stream cut into IDAT chunks: the head's chunk holds the stream's
+// two header bytes, each piece's chunk a stretch of raw deflate that ends
+// on a full flush (the last piece's on the final block), compressed on its
+// own so that pieces compress on any thread in any order and the file is
+// the same whatever the number of threads, and the tail's chunk the Adler-32
+// of the whole, combined from the pieces' in order.
+#pragma once
+
+#include <memory>
+
+#include "formats/picture_format.h"
+
+namespace pagima {
+
+// The deflate level of the pieces: the fastest, which on text pictures
+// gives files little larger than the slower levels do.
+inline constexpr int kPngDeflateLevel = 1;
+
+// A PNG picture of `shape` at `horizontal_dpi` x `vertical_dpi`.
+std::unique_ptr<PictureBackEnd> MakePngBackEnd(const PictureShape& shape, unsigned horizontal_dpi,
+                                               unsigned vertical_dpi);
+
+}  // namespace pagima
