@@ -1,6 +1,6 @@
 #include "app/dos_file.h"
 
-#include "app/fatal_error.h"
+#include "app/failure.h"
 
 namespace pagima {
 

@@ -11,7 +11,7 @@
 
 #include "app/dos_file.h"
 #include "app/glyph_table.h"
-#include "app/program_state.h"
+#include "app/conversion_job.h"
 #include "app/text_band.h"
 
 namespace pagima {

@@ -65,5 +65,5 @@ int main(int argc, char** argv) {
   // The host command line converts several texts at once, each thread
   // with a drive of its own over the same tree.
   platform.more_files = [] { return std::unique_ptr<pagima::DriveFiles>(std::make_unique<pagima::VirtualDrive>("/")); };
-  return pagima::RunProgram(platform, tail, host_tail, arguments);
+  return console.StatusAfterOutput(pagima::RunProgram(platform, tail, host_tail, arguments));
 }

@@ -210,12 +210,20 @@ std::string_view TypedTail(const ProgramState& state) {
   return typed;
 }
 
+// The same in the host's bytes, as host paths are written: the host's own
+// arguments as they are (UTF-8, or bytes that are not), a tail without
+// them turned from CP866, as DOS hands it over.
+std::string HostTypedTail(const ProgramState& state) {
+  const std::string_view typed = TypedTail(state);
+  return state.HostTail.empty() ? Cp866ToUtf8(typed) : std::string(typed);
+}
+
 // A line that names one existing file, as a file manager's "Open with"
 // gives it, starts the dialogue on that file: its DOS path is the first
 // query. Empty when the line names no such file, or when the path would
 // not fit the query line, whose editor would then refuse it.
 std::string OpenedFileQuery(Platform& platform, const ProgramState& state) {
-  const std::string typed(TypedTail(state));
+  const std::string typed = HostTypedTail(state);
   if (typed.empty() || HasWildcards(typed)) return {};
   std::string dos_path;
   if (platform.files->DosPathOfHostPath(typed, dos_path) != dos_error::kNone) return {};
@@ -234,24 +242,30 @@ std::string MakeCommandLine(std::string_view tail) { return AsciiUpper(TrimmedTa
 
 void TranslateHostSource(Platform& platform, ProgramState& state) {
   // The command line keeps the tail's positions: only its letters changed.
-  const std::string_view typed = TypedTail(state);
+  const std::string typed = HostTypedTail(state);
   if (typed.size() <= kBatchNameStart) return;
-  const std::string name(typed.substr(kBatchNameStart));
+  const std::string name = typed.substr(kBatchNameStart);
   std::string dos_path;
   const DosError error = platform.files->DosPathOfHostPath(name, dos_path);
   if (error != dos_error::kNone) {
     // A name is never read as a mask or with blanks as padding when it
-    // reaches nothing: it is not found.
-    if (!HasWildcards(name) && (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound)) {
+    // reaches nothing, nor a mask in bytes that are not UTF-8 read in
+    // another code page: it is not found.
+    if (error == dos_error::kFileNotFound || error == dos_error::kPathNotFound) {
       state.SourceMissing = true;
     }
     return;
   }
-  // A DOS path that already reaches the same place is kept as it was typed.
-  std::string as_dos;
-  const bool dos_form = IsDosPath(state.SourceName) &&
-                        platform.files->DosPathOfHostPath(state.SourceName, as_dos) == dos_error::kNone &&
-                        as_dos == dos_path;
+  // A DOS path that stands at the end of the path it reaches ("SUB\A.TXT",
+  // "*.TXT") is kept as typed; any other form is replaced by the path
+  // reached: "SUB\..\A.TXT" is reported without its "..", and
+  // "NOTES.TXT" that reaches NOTES~1.TXT through the host name "notes.txt"
+  // is looked for by its DOS name.
+  const std::string& typed_dos = state.SourceName;
+  const bool dos_form =
+      IsDosPath(typed_dos) && dos_path.ends_with(typed_dos) &&
+      (typed_dos.size() == dos_path.size() || typed_dos.front() == '\\' ||
+       dos_path[dos_path.size() - typed_dos.size() - 1] == '\\');
   if (!dos_form) state.SourceName = dos_path;
 }
 

@@ -1,6 +1,7 @@
 #include "files/fatr_listing.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,10 @@ namespace {
 
 constexpr std::uint32_t kGeneralMemoryNeeded = 16384;
 constexpr std::int64_t kStringMemoryBase = 1024;
-constexpr std::size_t kLongestName = 127;  // DOS takes names in a 128-byte buffer
+// A name or mask reaches as far as a host path does (PATH_MAX less its
+// NUL): names below a long directory, and masks as long as the names they
+// are to match, are taken.
+constexpr std::size_t kLongestName = PATH_MAX - 1;
 
 constexpr std::uint16_t kMaskBits = 0x00FF;
 constexpr std::uint16_t kHighestMask = 63;

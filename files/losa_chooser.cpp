@@ -27,10 +27,13 @@ constexpr std::int16_t kSplitMemoryShort = 0;
 constexpr std::int16_t kSplitDone = -1;
 constexpr std::int16_t kSplitRefusedName = 5;
 
-// Filters of the listings: only the entries with the directory bit; every
-// kind of entry.
-constexpr std::uint16_t kDirectoriesOnly = 0x1310;
+// Filters of the listings: the directories (keep the entries with no bit
+// but directory and read-only, so that hidden ones, the host's dot-entries,
+// are passed by as in every listing); every kind of entry.
+constexpr std::uint16_t kDirectoriesOnly = 0x1511;
 constexpr std::uint16_t kEveryEntry = 63;
+// Flags up to this are a search attribute of their own, without a filter.
+constexpr std::uint16_t kLastSearchAttribute = 255;
 constexpr std::int16_t kDetailLevel = 3;
 constexpr std::int16_t kBackupLevel = 2;
 constexpr std::int16_t kDetailEntries = 2;
@@ -87,12 +90,14 @@ constexpr int kRefuseReadOnly = 23;
 // is kept as typed after its directory, and is then reported as missing
 // like a typed DOS name; text that reaches no directory stays as typed.
 std::string DosFormOfTypedText(Platform& platform, const std::string& text) {
+  // Typed in CP866; host paths are UTF-8.
+  const std::string host = Cp866ToUtf8(text);
   std::string dos;
-  if (platform.files->DosPathOfHostPath(text, dos) == dos_error::kNone) return dos;
+  if (platform.files->DosPathOfHostPath(host, dos) == dos_error::kNone) return dos;
   const std::size_t separator = text.find_last_of("/\\");
   if (separator == std::string::npos) return text;
   // The directory alone, through a mask of everything in it.
-  if (platform.files->DosPathOfHostPath(text.substr(0, separator + 1) + "*", dos) == dos_error::kNone) {
+  if (platform.files->DosPathOfHostPath(Cp866ToUtf8(text.substr(0, separator + 1)) + "*", dos) == dos_error::kNone) {
     return dos.substr(0, dos.size() - 1) + text.substr(separator + 1);
   }
   return text;
@@ -295,7 +300,10 @@ std::string Chooser::PreselectField(const std::string& entry) {
 Chooser::Next Chooser::Listing() {
   std::int16_t files = S(setting::kMostFiles);
   std::int16_t file_status = 0;
-  const auto flags = static_cast<std::uint16_t>(S(setting::kFlagsLow) + 256 * S(setting::kFlagsHigh));
+  auto flags = static_cast<std::uint16_t>(S(setting::kFlagsLow) + 256 * S(setting::kFlagsHigh));
+  // A file named on its own is listed whatever its attributes: a hidden
+  // one (a dot-file) is passed by only by masks.
+  if (!HasWildcard(query_) && flags <= kLastSearchAttribute) flags |= dos_attr::kHidden;
   ListDirectory(platform_, combined_, files, S(setting::kListLevel), flags, query_, file_status);
   if (file_status == kListMemoryShort) {
     End(chooser_status::kMemoryShort);

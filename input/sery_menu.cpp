@@ -444,14 +444,14 @@ class Menu {
 
 }  // namespace
 
-void ShowMenu(Platform& platform, const ScreenFontState& font, std::int16_t mousePresent, MenuSaveTables& saves,
-              MenuMouseState& mouseState, const BoundedArray<std::string>& items, std::int16_t count,
-              std::int16_t rows, std::int16_t top, std::int16_t left, std::int16_t selectAction,
-              std::int16_t cancelAction, std::int16_t saveFlag, std::int16_t level, std::int16_t initial,
-              std::int16_t screenMode, const std::string& colours, std::int16_t& result,
+void ShowMenu(Platform& platform, const ScreenFontState& font, std::int16_t mouse_present, MenuSaveTables& saves,
+              MenuMouseState& mouse_state, const BoundedArray<std::string>& items, std::int16_t count,
+              std::int16_t rows, std::int16_t top, std::int16_t left, std::int16_t select_action,
+              std::int16_t cancel_action, std::int16_t save_flag, std::int16_t level, std::int16_t initial,
+              std::int16_t screen_mode, const std::string& colours, std::int16_t& result,
               const MenuHighlight& highlighted) {
-  Menu menu(platform, font, mousePresent, saves, mouseState, items, count, rows, top, left, selectAction, cancelAction,
-            saveFlag, level, initial, screenMode, colours, highlighted);
+  Menu menu(platform, font, mouse_present, saves, mouse_state, items, count, rows, top, left, select_action,
+            cancel_action, save_flag, level, initial, screen_mode, colours, highlighted);
   result = menu.Run();
 }
 

@@ -43,7 +43,7 @@ struct MenuMouseState {
   std::int16_t column = 0;
 };
 
-// Finishing actions (selectAction after a choice, cancelAction after a
+// Finishing actions (select_action after a choice, cancel_action after a
 // cancel).
 namespace menu_action {
 inline constexpr std::int16_t kMark = 0;      // write the chosen item again in colour 5 on colour 2
@@ -56,20 +56,20 @@ inline constexpr std::int16_t kBlank = 2;     // any other value: blank the box
 // a cancel, or the refusal of its first failing check.
 namespace menu_result {
 inline constexpr std::int16_t kCancelled = 0;
-inline constexpr std::int16_t kNoCancelAction = -1;       // cancelAction is 0
-inline constexpr std::int16_t kNoItems = -2;              // count below 1, or beyond the items given
+inline constexpr std::int16_t kNoCancelAction = -1;         // cancel_action is 0
+inline constexpr std::int16_t kNoItems = -2;                // count below 1, or beyond the items given
 inline constexpr std::int16_t kInitialOutOfRange = -3;
-inline constexpr std::int16_t kRowsOrTop = -4;            // no rows, or they leave the text screen
-inline constexpr std::int16_t kLeftOrItemLength = -5;     // the box leaves the screen, or items are too short
+inline constexpr std::int16_t kRowsOrTop = -4;              // no rows, or they leave the text screen
+inline constexpr std::int16_t kLeftOrItemLength = -5;       // the box leaves the screen, or items are too short
 inline constexpr std::int16_t kScreenMode = -6;
 inline constexpr std::int16_t kColours = -7;
-inline constexpr std::int16_t kLevel = -8;                // outside 0..9 where a save or restore is asked
-inline constexpr std::int16_t kNothingSaved = -9;         // a restore where the level holds nothing
-inline constexpr std::int16_t kNoRoom = -10;              // the save table has no room left for the box
-inline constexpr std::int16_t kLevelSaved = -11;          // a save where the level holds an area
-inline constexpr std::int16_t kTablesOutOfBounds = -12;   // the save tables do not have their bounds
+inline constexpr std::int16_t kLevel = -8;                  // outside 0..9 where a save or restore is asked
+inline constexpr std::int16_t kNothingSaved = -9;           // a restore where the level holds nothing
+inline constexpr std::int16_t kNoRoom = -10;                // the save table has no room left for the box
+inline constexpr std::int16_t kLevelSaved = -11;            // a save where the level holds an area
+inline constexpr std::int16_t kTablesOutOfBounds = -12;     // the save tables do not have their bounds
 // Memory short, the mouse could not be set up, or 100 reads in a row
-// failed (then cancelAction is still carried out).
+// failed (then cancel_action is still carried out).
 inline constexpr std::int16_t kGaveUp = -100;
 }  // namespace menu_result
 
@@ -79,18 +79,18 @@ inline constexpr int kMenuFailedReadLimit = 100;
 
 // items[1..count] are the menu items. The box starts at column left + 1;
 // item row r of a page is on screen row top + r. initial: the item the menu
-// opens on; 0 only carries out cancelAction. screenMode: text page 0..3 or
+// opens on; 0 only carries out cancel_action. screen_mode: text page 0..3 or
 // graphics cell grid -1..-9. colours: empty, or five codes 1..14.
 // result: the chosen index, or one of menu_result above.
 //
 // highlighted, when given, is told the index of the highlighted item each
 // time the highlight moves to another item (and once when the menu opens).
 using MenuHighlight = std::function<void(std::int16_t index)>;
-void ShowMenu(Platform& platform, const ScreenFontState& font, std::int16_t mousePresent, MenuSaveTables& saves,
-              MenuMouseState& mouseState, const BoundedArray<std::string>& items, std::int16_t count,
-              std::int16_t rows, std::int16_t top, std::int16_t left, std::int16_t selectAction,
-              std::int16_t cancelAction, std::int16_t saveFlag, std::int16_t level, std::int16_t initial,
-              std::int16_t screenMode, const std::string& colours, std::int16_t& result,
+void ShowMenu(Platform& platform, const ScreenFontState& font, std::int16_t mouse_present, MenuSaveTables& saves,
+              MenuMouseState& mouse_state, const BoundedArray<std::string>& items, std::int16_t count,
+              std::int16_t rows, std::int16_t top, std::int16_t left, std::int16_t select_action,
+              std::int16_t cancel_action, std::int16_t save_flag, std::int16_t level, std::int16_t initial,
+              std::int16_t screen_mode, const std::string& colours, std::int16_t& result,
               const MenuHighlight& highlighted = {});
 
 }  // namespace pagima

@@ -472,6 +472,44 @@ TEST_F(ProcessRun, ALaterRunRemovesTheHiddenPicturesOfGoneRunsOnly) {
   }
 }
 
+// Standard output that cannot be written (a full disk): the run says so on
+// the error stream and ends with 1 instead of 0, as the host's own tools
+// do; the picture of a batch run is written all the same.
+TEST_F(ProcessRun, AFullStandardOutputIsReportedAndFailsTheRun) {
+  Write("a.txt", "Hello\r\n");
+  for (const char* arguments : {"--help", "--version", "/D a.txt"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(Shell(Exe() + " " + arguments + " >/dev/full 2>../err.log"), 1);
+    EXPECT_EQ(Read("../err.log"), "pagima: write error: No space left on device\n");
+  }
+  EXPECT_EQ(Read("a.pcx").substr(0, 1), "\x0A");
+  EXPECT_EQ(Shell(Exe() + " --help >/dev/null 2>../err.log"), 0);
+  EXPECT_EQ(Read("../err.log"), "");
+}
+
+// A directory that may be searched and written but not read (mode 733 of
+// another user, or 333 of one's own): a text named exactly is converted
+// there, since opening it needs no listing; a mask, which does, finds
+// nothing. Run as root, the program is started as nobody.
+TEST_F(ProcessRun, AnExactNameIsReachedInADirectoryThatCannotBeRead) {
+  const bool root = ::geteuid() == 0;
+  const std::string as_other = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  fs::create_directory(dir_ + "/wx");
+  Write("wx/a.txt", "Hello\r\n");
+  Write("wx/Long name.txt", "Hello\r\n");
+  ASSERT_EQ(::chmod((dir_ + "/wx").c_str(), root ? 0733 : 0333), 0);
+  EXPECT_EQ(Shell(as_other + Exe() + " /D wx/a.txt >../out.log 2>../err.log"), 0) << Read("../err.log");
+  EXPECT_EQ(Shell(as_other + Exe() + " /D 'wx/Long name.txt' >../out.log 2>../err.log"), 0) << Read("../err.log");
+  EXPECT_EQ(Shell(as_other + Exe() + " /D 'wx/*.txt' >../out.log 2>../err.log"), 2);
+  ASSERT_EQ(::chmod((dir_ + "/wx").c_str(), 0755), 0);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/wx")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.pcx", "a.txt", "Long name.pcx", "Long name.txt"}));
+  EXPECT_EQ(Read("wx/a.pcx").substr(0, 1), "\x0A");
+}
+
 // Two runs on one text at once, each with its own code page: the picture
 // left is one of the two, whole, and neither run fails.
 TEST_F(ProcessRun, TwoRunsOnOneTextLeaveOneWholePicture) {

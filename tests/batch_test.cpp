@@ -238,6 +238,58 @@ TEST_F(BatchTest, MasksOnTheCommandLineMatchLongNames) {
   }
 }
 
+// Masks and names as a Windows or DOS user types them: "a.*" takes a name
+// without extension, a final dot after an extension is not significant, a
+// name is found in any letter case, and a mask may be as long as the long
+// name it is to reach, whatever the directory's length.
+TEST_F(BatchTest, MasksAndNamesReachTheirFilesInEveryForm) {
+  const std::string long_name(241, 'a');
+  for (const std::string& name : {std::string("a"), std::string("long name"), std::string("b.txt"),
+                                   std::string("notes.txt"), long_name}) {
+    tree.MakeFile("work/" + name, "text\r\n");
+  }
+  tree.MakeFile("work/Notes", "not a text of these masks");
+  const std::pair<std::string, std::set<std::string>> cases[] = {
+      {"/D a.*", {"a.pcx"}},
+      {"/D long name.*", {"long name.pcx"}},
+      {"/D LONGNA~1.*", {"long name.pcx"}},
+      {"/D *.txt.", {"b.pcx", "notes.pcx"}},
+      {"/D *.TXT..", {"b.pcx", "notes.pcx"}},
+      {"/D NOTES.TXT", {"notes.pcx"}},
+      {"/D Notes.Txt", {"notes.pcx"}},
+      {"/D notes.txt.", {"notes.pcx"}},
+      {"/D " + std::string(112, 'a') + "*", {long_name + ".pcx"}},
+      {"/D " + std::string(240, 'a') + "?", {long_name + ".pcx"}},
+      {"/D " + long_name, {long_name + ".pcx"}},
+  };
+  for (const auto& [tail, pictures] : cases) {
+    console = FakeConsole();
+    EXPECT_EQ(RunProgram(platform, tail, tail), kExitConverted) << tail << "\n" << console.Text();
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) {
+      if (entry.path().extension() != ".pcx") continue;
+      written.insert(entry.path().filename().string());
+      std::filesystem::remove(entry.path());
+    }
+    EXPECT_EQ(written, pictures) << tail;
+  }
+}
+
+// A path with "." and ".." in it is reported as the path it reaches.
+TEST_F(BatchTest, PathsWithDotsAreReportedAsThePathReached) {
+  tree.MakeFile("work/notes/a.txt", "a\r\n");
+  tree.MakeFile("work/notes/empty.txt", "");
+  for (const std::string typed : {"notes/../notes/./empty.txt", "NOTES\\..\\NOTES\\.\\EMPTY.TXT",
+                                  "./notes/../../work/notes/empty.txt"}) {
+    console = FakeConsole();
+    const std::string tail = "/D " + typed;
+    EXPECT_EQ(RunProgram(platform, tail, tail), kExitSkippedOrNotFound) << typed;
+    const std::string reports = console.Text() + console.errors;
+    EXPECT_NE(reports.find("C:\\WORK\\NOTES\\empty.txt` "), std::string::npos) << reports;
+    EXPECT_EQ(reports.find(".."), std::string::npos) << reports;
+  }
+}
+
 TEST_F(BatchTest, ALinuxTextIsDrawnAsOneLineWithAHintAfterIt) {
   tree.MakeFile("work/unix.txt", "ab\ncd\n");
   tree.MakeFile("work/dos.txt", "ab\r\ncd\r\n");
@@ -370,6 +422,9 @@ TEST_F(BatchTest, TypedNamesReachExactlyTheirOwnFile) {
   const std::string raw = "\x80";  // no UTF-8, but CP866 reads it as А
   const Case cases[] = {
       {"raw bytes", raw + ".txt", kExitConverted, {raw + ".pcx"}},
+      {"raw bytes no file holds, though CP866 reads them as a name that exists", "\x81.txt",
+       kExitSkippedOrNotFound, {}},
+      {"a mask of raw bytes", "\x81*.txt", kExitSkippedOrNotFound, {}},
       {"the UTF-8 name those bytes read as", "А.txt", kExitConverted, {"А.pcx"}},
       {"a literal question mark", "what?.txt", kExitConverted, {"what?.pcx"}},
       {"a question mark as a mask", "wh?ts.txt", kExitConverted, {"whats.pcx"}},
@@ -379,7 +434,7 @@ TEST_F(BatchTest, TypedNamesReachExactlyTheirOwnFile) {
       {"a carriage return inside the name", "a.txt\rc.txt", kExitSkippedOrNotFound, {}},
       {"a carriage return in a name that exists", "b.txt\rd.txt", kExitConverted, {"b.txt\rd.pcx"}},
   };
-  for (const char* name : {"А.txt", "what?.txt", "whats.txt", "star*.txt", "starry.txt", "a.txt", "c.txt",
+  for (const char* name : {"А.txt", "Б.txt", "what?.txt", "whats.txt", "star*.txt", "starry.txt", "a.txt", "c.txt",
                            "b.txt\rd.txt", "b.txt", "d.txt"}) {
     tree.MakeFile(std::string("work/") + name, std::string(name) + "\r\n");
   }

@@ -303,7 +303,8 @@ TEST_F(VirtualDriveTest, HostPathsBecomeTheDosPathsOfTheSameEntries) {
       {"notes\\a.txt", dos_error::kNone, "C:\\WORK\\NOTES\\A.TXT"},
       {"changelog.txt", dos_error::kNone, "C:\\WORK\\CHANGE~1.TXT"},
       {"My Texts/*.txt", dos_error::kNone, "C:\\WORK\\MYTEXT~1\\*.TXT"},
-      {"My Texts/" + kReportCp866, dos_error::kNone, "C:\\WORK\\MYTEXT~1\\" + kReportAlias},
+      {"My Texts/" + Cp866ToUtf8(kReportCp866), dos_error::kNone, "C:\\WORK\\MYTEXT~1\\" + kReportAlias},
+      {"My Texts/" + kReportCp866, dos_error::kFileNotFound, ""},  // not UTF-8: never read as CP866
       {"Long Directory/Deep Notes.txt", dos_error::kNone, "C:\\WORK\\LONGDI~1\\DEEPNO~1.TXT"},
       {"longdi~1\\deepno~1.txt", dos_error::kNone, "C:\\WORK\\LONGDI~1\\DEEPNO~1.TXT"},
       {"Gr\u00F6\u00DFe notes.txt", dos_error::kNone, "C:\\WORK\\GROSSE~1.TXT"},  // UTF-8 with no CP866 form

@@ -314,12 +314,26 @@ TEST(DosNames, WildcardMatching) {
       {"abcdefghi.txt", "ABCDEFGH.TXT", false},
       {"a.b.c", "A.B", false},
       {"", "A", false},
+      // A final "." and stars also match where a name ends.
+      {"a.*", "A", true},
+      {"a.*", "A.TXT", true},
+      {"a.*", "AB", false},
+      {"a.**", "A", true},
+      {"*a.*", "XA", true},
+      {"a?.*", "AB", true},
+      {"a.?", "A", false},  // only stars
+      // After a mask with a dot of its own, final dots do not count.
+      {"*.txt.", "README.TXT", true},
+      {"*.txt..", "README.TXT", true},
+      {"*.txt.", "README", false},
+      {"a.b.", "A.B", true},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesDosMask(c.mask, c.name), c.matches) << c.mask << " " << c.name;
 }
 
 // An entry matches when its long (host) name or its short (DOS) name does.
 TEST(DosNames, MasksMatchLongAndShortNames) {
+  const std::string a_241(241, 'a');
   struct Case {
     std::string mask;  // CP866, as DOS gets it
     const char* long_name;
@@ -354,6 +368,15 @@ TEST(DosNames, MasksMatchLongAndShortNames) {
       {"gr??e*", "Größe notes.txt", "GROSSE~1.TXT", true},  // "?" is one character, not one byte
       {"*", "\xFF\xFE.txt", "__~1.TXT", true},
       {"?", "\xFF", "_~1", true},
+      {"long name.*", "long name", "LONGNA~1", true},
+      {"LONGNA~1.*", "long name", "LONGNA~1", true},
+      {"LONG NAME.*", "long name.txt", "LONGNA~1.TXT", true},
+      {"long name.*", "long names", "LONGNA~2", false},
+      {"*notes.txt.", "meeting notes.txt", "MEETIN~1.TXT", true},
+      // A mask as long as a long name.
+      {std::string(240, 'a') + "?", a_241.c_str(), "AAAAAA~1", true},
+      {std::string(240, 'A') + "*", a_241.c_str(), "AAAAAA~1", true},
+      {std::string(242, 'a') + "*", a_241.c_str(), "AAAAAA~1", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesMask(c.mask, c.long_name, c.short_name), c.matches) << c.long_name << " against " << c.mask;

@@ -146,7 +146,7 @@ TEST_F(FatrTest, RefusalsComeBeforeTheSearch) {
       {5, 0x0E00, "*.*", 2},
       {5, 0x0110, "", 2},
       {5, 0, "", 9},
-      {5, 0, std::string(128, 'a'), 9},
+      {5, 0, std::string(4096, 'a'), 9},
   };
   for (const Case& c : cases) {
     std::int16_t status = 0;
@@ -155,7 +155,7 @@ TEST_F(FatrTest, RefusalsComeBeforeTheSearch) {
   }
   EXPECT_EQ(faults.Calls(FileOperation::kFindFirst), 0u);
   std::int16_t status = 0;
-  List(5, 1, 0, std::string(127, 'a'), status);  // long, but taken
+  List(5, 1, 0, std::string(4095, 'a'), status);  // as long as a host path: taken
   EXPECT_EQ(faults.Calls(FileOperation::kFindFirst), 1u);
 }
 
@@ -264,7 +264,7 @@ TEST_F(FatrTest, FileAttributes) {
       {"readme.txt", 64, 2},
       {"readme.txt", 0x7FFF, 2},
       {"", -1, 9},
-      {std::string(128, 'a'), -1, 9},
+      {std::string(4096, 'a'), -1, 9},
       {"", 64, 2},  // the value is checked first
       {"missing.txt", -1, 8},
       {"*.txt", 0x21, 8},  // no wildcards: nothing changes
@@ -305,7 +305,7 @@ TEST_F(FatrTest, FileTimes) {
     std::string name;
     std::int16_t status;
   };
-  const Case cases[] = {{"", 9}, {std::string(128, 'x'), 9}, {"missing.txt", 8}, {"nodir\\a", 3}, {"sub", 4},
+  const Case cases[] = {{"", 9}, {std::string(4096, 'x'), 9}, {"missing.txt", 8}, {"nodir\\a", 3}, {"sub", 4},
                         {"Z:a", 5}};
   for (const Case& c : cases) {
     date = 7;

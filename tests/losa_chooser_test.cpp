@@ -321,6 +321,29 @@ TEST_F(WalkTest, InASubdirectoryTheDirectoryEntriesAlwaysShow) {
   }
 }
 
+// A host name beginning with a dot is hidden: the menu passes dot-files and
+// dot-directories by, and a dot-file named on its own is chosen all the
+// same.
+TEST_F(ChooserTest, DotEntriesAreHiddenButReachedByTheirNames) {
+  Dir("docs");
+  Dir(".config");
+  File("a.txt");
+  File(".notes.txt");
+  std::vector<std::string> menu;
+  Query("*.*").See(menu).Pick(2);
+  const Outcome out = Choose("*.txt");
+  EXPECT_EQ(menu, (std::vector<std::string>{"DOCS", "a.txt"}));
+  EXPECT_EQ(out.name, "C:\\a.txt");
+  for (const char* named : {".notes.txt", "NOTES~1.TXT"}) {
+    Query(named).See(menu).Pick(2);
+    const Outcome dot_file = Choose("*.txt");
+    EXPECT_EQ(menu, (std::vector<std::string>{"DOCS", "notes~1.txt"})) << named;
+    EXPECT_EQ(dot_file.status, chooser_status::kChosen) << named;
+    EXPECT_EQ(dot_file.not_found, 0) << named;
+    EXPECT_EQ(dot_file.name, "C:\\notes~1.txt") << named;
+  }
+}
+
 TEST_F(ChooserTest, FilesFollowTheDirectoriesRotated) {
   Dir("D1");
   Dir("D2");

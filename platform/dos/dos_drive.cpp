@@ -404,8 +404,17 @@ DosError VirtualDrive::NamesOf(const std::string& directory, DirectoryNames*& na
                                           ::closedir);
   if (!dir) {
     const int error = errno;
+    // A directory that may be searched but not read (mode 733): its
+    // entries join its names one by one as they are named exactly
+    // (LearnNamed), and a mask finds nothing in it.
+    if (error == EACCES) {
+      state->unlisted = true;
+      state->known = false;
+      return dos_error::kNone;
+    }
     return error == ENOENT ? dos_error::kPathNotFound : Failed(error);
   }
+  state->unlisted = false;
   // One buffer for all the names: a large directory costs no allocation
   // per entry.
   std::string host;
@@ -470,12 +479,38 @@ bool VirtualDrive::EntryAt(const std::string& directory, const std::string& host
   return true;
 }
 
+bool VirtualDrive::Unlisted(const std::string& directory) const {
+  const auto found = directories_.find(directory);
+  return found != directories_.end() && found->second->unlisted;
+}
+
+// The host name itself, and the DOS name as a host name in its letters and
+// in lower case ("A.TXT" may be "a.txt"): the names an exact name can mean.
+void VirtualDrive::LearnNamed(const std::string& directory, DirectoryNames& names, const std::string& name,
+                              bool dos_name) const {
+  if (!Unlisted(directory)) return;
+  std::vector<std::string> host_names = {name};
+  if (dos_name) host_names = {Cp866ToUtf8(name), AsciiLower(Cp866ToUtf8(name))};
+  const HostDirectory at = At(directory);
+  for (const std::string& host_name : host_names) {
+    struct stat info {};
+    if (names.DosOf(host_name) == nullptr && !host_name.empty() &&
+        ::fstatat(at.fd, at.Of(host_name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      names.Add(host_name);
+    }
+  }
+}
+
 DosError VirtualDrive::ListEntries(const std::string& directory, const std::string& mask,
                                    std::vector<Entry>& entries) const {
   entries.clear();
   DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
+  if (Unlisted(directory)) {
+    if (HasWildcards(mask)) return dos_error::kAccessDenied;
+    LearnNamed(directory, *names, NameOfComponent(mask), true);
+  }
   for (const DirectoryNames::Named* named : names->Matching(mask)) {
     Entry entry;
     if (EntryAt(directory, named->first, named->second, entry)) entries.push_back(std::move(entry));
@@ -488,6 +523,7 @@ DosError VirtualDrive::Lookup(const std::string& directory, const std::string& d
   DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
+  if (names->HostOf(dos_name) == nullptr) LearnNamed(directory, *names, dos_name, true);
   const std::string* host = names->HostOf(dos_name);
   return host && EntryAt(directory, *host, *names->DosOf(*host), entry) ? dos_error::kNone : dos_error::kFileNotFound;
 }
@@ -496,6 +532,7 @@ DosError VirtualDrive::LookupHost(const std::string& directory, const std::strin
   DirectoryNames* names = nullptr;
   const DosError error = NamesOf(directory, names);
   if (error != dos_error::kNone) return error;
+  LearnNamed(directory, *names, host_name, false);
   const std::string* dos = names->DosOf(host_name);
   return dos && EntryAt(directory, host_name, *dos, entry) ? dos_error::kNone : dos_error::kFileNotFound;
 }
@@ -613,6 +650,16 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
   DirectoryNames* names = nullptr;
   error = NamesOf(target.directory, names);
   if (error != dos_error::kNone) return error;
+  if (Unlisted(target.directory)) {
+    // The picture's name, and the host name a new one would take, may be
+    // there already.
+    LearnNamed(target.directory, *names, parsed.name, true);
+    if (IsValidShortName(parsed.name) && names->HostOf(parsed.name) == nullptr) {
+      if (const std::optional<std::string> host_name = names->HostNameForNew(parsed.name)) {
+        LearnNamed(target.directory, *names, *host_name, false);
+      }
+    }
+  }
   if (const std::string* host = names->HostOf(parsed.name)) return HostTargetOf(target.directory, *host, target);
   if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
   const std::optional<std::string> host_name = names->HostNameForNew(parsed.name);
@@ -1211,6 +1258,11 @@ DosError VirtualDrive::CreateReplacementIn(const std::vector<std::string>& compo
   const HostDirectory held = At(opened.target_directory);
   opened.directory_fd = held.fd != AT_FDCWD ? ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0)
                                             : ::open(opened.target_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory that may be written and searched but not read (733) is
+  // held as a place only: every step of the picture is made relative to it.
+  if (opened.directory_fd < 0 && errno == EACCES && held.fd == AT_FDCWD) {
+    opened.directory_fd = ::open(opened.target_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
   if (opened.directory_fd < 0) return errno == ENOENT ? dos_error::kPathNotFound : Failed(errno);
   FileHandle reserved = 0;
   error = NewHandle(std::move(opened), reserved);
@@ -1351,23 +1403,20 @@ DosError VirtualDrive::OpenStandardInput(FileHandle& handle) {
   return NewHandle(std::move(file), handle);
 }
 
-// The host name exactly as typed comes first: raw bytes that also read as
-// a CP866 name ("\x80.txt" as "А.txt") reach the file that holds them, when
-// there is one.
+// The host name exactly as typed comes first, then the DOS name, then the
+// one host name written so in other letter case ("NOTES.TXT" for
+// "notes.txt" beside "Notes", whose DOS name NOTES~1.TXT it is not). A name
+// that is not UTF-8 reaches only the entry that holds exactly its bytes:
+// its bytes are never read in another code page.
 DosError VirtualDrive::LookupTyped(const std::string& directory, const std::string& typed, Entry& entry) const {
-  for (const std::string& host_name : {typed, Cp866ToUtf8(typed)}) {
-    if (LookupHost(directory, host_name, entry) == dos_error::kNone) return dos_error::kNone;
-  }
-  const DosError error = Lookup(directory, NameOfComponent(typed), entry);
+  if (LookupHost(directory, typed, entry) == dos_error::kNone) return dos_error::kNone;
+  const std::optional<std::string> cp866 = Utf8ToCp866(typed);
+  if (!cp866) return dos_error::kFileNotFound;
+  const DosError error = Lookup(directory, NameOfComponent(*cp866), entry);
   if (error != dos_error::kFileNotFound) return error;
-  // A host name with letters beyond ASCII typed in other letter case
-  // ("ПИСЬМО.txt" for "письмо.txt"), when only one entry is written so.
-  // (Other names in other case are DOS names, or reach nothing.)
-  const bool ascii = std::all_of(typed.begin(), typed.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return error;
   DirectoryNames* names = nullptr;
   if (NamesOf(directory, names) != dos_error::kNone) return error;
-  const std::string* host = names->HostInOtherCase(Utf8ToCp866(typed).value_or(typed));
+  const std::string* host = names->HostInOtherCase(NameOfComponent(*cp866));
   return host ? LookupHost(directory, *host, entry) : error;
 }
 
@@ -1433,10 +1482,11 @@ DosError VirtualDrive::DosPathOfHostPath(const std::string& host_path, std::stri
   const DosError error = LookupTyped(HostPath(components), last, entry);
   if (error == dos_error::kNone) {
     last_dos = entry.dos_name;
-  } else if (HasWildcards(last) && error == dos_error::kFileNotFound) {
+  } else if (const std::optional<std::string> mask = Utf8ToCp866(last);
+             mask && HasWildcards(last) && error == dos_error::kFileNotFound) {
     // A mask is matched against both names of each entry, in either case;
-    // it goes on in CP866, as DOS names do, when it is typed in UTF-8.
-    last_dos = AsciiUpper(Utf8ToCp866(last).value_or(last));
+    // it goes on in CP866, as DOS names do.
+    last_dos = AsciiUpper(*mask);
   } else {
     return error;
   }

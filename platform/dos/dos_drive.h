@@ -175,6 +175,8 @@ class VirtualDrive final : public DriveFiles {
     // The hidden names of pictures being written (or left) that the last
     // read found, until they have been looked at.
     std::vector<std::string> temporaries;
+    // It may be searched but not read: its names are those named so far.
+    bool unlisted = false;
     bool known = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -198,6 +200,13 @@ class VirtualDrive final : public DriveFiles {
   void NoteAdded(const std::string& directory, const std::string& host_name);
   void NoteRemoved(const std::string& directory, const std::string& host_name);
   void NoteStamps(const std::string& directory) const;
+  // Whether a directory could not be read when its names were last asked.
+  bool Unlisted(const std::string& directory) const;
+  // In such a directory, the entry a name means joins the names when it is
+  // there: `name` is a host name, or with `dos_name` a DOS name whose
+  // letters may be the host name's.
+  void LearnNamed(const std::string& directory, DirectoryNames& names, const std::string& name,
+                  bool dos_name) const;
   // Makes the next NamesOf read the directory again.
   void Forget(const std::string& directory) const;
   // An entry of a directory by host name, examined; false when it cannot

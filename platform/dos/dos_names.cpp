@@ -158,10 +158,12 @@ std::string NumberedAlias(const AliasParts& parts, int n) {
 // A mask is matched as Windows matches one: "*" stands for any run of
 // characters, dots included, "?" for exactly one character, and every other
 // character for itself in either case (ASCII, Cyrillic and Latin-1
-// letters). "*.*" matches every name. A mask ending in "." matches the
-// names without a dot that the rest of it matches ("*." the names without
-// extension, "readme." the file README). "." and ".." match only
-// themselves.
+// letters). "*.*" matches every name. A mask ending in "." whose rest holds
+// no dot matches the names without a dot that the rest matches ("*." the
+// names without extension, "readme." the file README); after a mask with a
+// dot of its own the final dots are not significant ("*.txt." is "*.txt").
+// A mask ending in "." and stars matches a name without an extension as
+// well ("a.*" matches "a"). "." and ".." match only themselves.
 
 constexpr char32_t kNoCharacter = 0xFFFFFFFF;  // a byte that begins no UTF-8 character
 
@@ -223,7 +225,10 @@ struct Mask {
   bool nothing = false;       // an empty mask
   bool everything = false;    // "*.*"
   bool itself = false;        // "." or "..": only that name
-  bool no_extension = false;  // it ended in "."
+  bool no_extension = false;  // it ended in "." and has no other dot
+  // The mask without its final "." and stars ("a" for "a.*"): a name that
+  // it matches ends where that dot would stand.
+  std::optional<std::string> without_dot_stars;
   // What the short name must hold for a match, as far as the mask tells:
   // its folded first character (0 when any), and its folded extension when
   // the mask ends in a dot and plain characters.
@@ -244,9 +249,16 @@ Mask CompileMask(std::string_view mask) {
   } else if (mask == "*.*") {
     compiled.everything = true;
   } else {
+    bool final_dot = false;
     while (compiled.pattern.size() > 1 && compiled.pattern.back() == '.') {
       compiled.pattern.pop_back();
-      compiled.no_extension = true;
+      final_dot = true;
+    }
+    compiled.no_extension = final_dot && compiled.pattern.find('.') == std::string::npos;
+    const std::size_t stars = compiled.pattern.find_last_not_of('*');
+    if (stars != std::string::npos && stars + 1 < compiled.pattern.size() && compiled.pattern[stars] == '.' &&
+        stars > 0) {
+      compiled.without_dot_stars = compiled.pattern.substr(0, stars);
     }
   }
   const std::string& pattern = compiled.pattern;
@@ -274,7 +286,8 @@ bool NameMatches(const Mask& mask, const NameText& name) {
   for (std::size_t i = 0; i < tail.size(); ++i) {
     if (AsciiUpper(end[i]) != tail[i]) return false;
   }
-  return PatternMatches(mask.pattern, name);
+  return PatternMatches(mask.pattern, name) ||
+         (mask.without_dot_stars && PatternMatches(*mask.without_dot_stars, name));
 }
 
 bool MaskMatches(const Mask& mask, std::string_view long_name, std::string_view short_name) {

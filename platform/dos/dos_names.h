@@ -203,9 +203,11 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
 // when either name does. "*" stands for any run of characters, dots
 // included, "?" for exactly one, every other character for itself in
 // either case (ASCII, Cyrillic and Latin-1 letters); "*.*" matches every
-// name. A mask ending in "." matches only names without a dot ("*." the
-// names without extension, "readme." the file README); "." and ".."
-// match only themselves.
+// name. A mask ending in "." whose rest holds no dot matches only names
+// without a dot ("*." the names without extension, "readme." the file
+// README); after a mask with a dot of its own, final dots are not
+// significant ("*.txt." is "*.txt"). A final "." and stars also match the
+// end of a name ("a.*" matches "a"). "." and ".." match only themselves.
 bool MatchesMask(std::string_view mask, std::string_view long_name, std::string_view short_name);
 
 // The same for a DOS name alone.

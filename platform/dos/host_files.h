@@ -89,8 +89,10 @@ class HostFiles {
   //
   // The DOS path that reaches the host entry a host path names: "/" or "\"
   // between components, relative to the current directory or absolute,
-  // each component a host name (exact, UTF-8 or CP866) or a DOS name; a
-  // mask in the last component stays a mask. kFileNotFound or
+  // each component a host name (exactly, or in other letter case when only
+  // one entry is written so) or a DOS name; a mask in the last component
+  // stays a mask. The path is the host's bytes: a component that is not
+  // UTF-8 reaches only the entry of exactly those bytes. kFileNotFound or
   // kPathNotFound when it names nothing.
   virtual DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) = 0;
   // The long form of a DOS path, as a user knows it: every component that

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/cp866.h"
 #include "platform/signals.h"
@@ -29,10 +32,13 @@ int BackgroundCode(int colour) {
 
 // A stream that failed once (a closed pipe, a full log disk) is lost: the
 // console goes on without it, and the conversions with it.
-void PutAll(FILE* stream, std::string_view bytes) {
-  if (std::ferror(stream) != 0) return;
+// The error of the write, 0 when it went out.
+int PutAll(FILE* stream, std::string_view bytes) {
+  if (std::ferror(stream) != 0) return 0;
+  errno = 0;
   std::fwrite(bytes.data(), 1, bytes.size(), stream);
   std::fflush(stream);
+  return std::ferror(stream) != 0 ? (errno != 0 ? errno : EIO) : 0;
 }
 
 // Waits up to `ms` milliseconds for input on descriptor 0.
@@ -56,8 +62,21 @@ void HostConsole::Track(std::string_view cp866) {
   }
 }
 
+void HostConsole::NoteOutput(int error) {
+  if (out_error_ == 0) out_error_ = error;
+}
+
+int HostConsole::StatusAfterOutput(int status) {
+  // A reader that went away ends a pipe as it should (pagima --help | head).
+  if (out_error_ == 0 || out_error_ == EPIPE) return status;
+  const std::string line = std::string("pagima: write error: ") + std::strerror(out_error_) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  return status == 0 ? kOutputFailedStatus : status;
+}
+
 void HostConsole::Write(std::string_view cp866) {
-  PutAll(stdout, Cp866ToUtf8(cp866));
+  NoteOutput(PutAll(stdout, Cp866ToUtf8(cp866)));
   Track(cp866);
 }
 
@@ -65,7 +84,7 @@ void HostConsole::WriteAtColumn(int column, std::string_view cp866) {
   if (column < 1) column = 1;
   if (out_is_terminal_) {
     // Cursor to the column of the current line, then the text.
-    PutAll(stdout, "\x1b[" + std::to_string(column) + "G" + Cp866ToUtf8(cp866));
+    NoteOutput(PutAll(stdout, "\x1b[" + std::to_string(column) + "G" + Cp866ToUtf8(cp866)));
     column_ = column;
     Track(cp866);
     return;

@@ -74,13 +74,23 @@ class HostConsole final : public Console {
   void RestoreErrorColours() override;
   bool ErrorIsTerminal() override { return err_is_terminal_; }
 
+  // The exit status once the run is over: a write to standard output that
+  // failed (a full disk, /dev/full) is reported on the error stream, and a
+  // run that would have ended with 0 ends with 1, as the host's own tools
+  // do. A reader that went away is no such failure.
+  static constexpr int kOutputFailedStatus = 1;
+  int StatusAfterOutput(int status);
+
  private:
   void Track(std::string_view cp866);
+  // Keeps the first error of standard output.
+  void NoteOutput(int error);
 
   bool in_is_terminal_;
   bool out_is_terminal_;
   bool err_is_terminal_;
   int column_ = 1;
+  int out_error_ = 0;
 };
 
 }  // namespace pagima
