@@ -147,8 +147,8 @@ constexpr std::size_t kStoreSlack = kLongestRun + 1;
 // How far past a block the literal copies may read.
 constexpr std::size_t kReadSlack = 16;
 
-// Chunks of a window per thread: more than one, so that a thread whose
-// chunks decode quickly takes more of them.
+// Chunks of a stretch per thread, at least: more than one, so that a
+// thread whose chunks decode quickly takes more of them.
 constexpr std::size_t kChunksPerThread = 4;
 
 // The host's smallest page: writing one byte in each brings a fresh buffer
@@ -156,10 +156,10 @@ constexpr std::size_t kChunksPerThread = 4;
 constexpr std::size_t kPageBytes = 4096;
 
 // Writes one byte in each page of the picture, in shares that several
-// threads take at once, while the first window is read. The host clears a
+// threads take at once, while the first stretch is counted. The host clears a
 // fresh page when it is first written; left to the decoding, the threads
 // would meet on the same pages and wait for each other there. (Writing the
-// pages just ahead of the decoding, window by window, was slower still.)
+// pages just ahead of the decoding, a part at a time, was slower still.)
 class PageShares {
  public:
   PageShares(std::uint8_t* out, std::size_t out_size, std::size_t shares)
@@ -179,31 +179,32 @@ class PageShares {
   std::size_t shares_;
 };
 
-// One chunk of a window: whether it could be read, what its codes give,
-// and where they go.
+// One chunk of a stretch: whether it could be read (to be counted, then to
+// be decoded), what its codes give, and where they go.
 struct Chunk {
   bool read = false;
+  bool decoded_read = false;
   SpanCount count;
-  std::size_t start = 0;  // its first code, in the window
-  std::size_t end = 0;
+  std::uint8_t last = 0;  // its last byte
+  std::size_t start = 0;  // its first code, from the chunk's start
   std::size_t offset = 0;  // in the output
   std::size_t bytes = 0;
 };
 
-// A window of the data, in a buffer that holds it and the byte after it
-// (the value of a run whose count byte ends the window, read only then).
-struct Window {
-  std::unique_ptr<std::uint8_t[]> bytes;
+// A stretch of the data: enough chunks to fill the picture, or to give
+// every thread a few. Its chunks are read and counted first, and read
+// again and decoded once the stretch is counted, so the threads meet once
+// per stretch, and no memory holds a stretch: each chunk is read into room
+// of its own while it is worked on.
+struct Stretch {
   std::vector<Chunk> chunks;
   std::uint64_t at = 0;
-  std::size_t size = 0;
-  std::size_t readable = 0;
+  std::uint64_t size = 0;
 
-  void Place(std::uint64_t from, std::uint64_t end, std::size_t most, std::size_t chunk_bytes) {
+  void Place(std::uint64_t from, std::uint64_t end, std::uint64_t most, std::size_t chunk_bytes) {
     at = from;
-    size = static_cast<std::size_t>(std::min<std::uint64_t>(most, end - from));
-    readable = size;
-    chunks.assign((size + chunk_bytes - 1) / chunk_bytes, Chunk{});
+    size = std::min<std::uint64_t>(most, end - from);
+    chunks.assign(static_cast<std::size_t>((size + chunk_bytes - 1) / chunk_bytes), Chunk{});
   }
   bool Last(std::uint64_t end) const { return at + size == end; }
 };
@@ -353,59 +354,73 @@ std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t 
 }
 
 
-Decoded DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
+Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team) {
   if (begin >= end) return Decoded::kTruncated;
   const unsigned thread_count = std::max(team.Threads(), 1u);
   chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
-  const std::size_t window_bytes = chunk_bytes * kChunksPerThread * thread_count;
-  Window windows[2];
-  for (Window& w : windows) w.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(window_bytes + 1);
+  const std::uint64_t stretch_bytes =
+      std::max<std::uint64_t>((out_size + chunk_bytes - 1) / chunk_bytes, kChunksPerThread * thread_count) * chunk_bytes;
   // An input that cannot be read from several threads at once is read from
   // one at a time.
   const bool concurrent = input.ConcurrentReads();
   std::mutex reading;
+  const auto read_at = [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    if (concurrent) return input.ReadAt(offset, into, count);
+    const std::lock_guard<std::mutex> lock(reading);
+    return input.ReadAt(offset, into, count);
+  };
 
-  // The pieces of work while one window is decoded: its chunks, then those
-  // of the next window, read and counted; before the first window, the
+  // The pieces of work while one stretch is decoded: its chunks, then those
+  // of the next stretch, read and counted; before the first stretch, the
   // pages of the picture too.
-  Window* current = &windows[0];
-  Window* next = &windows[1];
+  Stretch stretches[2];
+  Stretch* current = &stretches[0];
+  Stretch* next = &stretches[1];
   const PageShares pages(out, out_size, thread_count * kChunksPerThread);
   std::size_t to_write = 0;
   std::size_t to_decode = 0;
+  // A chunk is decoded with the bytes after it that the block decoding
+  // looks at, where the stretch has them; a run whose count byte ends the
+  // stretch has its value read too.
+  constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
   const PieceTeam::Job work = [&](std::size_t piece) {
     if (piece < to_write) {
       pages.Write(piece);
       return;
     }
     piece -= to_write;
-    if (piece < to_decode) {
-      const Chunk& c = current->chunks[piece];
-      DecodeSpan(current->bytes.get(), c.start, c.end, current->readable, out + c.offset, c.bytes);
+    const bool decoding = piece < to_decode;
+    Stretch& stretch = decoding ? *current : *next;
+    const std::size_t i = decoding ? piece : piece - to_decode;
+    Chunk& c = stretch.chunks[i];
+    const std::uint64_t from = static_cast<std::uint64_t>(i) * chunk_bytes;
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, stretch.size - from));
+    if (!decoding) {
+      const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      c.read = read_at(stretch.at + from, bytes.get(), size);
+      if (c.read) {
+        c.count = CountSpan(bytes.get(), size);
+        c.last = bytes[size - 1];
+      }
       return;
     }
-    const std::size_t i = piece - to_decode;
-    Chunk& c = next->chunks[i];
-    const std::size_t from = i * chunk_bytes;
-    const std::size_t size = std::min(chunk_bytes, next->size - from);
-    if (concurrent) {
-      c.read = input.ReadAt(next->at + from, next->bytes.get() + from, size);
-    } else {
-      const std::lock_guard<std::mutex> lock(reading);
-      c.read = input.ReadAt(next->at + from, next->bytes.get() + from, size);
-    }
-    if (c.read) c.count = CountSpan(next->bytes.get() + from, size);
+    std::size_t readable = static_cast<std::size_t>(std::min<std::uint64_t>(size + kAfterChunk, stretch.size - from));
+    const bool value_after = i + 1 == stretch.chunks.size() && c.count.ends_in_run[c.start] && !stretch.Last(end);
+    readable += value_after ? 1 : 0;
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(readable);
+    c.decoded_read = read_at(stretch.at + from, bytes.get(), readable);
+    if (c.decoded_read) DecodeSpan(bytes.get(), c.start, size, readable, out + c.offset, c.bytes);
   };
 
-  next->Place(begin, end, window_bytes, chunk_bytes);
+  next->Place(begin, end, stretch_bytes, chunk_bytes);
   to_write = pages.Shares();
   team.Start(to_write + next->chunks.size(), work);
   team.Finish();
   to_write = 0;  // the pages are written once
   std::swap(current, next);
   std::uint64_t decoded = 0;
-  // Whether the first byte of the current window is the value of a run.
+  // Whether the first byte of the current stretch is the value of a run.
   bool value_first = false;
   for (;;) {
     // Where each chunk's codes begin and their bytes go, in order.
@@ -413,22 +428,12 @@ Decoded DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end,
     while (to_decode < current->chunks.size() && decoded < out_size) {
       Chunk& c = current->chunks[to_decode];
       if (!c.read) return Decoded::kReadFailed;
-      const std::size_t from = to_decode * chunk_bytes;
       const int way = value_first ? 1 : 0;
-      c.start = from + static_cast<std::size_t>(way);
-      c.end = std::min(from + chunk_bytes, current->size);
+      c.start = static_cast<std::size_t>(way);
       std::uint64_t bytes = c.count.bytes[way];
       value_first = c.count.ends_in_run[way];
-      if (value_first && c.end == current->size) {
-        if (current->Last(end)) {
-          // A run whose value the data does not hold gives nothing.
-          bytes -= current->bytes[current->size - 1] & kRunCount;
-        } else if (input.ReadAt(current->at + current->size, current->bytes.get() + current->size, 1)) {
-          current->readable = current->size + 1;
-        } else {
-          return Decoded::kReadFailed;
-        }
-      }
+      // A run whose value the data does not hold gives nothing.
+      if (value_first && to_decode + 1 == current->chunks.size() && current->Last(end)) bytes -= c.last & kRunCount;
       c.offset = static_cast<std::size_t>(decoded);
       c.bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out_size - decoded));
       decoded += bytes;
@@ -436,12 +441,15 @@ Decoded DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end,
     }
     const bool more = !current->Last(end) && decoded < out_size;
     if (more) {
-      next->Place(current->at + current->size, end, window_bytes, chunk_bytes);
+      next->Place(current->at + current->size, end, stretch_bytes, chunk_bytes);
     } else {
       next->chunks.clear();
     }
     team.Start(to_decode + next->chunks.size(), work);
     team.Finish();
+    for (std::size_t i = 0; i < to_decode; ++i) {
+      if (!current->chunks[i].decoded_read) return Decoded::kReadFailed;
+    }
     if (!more) break;
     std::swap(current, next);
   }

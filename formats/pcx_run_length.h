@@ -106,12 +106,13 @@ std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t 
                        std::uint8_t* out, std::size_t out_size);
 
 // Decodes the run-length data at file offsets [begin, end) into
-// out[0, out_size) in windows, with what Reader would give for it. A window
-// is the team's threads * 4 chunks of `chunk_bytes`; while the chunks of
-// one window are decoded, each to its own place in `out`, those of the next
-// are read and counted, all on the team. Windows past the one that fills
-// `out` are not read.
-Decoded DecodeInWindows(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
+// out[0, out_size) in stretches, with what Reader would give for it. A
+// stretch is as many chunks of `chunk_bytes` as `out` has room for, and at
+// least the team's threads * 4; its chunks are read and counted, each on
+// its own, then read again and decoded, each to its own place in `out`,
+// while those of the next stretch are read and counted, all on the team.
+// Stretches past the one that fills `out` are not read.
+Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team);
 
 }  // namespace pagima::run_length

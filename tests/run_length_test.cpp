@@ -123,7 +123,7 @@ constexpr unsigned kThreadCounts[] = {1, 2, 3, 8};
 run_length::Decoded InWindows(PcxInput& input, const Bytes& data, std::vector<std::uint8_t>& out, unsigned threads,
                               std::size_t chunk) {
   WorkerTeam team(threads - 1);
-  return run_length::DecodeInWindows(input, kDataAt, data.size(), out.data(), out.size(), chunk, team);
+  return run_length::DecodeInStretches(input, kDataAt, data.size(), out.data(), out.size(), chunk, team);
 }
 
 TEST_P(WindowedRuns, GiveWhatDecodingInOrderGives) {
@@ -185,9 +185,9 @@ TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
   }
 }
 
-TEST(WindowedRuns, WindowsPastTheOneThatFillsThePictureAreNotRead) {
-  // Windows of 2 threads x 4 chunks x 100 bytes; the picture is filled by
-  // the first window's literals, and the file cannot be read past it.
+TEST(WindowedRuns, StretchesPastTheOneThatFillsThePictureAreNotRead) {
+  // Stretches of 2 threads x 4 chunks x 100 bytes; the picture is filled by
+  // the first stretch's literals, and the file cannot be read past it.
   const Bytes data = Data({Random(5000, 0, 0xBF, 10)});
   constexpr std::size_t kWindow = 800;
   FailingInput input(data, kDataAt + kWindow + 1);

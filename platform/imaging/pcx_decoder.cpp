@@ -132,10 +132,10 @@ void ConvertLine(const PcxFormat& f, const std::uint8_t* line, const Lightness& 
   }
 }
 
-// Decoding in windows pays from a few megabytes on. Every further
+// Decoding in chunks pays from a few megabytes on. Every further
 // processor still shortens the load of the largest picture; sixteen
-// threads at most keep their windows at 8 MB.
-constexpr std::uint64_t kWindowsFromBytes = 4u << 20;
+// threads at most.
+constexpr std::uint64_t kChunksFromBytes = 4u << 20;
 constexpr unsigned kMostDecodeThreads = 16;
 
 // The kit's error for how the run-length data decoded.
@@ -156,7 +156,7 @@ std::int16_t DecodeError(run_length::Decoded decoded) {
 PcxThreads HostPcxThreads() {
   PcxThreads threads;
   threads.threads = std::clamp(UsableProcessors(), 1u, kMostDecodeThreads);
-  threads.from_bytes = kWindowsFromBytes;
+  threads.from_bytes = kChunksFromBytes;
   return threads;
 }
 
@@ -218,7 +218,7 @@ std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_byt
     run_length::Decoded decoded = run_length::Decoded::kAll;
     if (data_end - kPcxHeaderBytes >= threads.from_bytes) {
       WorkerTeam team(std::max(threads.threads, 1u) - 1);
-      decoded = run_length::DecodeInWindows(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, team);
+      decoded = run_length::DecodeInStretches(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, team);
     } else {
       decoded = reader.Fill(picture, size);
     }

@@ -37,26 +37,26 @@ struct PcxFormat {
 std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_length, PcxFormat& format);
 
 // How a large picture of one bit per pixel (the kind this program writes)
-// is decoded: its run-length data is taken in windows of `threads` * 4
-// chunks of `chunk_bytes`; while the chunks of one window are decoded, each
-// to its own place in the picture, those of the next are read and counted,
-// all on `threads` threads (the caller's among them). The default decodes every picture in order
-// through the work buffer.
+// is decoded: its run-length data is taken in chunks of `chunk_bytes`,
+// each counted on its own and then decoded to its own place in the
+// picture, in stretches that fill the picture (run_length::DecodeInStretches),
+// on `threads` threads (the caller's among them). The default decodes
+// every picture in order through the work buffer.
 struct PcxThreads {
   unsigned threads = 1;
-  // The least run-length data a picture is decoded in windows from.
+  // The least run-length data a picture is decoded in chunks from.
   std::uint64_t from_bytes = std::numeric_limits<std::uint64_t>::max();
   std::size_t chunk_bytes = 64u << 10;
 };
 
-// Windows from a few megabytes of data on, on as many threads as the host
-// has processors, but no more than eight.
+// Chunks from a few megabytes of data on, on as many threads as the host
+// has processors, but no more than sixteen.
 PcxThreads HostPcxThreads();
 
 // Decodes the file into `picture`, which holds MonoStride(width) * height
 // bytes for a picture of exactly `width` x `height` (kSizeMismatch when the
 // file's is another). Compressed bytes are read through `work`, or, for a
-// picture decoded in windows, through windows of its own.
+// picture decoded in chunks, into room for each chunk.
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
                        std::int32_t width, std::int32_t height, const PcxThreads& threads = {});
 

@@ -60,7 +60,7 @@ void BareRuns(const std::vector<std::uint8_t>& file) {
   const run_length::Decoded one = reader.Fill(in_order.data(), in_order.size());
   const PcxThreads windows = WindowsFor(file.size());
   WorkerTeam team(windows.threads - 1);
-  const run_length::Decoded two = run_length::DecodeInWindows(input_two, kSizeBytes, file.size(), in_windows.data(),
+  const run_length::Decoded two = run_length::DecodeInStretches(input_two, kSizeBytes, file.size(), in_windows.data(),
                                                               out_size, windows.chunk_bytes, team);
   PAGIMA_FUZZ_CHECK(one == two);
   PAGIMA_FUZZ_CHECK(one == run_length::Decoded::kAll || one == run_length::Decoded::kTruncated);
