@@ -17,6 +17,7 @@
 #include "input/klav_keyboard.h"
 #include "platform/hosts/console.h"
 #include "platform/cp866_literal.h"
+#include "platform/devices/clock.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
 #include "screen/anvo_text.h"
@@ -117,6 +118,8 @@ class DialogueProgress final : public ConversionProgress {
     std::int16_t status = 0;
     WriteText(platform_, font_, ProgressText(ProgressPercent(line, count)), kProgressRow, 1, kProgressForeground,
               kProgressBackground, text_mode::kCellGrid, status);
+    // Nothing else gives the window a turn while a conversion runs.
+    platform_.clock->ShowWork();
   }
 
  private:
@@ -347,7 +350,8 @@ void MeasureText(Platform& platform, ProgramState& state) {
 }
 
 void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
-  (void)platform;
+  // The dialogue's window is given its turns while a long text is read.
+  const bool watched = state.CommandLine.empty() && platform.clock != nullptr;
   state.SourceLength = source.Length();
   source.Stamp(state.SourceDate, state.SourceTime);
   state.SourceHostStampKnown = source.HostStamp(state.SourceHostStamp);
@@ -361,6 +365,7 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
     std::string line;
     std::size_t length = 0;
     while (state.LineCount <= kLineCountCap && reader.ReadLine(line, 0, length)) {
+      if (watched) platform.clock->ShowWork();
       ++state.LineCount;
       state.SourceLineEnds.push_back(reader.Consumed());
       const auto measured = static_cast<std::int16_t>(std::min(length, kLongestMeasured));

@@ -8,16 +8,9 @@ namespace pagima {
 namespace {
 
 // The drawn bits have a set bit for white; PBM's set bit is black.
-class PbmPieceEncoder final : public PieceEncoder {
+class PbmPieceEncoder final : public InOrderPieceEncoder {
  public:
   explicit PbmPieceEncoder(std::size_t row_bytes) : row_bytes_(row_bytes) {}
-
-  void Begin(std::uint8_t* out, std::size_t room, bool last) override {
-    (void)room;
-    (void)last;
-    first_ = out;
-    out_ = out;
-  }
 
   void Add(const std::uint8_t* row, unsigned times) override {
     for (std::size_t i = 0; i < row_bytes_; ++i) out_[i] = static_cast<std::uint8_t>(~row[i]);
@@ -25,12 +18,8 @@ class PbmPieceEncoder final : public PieceEncoder {
     out_ += times * row_bytes_;
   }
 
-  EncodedPiece End() override { return EncodedPiece{static_cast<std::size_t>(out_ - first_)}; }
-
  private:
   std::size_t row_bytes_;
-  std::uint8_t* first_ = nullptr;
-  std::uint8_t* out_ = nullptr;
 };
 
 class PbmBackEnd final : public PictureBackEnd {

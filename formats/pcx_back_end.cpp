@@ -8,16 +8,9 @@ namespace pagima {
 
 namespace {
 
-class PcxPieceEncoder final : public PieceEncoder {
+class PcxPieceEncoder final : public InOrderPieceEncoder {
  public:
   explicit PcxPieceEncoder(std::size_t row_bytes) : row_bytes_(row_bytes) {}
-
-  void Begin(std::uint8_t* out, std::size_t room, bool last) override {
-    (void)room;
-    (void)last;
-    first_ = out;
-    out_ = out;
-  }
 
   // A line that repeats is encoded once and its codes copied.
   void Add(const std::uint8_t* row, unsigned times) override {
@@ -26,12 +19,8 @@ class PcxPieceEncoder final : public PieceEncoder {
     out_ += times * bytes;
   }
 
-  EncodedPiece End() override { return EncodedPiece{static_cast<std::size_t>(out_ - first_)}; }
-
  private:
   std::size_t row_bytes_;
-  std::uint8_t* first_ = nullptr;
-  std::uint8_t* out_ = nullptr;
 };
 
 class PcxBackEnd final : public PictureBackEnd {

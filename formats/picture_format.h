@@ -80,6 +80,25 @@ class PieceEncoder {
   virtual EncodedPiece End() = 0;
 };
 
+// An encoder whose lines go into the piece one after the other, as they
+// come: it keeps where the piece began and where the next line goes.
+class InOrderPieceEncoder : public PieceEncoder {
+ public:
+  void Begin(std::uint8_t* out, std::size_t room, bool last) override {
+    (void)room;
+    (void)last;
+    first_ = out;
+    out_ = out;
+  }
+  EncodedPiece End() override { return EncodedPiece{static_cast<std::size_t>(out_ - first_)}; }
+
+ protected:
+  std::uint8_t* out_ = nullptr;  // where the next line goes
+
+ private:
+  std::uint8_t* first_ = nullptr;
+};
+
 class PictureBackEnd {
  public:
   virtual ~PictureBackEnd() = default;

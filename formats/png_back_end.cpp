@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -20,11 +21,21 @@ constexpr double kMetresPerInch = 0.0254;
 // The zlib stream's header: deflate with a 32 KiB window, the fastest
 // level, no dictionary (the check bits make it a multiple of 31).
 constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01};
+// How the pieces are deflated: the fastest level, matching runs only
+// (zlib's run-length strategy), which on 1-bit text pictures ran more than
+// twice as fast as that level with its usual matching and gave files as
+// small or smaller (docs/performance.md).
+constexpr int kPngDeflateLevel = 1;
+constexpr int kPngDeflateStrategy = Z_RLE;
 // Raw deflate, as zlib's header and check are written apart.
 constexpr int kRawDeflateWindowBits = -15;
 constexpr int kDeflateMemoryLevel = 8;
 // What a flush and the end of the stream add beyond zlib's bound.
 constexpr std::size_t kFlushBytes = 64;
+// Scan lines are gathered into this many bytes (or one line, when a line
+// is longer) before they go to zlib: deflate is much slower when it is fed
+// one short line at a time.
+constexpr std::size_t kStageBytes = 256 * 1024;
 
 void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
   out[0] = static_cast<std::uint8_t>(value >> 24);
@@ -53,10 +64,10 @@ std::uint32_t PixelsPerMetre(unsigned dpi) { return static_cast<std::uint32_t>(s
 
 class PngPieceEncoder final : public PieceEncoder {
  public:
-  explicit PngPieceEncoder(std::size_t row_bytes) : line_(1 + row_bytes) {
-    line_[0] = kFilterNone;
+  explicit PngPieceEncoder(std::size_t row_bytes)
+      : line_bytes_(1 + row_bytes), stage_(std::max(kStageBytes / line_bytes_, std::size_t{1}) * line_bytes_) {
     if (deflateInit2(&stream_, kPngDeflateLevel, Z_DEFLATED, kRawDeflateWindowBits, kDeflateMemoryLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+                     kPngDeflateStrategy) != Z_OK) {
       throw std::bad_alloc();
     }
   }
@@ -72,20 +83,22 @@ class PngPieceEncoder final : public PieceEncoder {
     stream_.next_out = chunk_ + 8;
     stream_.avail_out = static_cast<uInt>(room - kChunkFrame);
     raw_bytes_ = 0;
+    staged_ = 0;
     check_ = adler32(0, nullptr, 0);
   }
 
+  // Each line with its filter byte in front.
   void Add(const std::uint8_t* row, unsigned times) override {
-    std::memcpy(line_.data() + 1, row, line_.size() - 1);
     for (unsigned i = 0; i < times; ++i) {
-      check_ = adler32(check_, line_.data(), static_cast<uInt>(line_.size()));
-      Deflate(Z_NO_FLUSH);
+      if (staged_ == stage_.size()) Deflate(Z_NO_FLUSH);
+      stage_[staged_] = kFilterNone;
+      std::memcpy(stage_.data() + staged_ + 1, row, line_bytes_ - 1);
+      staged_ += line_bytes_;
     }
-    raw_bytes_ += std::uint64_t{times} * line_.size();
+    raw_bytes_ += std::uint64_t{times} * line_bytes_;
   }
 
   EncodedPiece End() override {
-    stream_.avail_in = 0;
     Deflate(last_ ? Z_FINISH : Z_FULL_FLUSH);
     const auto data_bytes = static_cast<std::size_t>(stream_.next_out - (chunk_ + 8));
     FrameChunk(chunk_, data_bytes);
@@ -93,9 +106,12 @@ class PngPieceEncoder final : public PieceEncoder {
   }
 
  private:
+  // Deflates the staged lines and empties the stage.
   void Deflate(int flush) {
-    stream_.next_in = line_.data();
-    stream_.avail_in = flush == Z_NO_FLUSH ? static_cast<uInt>(line_.size()) : 0;
+    check_ = adler32(check_, stage_.data(), static_cast<uInt>(staged_));
+    stream_.next_in = stage_.data();
+    stream_.avail_in = static_cast<uInt>(staged_);
+    staged_ = 0;
     const int result = deflate(&stream_, flush);
     // The room is zlib's bound, so a piece never fills it.
     if ((result != Z_OK && result != Z_STREAM_END) || stream_.avail_out == 0) {
@@ -103,7 +119,9 @@ class PngPieceEncoder final : public PieceEncoder {
     }
   }
 
-  std::vector<std::uint8_t> line_;  // the filter byte and a scan line
+  std::size_t line_bytes_;           // the filter byte and a scan line
+  std::vector<std::uint8_t> stage_;  // whole lines
+  std::size_t staged_ = 0;
   z_stream stream_{};
   std::uint8_t* chunk_ = nullptr;
   bool last_ = false;

@@ -14,9 +14,6 @@
 
 namespace pagima {
 
-// The deflate level of the pieces: the fastest, which on text pictures
-// gives files little larger than the slower levels do.
-inline constexpr int kPngDeflateLevel = 1;
 
 // A PNG picture of `shape` at `horizontal_dpi` x `vertical_dpi`.
 std::unique_ptr<PictureBackEnd> MakePngBackEnd(const PictureShape& shape, unsigned horizontal_dpi,

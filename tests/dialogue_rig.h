@@ -36,6 +36,8 @@ class WatchedFiles final : public DriveFiles {
  public:
   explicit WatchedFiles(DriveFiles& inner) : inner_(inner) {}
   std::function<void()> on_commit;
+  // Called before every read, on the thread that reads.
+  std::function<void()> on_read;
 
   std::uint8_t CurrentDrive() override { return inner_.CurrentDrive(); }
   DosError CurrentDirectory(std::uint8_t drive, std::string& path) override {
@@ -56,10 +58,12 @@ class WatchedFiles final : public DriveFiles {
   }
   DosError Create(const std::string& name, FileHandle& handle) override { return inner_.Create(name, handle); }
   DosError Read(FileHandle handle, void* buffer, std::size_t count, std::size_t& done) override {
+    if (on_read) on_read();
     return inner_.Read(handle, buffer, count, done);
   }
   DosError ReadAt(FileHandle handle, std::uint64_t offset, void* buffer, std::size_t count,
                   std::size_t& done) override {
+    if (on_read) on_read();
     return inner_.ReadAt(handle, offset, buffer, count, done);
   }
   DosError Reserve(FileHandle handle, std::uint64_t length) override { return inner_.Reserve(handle, length); }

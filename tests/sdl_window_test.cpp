@@ -6,15 +6,26 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/conversions.h"
+#include "app/pcx_writer.h"
+#include "app/program_state.h"
+#include "dialogue_rig.h"
 #include "platform/devices/mouse_driver.h"
+#include "platform/devices/video.h"
 #include "platform/dos/dos_drive.h"
+#include "screen/anvo_text.h"
+#include "screen/font_screen.h"
 #include "platform/signals.h"
 #include "thread_signal_masks.h"
 #include "x_server.h"
@@ -460,6 +471,127 @@ INSTANTIATE_TEST_SUITE_P(All, NoWindow,
                                            NoDisplayCase{"empty_display_variable", "", "DISPLAY"},
                                            NoDisplayCase{"display_with_no_server", ":4095", "cannot start"}),
                          [](const ::testing::TestParamInfo<NoDisplayCase>& param) { return param.param.what; });
+
+}  // namespace
+}  // namespace pagima
+
+namespace pagima {
+namespace {
+
+// Row 9 of the 640 x 480 screen, where a conversion shows its percentage:
+// the five cells of " 100%".
+constexpr int kPercentCells = 5;
+constexpr int kPercentTop = 8 * 14;
+
+// How long each read of the slow disk takes: two refreshes of a 60 Hz
+// display.
+constexpr std::chrono::milliseconds kSlowRead(34);
+
+// The percentage a frame of the window shows on row 9, or -1.
+class PercentReader {
+ public:
+  explicit PercentReader(const ScreenFontState& font) {
+    VirtualVga vga;
+    Platform platform;
+    platform.video = &vga;
+    vga.SetMode(video_mode::kGraphics640x480);
+    for (int percent = 0; percent <= 100; ++percent) {
+      std::int16_t status = 0;
+      WriteText(platform, font, std::string(kPercentCells, ' '), 9, 1, 15, 0, text_mode::kCellGrid, status);
+      WriteText(platform, font, ProgressText(percent), 9, 1, 15, 0, text_mode::kCellGrid, status);
+      Frame frame;
+      RenderFrame(vga, nullptr, BlinkPhase{}, frame);
+      strips_.push_back(Strip([&](int x, int y) { return frame.at(x, y); }));
+    }
+  }
+
+  int Read(const std::vector<testing::XServer::Pixel>& window, int width, int height) const {
+    if (window.size() != static_cast<std::size_t>(width * height) || width == 0) return -1;
+    const Viewport viewport = FitPicture(width, height, kScreenWidth, kScreenHeight);
+    const std::vector<Rgb> shown = Strip([&](int x, int y) {
+      const testing::XServer::Pixel& p = window[static_cast<std::size_t>(
+          (viewport.y + y * viewport.scale) * width + viewport.x + x * viewport.scale)];
+      return Rgb{static_cast<std::uint8_t>(p.red), static_cast<std::uint8_t>(p.green),
+                 static_cast<std::uint8_t>(p.blue)};
+    });
+    for (int percent = 0; percent <= 100; ++percent) {
+      if (strips_[static_cast<std::size_t>(percent)] == shown) return percent;
+    }
+    return -1;
+  }
+
+ private:
+  static constexpr int kScreenWidth = 640;
+  static constexpr int kScreenHeight = 480;
+  template <typename PixelAt>
+  static std::vector<Rgb> Strip(PixelAt pixel_at) {
+    std::vector<Rgb> strip;
+    for (int y = kPercentTop; y < kPercentTop + 14; ++y) {
+      for (int x = 0; x < kPercentCells * 8; ++x) strip.push_back(pixel_at(x, y));
+    }
+    return strip;
+  }
+  std::vector<std::vector<Rgb>> strips_;
+};
+
+// A conversion in the window with a disk that reads slowly: each read takes
+// two display refreshes. The window is given its turns while the text is
+// drawn, so frames taken during the conversion show the percentage on row
+// 9 growing; with nothing but the keyboard and the clock's waits to give
+// them, the window would show the screen as it was before the conversion.
+TEST_F(WindowHost, AConversionShowsItsPercentageGrowing) {
+  TempTree tree;
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += std::string(4000, 'x') + "\r\n";
+  tree.MakeFile("work/long.txt", text);
+  VirtualDrive drive(tree.Root(), tree.Path("work"));
+  testing::WatchedFiles files(drive);
+  FakeConsole console;
+  Platform platform;
+  host_->Install(platform);
+  platform.files = &files;
+  platform.console = &console;
+
+  auto state = std::make_unique<ProgramState>();
+  platform.video->SetMode(video_mode::kGraphics640x480);
+  std::int16_t status = 0;
+  LoadScreenFont(platform, state->Font, "", 0, font_mode::kLoad16, status);
+  ASSERT_EQ(status, -1);
+  LoadSharedGlyphs(state->GlyphTable);
+  state->CodePage = 1;
+  LoadGlyphsOfCodePage(*state);
+  FillPcxHeaderConstants(state->PcxHeader);
+  state->SourceName = "C:\\WORK\\LONG.TXT";
+  state->OutputName = "C:\\WORK\\LONG.PCX";
+  MeasureText(platform, *state);
+  ASSERT_EQ(state->LineCount, 200);
+  FillPerFileHeaderFields(*state);
+
+  const PercentReader reader(state->Font);
+  std::mutex mutex;
+  std::vector<int> seen;  // the percentage of each frame taken, -1 for none
+  files.on_read = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    int width = 0;
+    int height = 0;
+    const std::vector<testing::XServer::Pixel> window = server_.Grab(window_, width, height);
+    seen.push_back(reader.Read(window, width, height));
+    // The disk's slowness itself, not a wait for the program: the
+    // conversion's steps come at most this often.
+    std::this_thread::sleep_for(kSlowRead);
+  };
+  EXPECT_TRUE(ConvertToPcx(platform, *state));
+  files.on_read = nullptr;
+
+  std::vector<int> percentages;
+  for (const int percent : seen) {
+    if (percent >= 0 && (percentages.empty() || percent != percentages.back())) percentages.push_back(percent);
+  }
+  EXPECT_GE(percentages.size(), 3u) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << ::testing::PrintToString(seen);
+  std::string difference;
+  EXPECT_TRUE(ServeUntilShown(difference)) << difference;
+}
 
 }  // namespace
 }  // namespace pagima

@@ -26,6 +26,13 @@ class Clock {
     (void)hundredths;
     Yield();
   }
+
+  // Called between two steps of long work that the user watches (the lines
+  // of a conversion): a host that shows the screen in a window takes its
+  // events and shows what changed, at most once per display refresh. It
+  // never waits. By default nothing: a screen of the host's own shows
+  // every change as it is made.
+  virtual void ShowWork() {}
 };
 
 // The host's local time of day; Yield sleeps about a millisecond.

@@ -168,6 +168,8 @@ void WindowKeyboard::FlushDevice() { host_.Service(); }
 
 void WindowClock::Yield() { host_.Wait(); }
 
+void WindowClock::ShowWork() { host_.Service(); }
+
 void WindowClock::YieldFor(std::int64_t hundredths) {
   // The reading moves on at every whole hundredth of real time: the sleep
   // ends just after the last one the wait has to see.

@@ -55,6 +55,7 @@ class WindowClock final : public Clock {
   double TimeOfDay() override { return time_.TimeOfDay(); }
   void Yield() override;
   void YieldFor(std::int64_t hundredths) override;
+  void ShowWork() override;
 
  private:
   SdlHost& host_;
