@@ -1,6 +1,7 @@
 #include "app/conversions.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/dialogue_screens.h"
@@ -152,6 +153,21 @@ class BatchProgress final : public ConversionProgress {
   int column_ = 1;
 };
 
+// The replacement of the current text's picture. A picture whose path
+// cannot be made (a name longer than the host takes: a text's long name
+// with a longer extension) is reported as its failure in a batch run, the
+// picture named, and the run goes on with the next text; nothing then.
+std::optional<DosFile> CreatePicture(Platform& platform, ProgramState& state) {
+  try {
+    return DosFile::CreateReplacement(*platform.files, state.OutputName);
+  } catch (const FatalError& failed) {
+    if (state.CommandLine.empty() || failed.Number() != failure::kPathNotFound) throw;
+    ReportFatalError(platform, failed.Number(), false, failed.File(), failed.HostReason());
+    state.ExitStatus = kExitSkippedOrNotFound;
+    return std::nullopt;
+  }
+}
+
 void ConvertListedFile(Platform& platform, ProgramState& state, const std::string& directory, int entry) {
   std::string dir;
   std::string name;
@@ -186,7 +202,9 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   // complete; creating it first proves, before any work, that it can be
   // created there. Every refusal below discards it, and an older picture
   // of that name stays as it was.
-  DosFile output = DosFile::CreateReplacement(*platform.files, state.OutputName);
+  std::optional<DosFile> replacement = CreatePicture(platform, state);
+  if (!replacement) return;
+  DosFile& output = *replacement;
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
   // A text that is a link to its own picture would lose its only copy.
   if (source.ReachesReplacedEntry(output)) {

@@ -92,7 +92,7 @@ constexpr std::string_view kTitleLines[] = {
     " Преобразование текстового файла "_cp866,
     " в формате `txt` в изображение `pcx` "_cp866,
     " Разработал коллектив PAGIMA "_cp866,
-    " Линукс, 05/07/00, 02:00:00 "_cp866,
+    " Линукс, " PAGIMA_RELEASE_DATE ", 02:00:00 "_cp866,
 };
 
 // Nested frames closing in on a crossing: a sheet of text seen edge on,

@@ -22,7 +22,7 @@ void ParseCommandLine(ProgramState& state);
 // The usage text, one element per line.
 inline constexpr const char* kUsageLines[] = {
     "`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)",
-    "(PAGIMA release " PAGIMA_VERSION ", written by the PAGIMA project)",
+    "(PAGIMA release " PAGIMA_VERSION " of " PAGIMA_RELEASE_DATE ", written by the PAGIMA project)",
     "Usage: pagima.exe [/? textname.txt]",
     "char `?` is:",
     "     `D` - for DOS-866;",

@@ -90,6 +90,10 @@ constexpr int kRefuseReadOnly = 23;
 // is kept as typed after its directory, and is then reported as missing
 // like a typed DOS name; text that reaches no directory stays as typed.
 std::string DosFormOfTypedText(Platform& platform, const std::string& text) {
+  // A path with a drive letter is a DOS path, in which "/" separates
+  // nothing: the split refuses it ("C:/x.txt") as DOS did.
+  constexpr std::size_t kDriveColon = 1;
+  if (text.size() > kDriveColon && text[kDriveColon] == ':' && text.find('/') != std::string::npos) return text;
   // Typed in CP866; host paths are UTF-8.
   const std::string host = Cp866ToUtf8(text);
   std::string dos;

@@ -275,6 +275,30 @@ TEST_F(BatchTest, MasksAndNamesReachTheirFilesInEveryForm) {
   }
 }
 
+// A text whose picture's name would be longer than the host takes (a
+// 255-byte name with a short extension): the picture is named with the
+// message of its failure and the host's reason, and the run goes on with
+// the next text.
+TEST_F(BatchTest, APictureNameTooLongForTheHostIsReportedAndTheRunGoesOn) {
+  const std::string text = std::string(253, 'y') + ".c";
+  tree.MakeFile("work/" + text, "long\r\n");
+  tree.MakeFile("work/zz.c", "short\r\n");
+  platform.files = &drive;  // the host's own reasons, without the fault injector
+  for (const std::string& tail : {"/D " + text, std::string("/D *.c")}) {
+    console = FakeConsole();
+    EXPECT_EQ(RunProgram(platform, tail, tail), kExitSkippedOrNotFound) << tail;
+    EXPECT_NE(console.errors.find("\\yyyyyy~1.pcx\n<14,4>File access error<reset>\n"), std::string::npos)
+        << console.errors;
+    EXPECT_NE(console.errors.find(": File name too long\n"), std::string::npos) << console.errors;
+  }
+  EXPECT_TRUE(PictureAt("work/zz.pcx").ok);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{text, "zz.c", "zz.pcx"}));
+}
+
 // A path with "." and ".." in it is reported as the path it reaches.
 TEST_F(BatchTest, PathsWithDotsAreReportedAsThePathReached) {
   tree.MakeFile("work/notes/a.txt", "a\r\n");

@@ -150,9 +150,16 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
           EXPECT_EQ(reported, 3) << o.console;
         }
         break;
-      case kExitSkippedOrNotFound:
-        EXPECT_NE(o.errors.find("File not found or access error!"), std::string::npos) << o.errors;
+      case kExitSkippedOrNotFound: {
+        // Nothing found; or a picture whose path could not be made was
+        // reported with its failure, and the run went on.
+        const std::string skipped_picture =
+            std::string("<14,4>") + FatalMessage(FailureOfDosError(error)) + "<reset>\n";
+        EXPECT_TRUE(o.errors.find("File not found or access error!") != std::string::npos ||
+                    (error == dos_error::kPathNotFound && o.errors.find(".pcx\n" + skipped_picture) != std::string::npos))
+            << o.errors;
         break;
+      }
       case kExitFatal: {
         // The DOS message, then the host's line with the host's words for it.
         const std::string message = std::string("<14,4>") + FatalMessage(FailureOfDosError(error)) + "<reset>\n";

@@ -159,6 +159,10 @@ TEST_F(ChooserTest, OutcomesOfATypedQueryInARootWithoutSubdirectories) {
       {"a mask without a match", "*.doc", 3, 99, "*.txt"},
       {"a directory that does not exist", "C:\\NONE\\*.txt", 1, 99, "*.txt"},
       {"a text that does not split", "a<b.txt", 1, 99, "*.txt"},
+      // A path with a drive letter is a DOS path: "/" is no separator in it,
+      // even where a host path of the same letters would reach the file.
+      {"a drive letter with a slash", "C:/one.txt", 1, 99, "*.txt"},
+      {"a drive letter with a slash to nothing", "C:/x.txt", 1, 99, "*.txt"},
       {"one file needs no menu", "*.txt", -1, 0, "C:\\one.txt"},
       {"an existing name in any case", "ONE.TXT", -1, 0, "C:\\one.txt"},
   };

@@ -70,7 +70,7 @@ TEST(StartUp, UsageTextWaitsForOneKey) {
     EXPECT_EQ(RunProgram(platform, tail), kExitConverted);
     EXPECT_EQ(console.Text(),
               "`PAGIMA.EXE` - converter of `.TXT` to `.PCX` (b&w)\n"
-              "(PAGIMA release " PAGIMA_VERSION ", written by the PAGIMA project)\n"
+              "(PAGIMA release " PAGIMA_VERSION " of 05/07/00, written by the PAGIMA project)\n"
               "Usage: pagima.exe [/? textname.txt]\n"
               "char `?` is:\n"
               "     `D` - for DOS-866;\n"

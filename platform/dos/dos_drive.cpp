@@ -1249,6 +1249,8 @@ DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& ha
     return fail(dos_error::kAccessDenied);
   }
   file.target_name = target.host_name;
+  // A name the host cannot hold is refused before anything is made.
+  if (file.target_name.size() > NAME_MAX) return fail(Failed(ENAMETOOLONG));
   RemoveStaleTemporaries(file);
   if (!named_temporaries_) {
     file.fd = ::openat(file.directory_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
