@@ -16,6 +16,7 @@
 #include "files/fatr_listing.h"
 #include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
+#include "platform/cp866.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/sound.h"
@@ -36,7 +37,6 @@ constexpr std::string_view kEmptySuffix = "` пустой!"_cp866;
 constexpr std::string_view kAlreadyPictureSuffix = "` уже является картинкой PCX!"_cp866;
 constexpr std::string_view kChangedSuffix = "` изменился во время преобразования!"_cp866;
 constexpr std::string_view kPictureTakenSuffix = "` не преобразован: картинка с этим именем уже создана!"_cp866;
-constexpr const char* kNothingFound = "File not found or access error!";
 // After the percentage of a text whose lines end in line feeds alone.
 constexpr const char* kLineFeedsOnlyHint =
     "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
@@ -350,6 +350,39 @@ TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, con
   return MeasureAndDraw(platform, state, options, source, output, progress);
 }
 
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    DosFile& replacement, ConversionProgress& progress) {
+  DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
+  if (source.ReachesReplacedEntry(replacement) || source.HoldsReplacedFile(replacement)) {
+    return TextConversion{TextOutcome::kIsPicture, {}};
+  }
+  DosFileOutput output(replacement);
+  return MeasureAndDraw(platform, state, options, source, output, progress);
+}
+
+std::string RefusalMessage(const TextConversion& conversion, const std::string& shown_name) {
+  const auto about_file = [&](std::string_view suffix) {
+    return Cp866ToUtf8(kFilePrefix) + VisibleText(shown_name) + Cp866ToUtf8(suffix);
+  };
+  switch (conversion.outcome) {
+    case TextOutcome::kConverted:
+      return {};
+    case TextOutcome::kTooManyLines:
+      return Cp866ToUtf8(kTooManyLines);
+    case TextOutcome::kLineTooLong:
+      return Cp866ToUtf8(kLineTooLong);
+    case TextOutcome::kEmpty:
+      return about_file(kEmptySuffix);
+    case TextOutcome::kTooLarge:
+      return conversion.refusal;
+    case TextOutcome::kIsPicture:
+      return about_file(kAlreadyPictureSuffix);
+    case TextOutcome::kChanged:
+      return about_file(kChangedSuffix);
+  }
+  return {};
+}
+
 TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
                                    ByteStream& stream, ConversionProgress& progress) {
   DosFile source = DosFile::OpenForReading(*platform.files, state.SourceName);
@@ -449,6 +482,16 @@ void ConvertListedFiles(Platform& platform, ProgramState& state, const std::stri
   for (int i = 1; i <= file_count; ++i) ConvertListedFile(platform, state, directory, i);
 }
 
+void AnnounceNothingFound(Platform& platform, bool with_message) {
+  Console& console = *platform.console;
+  if (with_message) {
+    console.WriteError(kNothingFound);
+    console.WriteError("\n");
+  }
+  platform.sound->Beep();
+  if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
+}
+
 void RunConversions(Platform& platform, ProgramState& state) {
   if (state.CommandLine.empty()) {
     while (RunDialogueOnce(platform, state)) {
@@ -488,11 +531,7 @@ void RunConversions(Platform& platform, ProgramState& state) {
     count = kept;
   }
   if (count <= 0) {
-    Console& console = *platform.console;
-    console.WriteError(kNothingFound);
-    console.WriteError("\n");
-    platform.sound->Beep();
-    if (console.ErrorIsTerminal()) PauseSeconds(platform, kMessageSeconds);
+    AnnounceNothingFound(platform, true);
     state.ExitStatus = kExitSkippedOrNotFound;
     return;
   }

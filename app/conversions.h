@@ -21,6 +21,12 @@ inline constexpr int kMaxLineLength = 4095;
 inline constexpr int kLineCountCap = 32766;  // counting stops above this
 inline constexpr std::int16_t kMaxBatchFiles = 127;
 
+// What a batch line that matches nothing is told.
+inline constexpr const char* kNothingFound = "File not found or access error!";
+// The batch answer to nothing found: the message (unless it was written
+// already, name by name), the beep and, on a terminal, the pause.
+void AnnounceNothingFound(Platform& platform, bool with_message);
+
 // The program's main loop; batch mode converts every file that matches
 // `SourceName` and returns.
 void RunConversions(Platform& platform, ProgramState& state);
@@ -90,10 +96,20 @@ TextOutcome TextLimitOutcome(const TextMeasurement& text);
 // that name stays as it was.
 TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
                                     ConversionProgress& progress);
+// Into `replacement`, made before for the picture's name (a host path's):
+// refused as kIsPicture also when the text is the very file that name
+// holds, by any name or link.
+TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, const ConversionOptions& options,
+                                    DosFile& replacement, ConversionProgress& progress);
 // Into `stream`, which is written as the picture is drawn; a refusal writes
 // nothing, but a text found changed at the end has been sent whole.
 TextConversion ConvertTextToStream(Platform& platform, ProgramState& state, const ConversionOptions& options,
                                    ByteStream& stream, ConversionProgress& progress);
+
+// What a refusal of the current text says, in UTF-8: the messages the
+// batch mode gives (the text named as `shown_name`, UTF-8), the format's
+// limit for a picture too large. Empty for kConverted.
+std::string RefusalMessage(const TextConversion& conversion, const std::string& shown_name);
 
 // Shows `MessageText` for the current file.
 void ReportMessage(Platform& platform, ProgramState& state);

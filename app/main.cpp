@@ -1,6 +1,8 @@
 // Program entry. The command tail is built from the arguments as DOS would
 // have handed it: the arguments joined by single blanks, in CP866.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/start_up.h"
 #include "platform/devices/clock.h"
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   pagima::InstallSignalHandlers();
   std::string tail;
   std::string host_tail;
+  std::vector<std::string> arguments(argv + 1, argv + argc);
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     if (i > 1) host_tail += ' ';
@@ -59,5 +62,8 @@ int main(int argc, char** argv) {
     return false;
   };
 #endif
-  return console.StatusAfterOutput(pagima::RunProgram(platform, tail, host_tail));
+  // The host command line converts several texts at once, each thread
+  // with a drive of its own over the same tree.
+  platform.more_files = [] { return std::unique_ptr<pagima::DriveFiles>(std::make_unique<pagima::VirtualDrive>("/")); };
+  return console.StatusAfterOutput(pagima::RunProgram(platform, tail, host_tail, arguments));
 }

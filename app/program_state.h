@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "convert/conversion_job.h"
 #include "convert/text_measurement.h"
@@ -31,6 +32,8 @@ struct RunOptions {
   // The arguments exactly as the host gave them, joined by blanks, when the
   // program was started by the host: raw bytes, carriage returns and all.
   std::string HostTail;
+  // The arguments one by one as the host gave them, when it did.
+  std::vector<std::string> HostArguments;
   // A name typed on the command line that reaches no file.
   bool SourceMissing = false;
 };

@@ -7,6 +7,7 @@
 #include "app/conversions.h"
 #include "app/dialogue_screens.h"
 #include "app/fatal_error.h"
+#include "app/host_run.h"
 #include "convert/glyph_table.h"
 #include "platform/cp866.h"
 #include "platform/devices/keyboard.h"
@@ -25,47 +26,15 @@ constexpr std::size_t kBatchNameStart = 3;
 
 constexpr const char* kProgramPrefix = "pagima: ";
 constexpr const char* kNoDisplay = "the dialogue needs a graphical display";
-constexpr const char* kBatchInstead = "; convert without it with pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n";
+constexpr const char* kBatchInstead =
+    "; convert without it with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n";
 // A non-empty line that is not a batch command still opens the dialogue;
 // the error stream says what was typed and what a batch command looks like.
 constexpr const char* kNotBatchOpen = "`";
-constexpr const char* kNotBatchClose = "` is not a batch command (a slash, D, K, W or U, one blank, then the name); ";
+constexpr const char* kNotBatchClose =
+    "` is not a batch command (a slash, D, K, W or U, one blank, then the name; or options and names, as in "
+    "pagima -- letter.txt); ";
 constexpr const char* kOpeningDialogue = "opening the dialogue (see pagima --help)\n";
-
-// The answer to --help: the program as a Linux command sees it. The usage
-// text of /? stays as it is; this one speaks of host paths and statuses.
-constexpr const char* kHostHelpLines[] = {
-    "Usage: pagima /D|/K|/W|/U NAME-OR-MASK   convert texts into PCX pictures",
-    "       pagima                            open the full-screen dialogue",
-    "       pagima /?                         the DOS usage text (waits for a key)",
-    "       pagima --help | -h | --version",
-    "",
-    "Modes: a slash, the code-page letter (either case), one blank, the name:",
-    "  /D  texts in DOS-866 (CP866)",
-    "  /K  texts in KOI-8",
-    "  /W  texts in WIN-1251 (CP1251)",
-    "  /U  texts in UTF-8: lines end in LF or CR LF, tabs stop every 8 columns, and",
-    "      every character of CP866, KOI8-R and CP1251 is drawn with its own glyph",
-    "",
-    "Names: a host path (relative or absolute, long names, UTF-8) or a DOS path",
-    "(drive C: is /, so C:\\TMP\\A.TXT is /tmp/a.txt). A mask with * and ? converts",
-    "every match, at most 127 a run; quote it for the shell: pagima /D '*.txt'.",
-    "Each picture is written beside its text as NAME.pcx, replacing an older one.",
-    "In /D, /K and /W lines end in CR LF; a text with LF alone is drawn as one line",
-    "(convert it first with unix2dos, from the package dos2unix, or use /U). A text",
-    "may have at most 2730 lines of at most 4095 characters.",
-    "",
-    "Any other command line opens the dialogue (in Russian, 640 x 480) in a",
-    "window: it needs a graphical display (X11 or Wayland: DISPLAY or",
-    "WAYLAND_DISPLAY) and the package pagima-window. Started on one existing",
-    "text, it begins with that text on its query line.",
-    "",
-    "Exit status: 0 every file converted, or the dialogue left; 1 a failure ended",
-    "the run; 2 nothing matched, a file was skipped or more than 127 matched;",
-    "4 the dialogue was asked for and no display could be opened.",
-    "",
-    "More: man pagima",
-};
 
 constexpr std::int16_t kMouseReset = 0;
 constexpr std::int16_t kMouseSettingsCount = 5;
@@ -172,10 +141,7 @@ std::string_view TrimmedTail(std::string_view tail) {
 bool AnswerHostOption(Platform& platform, std::string_view tail) {
   const std::string_view line = TrimmedTail(tail);
   if (std::find(std::begin(kHostHelpOptions), std::end(kHostHelpOptions), line) != std::end(kHostHelpOptions)) {
-    for (const char* help_line : kHostHelpLines) {
-      platform.console->Write(help_line);
-      platform.console->Write("\n");
-    }
+    WriteHostHelp(*platform.console);
     return true;
   }
   if (line == kHostVersionOption) {
@@ -184,6 +150,54 @@ bool AnswerHostOption(Platform& platform, std::string_view tail) {
     return true;
   }
   return false;
+}
+
+// Whether a name or mask typed after the switch reaches a file.
+bool NamesSomething(Platform& platform, const std::string& typed) {
+  std::string dos_path;
+  if (platform.files->DosPathOfHostPath(typed, dos_path) != dos_error::kNone) return false;
+  FindData area;
+  return platform.files->FindFirst(dos_path, dos_attr::kHidden, area) == dos_error::kNone;
+}
+
+// The names after the switch when the shell has split an unquoted mask
+// ("/U *.txt" arriving as "/U a.txt b.txt"): several arguments whose
+// joined tail reaches nothing. Empty otherwise, and a line that names
+// something with its blanks stays one name.
+std::vector<std::string> NamesSplitByShell(Platform& platform, const ProgramState& state) {
+  const std::vector<std::string>& arguments = state.HostArguments;
+  if (arguments.size() < 3 || state.CommandLine.empty() || state.HostTail.size() <= kBatchNameStart) return {};
+  if (!state.SourceMissing && NamesSomething(platform, state.HostTail.substr(kBatchNameStart))) return {};
+  return {arguments.begin() + 1, arguments.end()};
+}
+
+// Converts each name as a batch line of its own with the same switch, in
+// the order given. A name that reaches nothing is reported by name; the
+// beep and the pause of the not-found message come once, at the end.
+void RunEachName(Platform& platform, ProgramState& state, const std::vector<std::string>& names) {
+  LoadSharedGlyphs(state.GlyphTable);
+  const std::string switch_part = state.HostArguments.front() + " ";
+  bool any_missing = false;
+  for (const std::string& name : names) {
+    state.HostTail = switch_part + name;
+    state.CommandTail = state.HostTail;
+    state.SourceName = AsciiUpper(Utf8ToCp866(name).value_or(name));
+    state.SourceMissing = false;
+    if (!NamesSomething(platform, name)) {
+      Console& console = *platform.console;
+      console.WriteError("\n");
+      console.WriteError(VisibleText(Utf8ToCp866(name).value_or(name)));
+      console.WriteError("\n");
+      console.WriteError(kNothingFound);
+      console.WriteError("\n");
+      state.ExitStatus = kExitSkippedOrNotFound;
+      any_missing = true;
+      continue;
+    }
+    TranslateHostSource(platform, state);
+    RunConversions(platform, state);
+  }
+  if (any_missing) AnnounceNothingFound(platform, false);
 }
 
 // The tail as typed, without its leading blanks. The host's own arguments
@@ -295,6 +309,10 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
   }
   ParseCommandLine(state);
   if (!state.CommandLine.empty()) TranslateHostSource(platform, state);
+  if (const std::vector<std::string> names = NamesSplitByShell(platform, state); !names.empty()) {
+    RunEachName(platform, state, names);
+    return;
+  }
   if (state.CommandLine.empty()) {
     if (!OpenDisplay(platform, TrimmedTail(state.CommandTail))) {
       state.ExitStatus = kExitNoDisplay;
@@ -308,15 +326,22 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
   RunConversions(platform, state);
 }
 
-int RunProgram(Platform& platform, std::string_view tail) { return RunProgram(platform, tail, {}); }
+int RunProgram(Platform& platform, std::string_view tail) { return RunProgram(platform, tail, {}, {}); }
 
 int RunProgram(Platform& platform, std::string_view tail, std::string_view host_tail) {
+  return RunProgram(platform, tail, host_tail, {});
+}
+
+int RunProgram(Platform& platform, std::string_view tail, std::string_view host_tail,
+               const std::vector<std::string>& arguments) {
+  if (!arguments.empty() && arguments.front().rfind('-', 0) == 0) return RunHostCommandLine(platform, arguments);
   std::unique_ptr<ProgramState> state;
   try {
     if (AnswerHostOption(platform, tail)) return kExitConverted;
     state = std::make_unique<ProgramState>();
     state->CommandTail = tail;
     state->HostTail = host_tail;
+    state->HostArguments = arguments;
     state->CommandLine = MakeCommandLine(tail);
     InitialiseProgram(platform, *state);
     if (state->DialogueOpen) {

@@ -4,7 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/host_options.h"
 #include "app/program_state.h"
 #include "platform/context.h"
 
@@ -35,7 +37,6 @@ inline constexpr const char* kUsageLines[] = {
 // The host's own ways of asking a program for help or its release.
 inline constexpr std::string_view kHostHelpOptions[] = {"--help", "-h"};
 inline constexpr std::string_view kHostVersionOption = "--version";
-inline constexpr const char* kVersionLine = "PAGIMA " PAGIMA_VERSION;
 
 // A batch line's file part written as a host path (long names, "/",
 // relative or absolute) becomes the DOS path that reaches the same entry.
@@ -55,5 +56,10 @@ int RunProgram(Platform& platform, std::string_view tail);
 // arguments exactly as given (joined by blanks): file names on the command
 // line are taken from it, byte for byte.
 int RunProgram(Platform& platform, std::string_view tail, std::string_view host_tail);
+// The same with the arguments one by one: a first argument that begins
+// with "-" makes the host command line (options and names), and a DOS
+// mask the shell has expanded is taken name by name.
+int RunProgram(Platform& platform, std::string_view tail, std::string_view host_tail,
+               const std::vector<std::string>& arguments);
 
 }  // namespace pagima

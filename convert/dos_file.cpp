@@ -22,6 +22,12 @@ DosFile DosFile::CreateReplacement(DriveFiles& files, const std::string& name) {
   return DosFile(files, handle, name);
 }
 
+DosFile DosFile::CreateReplacementAtHostPath(DriveFiles& files, const std::string& host_path) {
+  FileHandle handle = 0;
+  CheckDos(files.CreateReplacementAtHostPath(host_path, handle), host_path);
+  return DosFile(files, handle, host_path);
+}
+
 DosFile::DosFile(DosFile&& other) noexcept
     : files_(other.files_), handle_(other.handle_), open_(other.open_), name_(std::move(other.name_)) {
   other.open_ = false;
@@ -80,6 +86,12 @@ bool DosFile::ReachesReplacedEntry(const DosFile& replacement) {
   bool reaches = false;
   CheckDos(*files_, files_->ReachesReplacedEntry(handle_, replacement.handle_, reaches), name_);
   return reaches;
+}
+
+bool DosFile::HoldsReplacedFile(const DosFile& replacement) {
+  bool holds = false;
+  CheckDos(files_->HoldsReplacedFile(handle_, replacement.handle_, holds), name_);
+  return holds;
 }
 
 void DosFile::Close() {

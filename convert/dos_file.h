@@ -19,6 +19,8 @@ class DosFile {
   static DosFile Create(DriveFiles& files, const std::string& name);
   // A file that takes the place of `name` only at Commit, complete.
   static DosFile CreateReplacement(DriveFiles& files, const std::string& name);
+  // The same for a host path, the name exactly as given.
+  static DosFile CreateReplacementAtHostPath(DriveFiles& files, const std::string& host_path);
 
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&&) = delete;
@@ -53,6 +55,9 @@ class DosFile {
   // Whether this open file is the entry `replacement` would take the place
   // of, reached through a link of another name (see HostFiles).
   bool ReachesReplacedEntry(const DosFile& replacement);
+  // Whether this open file is the file whose name `replacement` would take,
+  // by any name or link.
+  bool HoldsReplacedFile(const DosFile& replacement);
 
   void Close();
   // Closes a replacement and puts it in place of its name.

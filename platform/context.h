@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pagima {
@@ -28,6 +29,15 @@ struct Platform {
   Clock* clock = nullptr;
   Sound* sound = nullptr;
   ImagingKit* imaging = nullptr;
+
+  // Another file service over the same files, for a thread of its own
+  // (each service is used from one thread at a time). Empty when there is
+  // only the one above.
+  std::function<std::unique_ptr<DriveFiles>()> more_files;
+  // The host's standard streams as descriptors: the host command line
+  // reads a text from the one and writes a picture to the other.
+  int standard_input = 0;
+  int standard_output = 1;
 
   // Opens the devices of the dialogue (video, mouse, keyboard, sound) on a
   // display, filling them in above. Called once, when a command line asks

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace pagima {
 
@@ -28,6 +29,9 @@ struct TemporarySlot {
   char name[NAME_MAX + 1] = {};
 };
 TemporarySlot g_temporaries[kTemporarySlots];
+// Threads that convert side by side register their files at the same
+// time; the handler only reads the table, and a slot counts once `used`.
+std::mutex g_registering;
 
 // Terminal settings to put back, innermost last; `g_terminal_depth` slots
 // are in use. Changed only while the signals are held back.
@@ -123,6 +127,7 @@ TerminalRestoreOnSignal::~TerminalRestoreOnSignal() {
 
 int RegisterTemporary(int directory_fd, const std::string& name) {
   if (name.size() > NAME_MAX) return -1;
+  const std::lock_guard<std::mutex> one_at_a_time(g_registering);
   SignalHold hold;
   for (std::size_t i = 0; i < kTemporarySlots; ++i) {
     TemporarySlot& slot = g_temporaries[i];

@@ -81,6 +81,13 @@ class WatchedFiles final : public DriveFiles {
   DosError SetFileTime(FileHandle handle, std::uint16_t date, std::uint16_t time) override {
     return inner_.SetFileTime(handle, date, time);
   }
+  DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) override {
+    return inner_.HoldsReplacedFile(file, replacement, holds);
+  }
+  DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) override {
+    return inner_.CreateReplacementAtHostPath(host_path, handle);
+  }
+  DosError AttachStandardInput(int descriptor) override { return inner_.AttachStandardInput(descriptor); }
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override {
     return inner_.ReachesReplacedEntry(file, replacement, reaches);
   }

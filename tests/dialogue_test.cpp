@@ -264,7 +264,8 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
   };
   for (const Case& c : cases) {
     const std::string words = "pagima: `" + c.typed +
-                              "` is not a batch command (a slash, D, K, W or U, one blank, then the name); ";
+                              "` is not a batch command (a slash, D, K, W or U, one blank, then the name; or options and names, "
+                              "as in pagima -- letter.txt); ";
     console = FakeConsole();
     std::string query_line;
     keyboard.Do([&] { query_line = RowText(display.vga(), 3, 1, 5); });  // the cursor stands after it
@@ -279,7 +280,7 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
     EXPECT_EQ(RunProgram(without, c.tail), kExitNoDisplay) << c.tail;
     EXPECT_EQ(errors.errors, words +
                                  "the dialogue needs a graphical display (DISPLAY is not set); convert without it "
-                                 "with pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n")
+                                 "with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n")
         << c.tail;
   }
 }
@@ -306,7 +307,7 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   EXPECT_EQ(RunProgram(without, ""), kExitNoDisplay);
   EXPECT_EQ(errors.errors,
             "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "
-            "pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n");
+            "pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n");
 
   // One whose display comes without a keyboard: refused, not run deaf.
   Platform deaf = platform;

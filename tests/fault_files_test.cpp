@@ -54,6 +54,12 @@ class StubFiles final : public DriveFiles {
     stamp = HostFileStamp{};
     return dos_error::kNone;
   }
+  DosError HoldsReplacedFile(FileHandle, FileHandle, bool& holds) override {
+    holds = false;
+    return dos_error::kNone;
+  }
+  DosError CreateReplacementAtHostPath(const std::string&, FileHandle&) override { return dos_error::kInvalidFunction; }
+  DosError AttachStandardInput(int) override { return dos_error::kInvalidFunction; }
   DosError ReachesReplacedEntry(FileHandle, FileHandle, bool& reaches) override {
     reaches = false;
     return dos_error::kNone;

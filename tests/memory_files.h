@@ -138,6 +138,12 @@ class MemoryFiles final : public DriveFiles {
     stamp.changed_nanoseconds = static_cast<std::int64_t>(changes_[it->second.name]);
     return dos_error::kNone;
   }
+  DosError HoldsReplacedFile(FileHandle, FileHandle, bool& holds) override {
+    holds = false;
+    return dos_error::kNone;
+  }
+  DosError CreateReplacementAtHostPath(const std::string&, FileHandle&) override { return dos_error::kInvalidFunction; }
+  DosError AttachStandardInput(int) override { return dos_error::kInvalidFunction; }
   DosError ReachesReplacedEntry(FileHandle, FileHandle, bool& reaches) override {
     reaches = false;
     return dos_error::kNone;

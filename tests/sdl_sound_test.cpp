@@ -2,10 +2,14 @@
 // plays to a file) and with no audio device at all.
 #include "platform/hosts/sdl_sound.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +101,29 @@ TEST_F(AudioDriver, WithoutADeviceSoundIsSilentAndQuiet) {
   sound.Beep();
   sound.Tone(440, 1.0);
   EXPECT_EQ(sound.queued_bytes(), 0u);
+}
+
+// ALSA on a machine without a sound card (as the test machines are): the
+// library's complaints never reach standard error, and the beeps are
+// silent.
+TEST_F(AudioDriver, AlsaWithoutACardSaysNothing) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  const std::string log = dir_ + "/stderr.log";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  {
+    SdlSound sound;
+    sound.Beep();
+  }
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::ifstream in(log);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "");
 }
 
 TEST_F(AudioDriver, ABeepingLoopCannotPileUpSound) {

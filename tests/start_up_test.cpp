@@ -105,11 +105,14 @@ TEST(StartUp, HostOptionsAnswerAtOnce) {
   for (const char* line : kUsageLines) usage += std::string(line) + "\n";
   EXPECT_NE(help, usage);
   const char* facts[] = {
-      "Usage: pagima /D|/K|/W|/U NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
+      "Usage: pagima [OPTION]... FILE...",   "-e, --encoding=ENC",    "-f, --format=FMT",
+      "-o, --output=PATH",                   "-d, --output-dir=DIR",  "-s, --scale=N",
+      "pagima -- *.txt",                     "never written to a",    "1 before 2 before 0",
+      "pagima /D|/K|/W|/U NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
       "  /W  texts in WIN-1251",            "  /U  texts in UTF-8",  "pagima /D '*.txt'",     "drive C: is /",
       "at most 127",                        "NAME.pcx",              "unix2dos, from the package dos2unix",
       "2730 lines of at most 4095",         "DISPLAY",               "Exit status: 0",
-      "; 1 a failure",                      "; 2 nothing matched",   "\n4 the dialogue was asked for",
+      "; 1 a failure",                      "; 2 a bad option, nothing matched",   "\n4 the dialogue was asked for and",
       "man pagima",
   };
   for (const char* fact : facts) EXPECT_NE(help.find(fact), std::string::npos) << fact << "\n" << help;
@@ -135,7 +138,8 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
   };
   const Case cases[] = {
       {"", "pagima: the dialogue needs a graphical display (no display was offered)"},
-      {"/? X", "pagima: `/? X` is not a batch command (a slash, D, K, W or U, one blank, then the name); the dialogue"},
+      {"/? X", "pagima: `/? X` is not a batch command (a slash, D, K, W or U, one blank, then the name; or options and "
+       "names, as in pagima -- letter.txt); the dialogue"},
       {"/DX.TXT", "pagima: `/DX.TXT` is not a batch command"},
       {"  /W ", "pagima: `/W ` is not a batch command"},
   };
@@ -145,7 +149,7 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
     platform.console = &console;
     EXPECT_EQ(RunProgram(platform, c.tail), kExitNoDisplay) << c.tail;
     EXPECT_EQ(console.errors.rfind(c.start, 0), 0u) << console.errors;
-    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
+    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
         << console.errors;
     EXPECT_EQ(std::count(console.errors.begin(), console.errors.end(), '\n'), 1) << console.errors;
     EXPECT_EQ(console.Text(), "");

@@ -660,27 +660,31 @@ DosError VirtualDrive::TargetOf(const std::string& name, Target& target) const {
       }
     }
   }
-  if (const std::string* host = names->HostOf(parsed.name)) {
-    if (EntryAt(target.directory, *host, *names->DosOf(*host), target.entry)) {
-      target.exists = true;
-      target.host_name = *host;
-      return dos_error::kNone;
-    }
-    const HostDirectory at = At(target.directory);
-    struct stat info {};
-    if (::fstatat(at.fd, at.Of(*host).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (!S_ISLNK(info.st_mode)) return dos_error::kAccessDenied;
-      target.dangling_link = true;
-    } else if (errno != ENOENT) {
-      return dos_error::kAccessDenied;
-    }
-    target.host_name = *host;
-    return dos_error::kNone;
-  }
+  if (const std::string* host = names->HostOf(parsed.name)) return HostTargetOf(target.directory, *host, target);
   if (!IsValidShortName(parsed.name)) return dos_error::kPathNotFound;
   const std::optional<std::string> host_name = names->HostNameForNew(parsed.name);
   if (!host_name) return dos_error::kAccessDenied;
   target.host_name = *host_name;
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::HostTargetOf(std::string directory, const std::string& host_name, Target& target) const {
+  // Taken by value: `directory` may be the target's own.
+  target = Target{};
+  target.directory = directory;
+  target.host_name = host_name;
+  if (EntryAt(directory, host_name, {}, target.entry)) {
+    target.exists = true;
+    return dos_error::kNone;
+  }
+  const HostDirectory at = At(directory);
+  struct stat info {};
+  if (::fstatat(at.fd, at.Of(host_name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISLNK(info.st_mode)) return dos_error::kAccessDenied;
+    target.dangling_link = true;
+  } else if (errno != ENOENT) {
+    return dos_error::kAccessDenied;
+  }
   return dos_error::kNone;
 }
 
@@ -873,6 +877,7 @@ DosError VirtualDrive::SetAttributes(const std::string& name, std::uint8_t attri
 // Function 3D00h: a file (not a directory, 5) opened for reading.
 DosError VirtualDrive::OpenForReading(const std::string& name, FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
+  if (standard_input_ >= 0 && name == kStandardInputDevice) return OpenStandardInput(handle);
   Entry entry;
   std::vector<std::string> components;
   const DosError error = Locate(name, entry, components);
@@ -1214,12 +1219,42 @@ DosError VirtualDrive::Rename(const std::string& from, const std::string& to) {
 DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
   ParsedName parsed;
-  DosError error = Parse(name, parsed);
+  const DosError error = Parse(name, parsed);
   if (error != dos_error::kNone) return error;
+  return CreateReplacementIn(parsed.directory, [&](Target& target) { return TargetOf(name, target); }, handle);
+}
+
+// The directory is reached through the DOS path of its host path; the
+// name is the host's own.
+DosError VirtualDrive::CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) {
+  if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
+  const std::size_t slash = host_path.rfind('/');
+  const std::string host_name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  if (host_name.empty() || host_name == "." || host_name == ".." || host_name.find('\0') != std::string::npos) {
+    return dos_error::kPathNotFound;
+  }
+  // A mask in the directory names the directory itself, whatever "." or
+  // ".." the path takes on the way.
+  const std::string directory_part = slash == std::string::npos ? "" : host_path.substr(0, slash + 1);
+  std::string dos_directory;
+  if (DosPathOfHostPath(directory_part + "*", dos_directory) != dos_error::kNone) return dos_error::kPathNotFound;
+  dos_directory.erase(dos_directory.rfind('\\') + 1);
+  ParsedName parsed;
+  // The last component only closes the path: the directory is what counts.
+  const DosError error = Parse(dos_directory + ".", parsed);
+  if (error != dos_error::kNone) return error;
+  const std::string directory = HostPath(parsed.directory);
+  return CreateReplacementIn(
+      parsed.directory, [&](Target& target) { return HostTargetOf(directory, host_name, target); }, handle);
+}
+
+DosError VirtualDrive::CreateReplacementIn(const std::vector<std::string>& components,
+                                           const std::function<DosError(Target&)>& target_of, FileHandle& handle) {
+  DosError error = dos_error::kNone;
   OpenFile opened;
   opened.writable = true;
   opened.replacement = true;
-  opened.target_directory = HostPath(parsed.directory);
+  opened.target_directory = HostPath(components);
   const HostDirectory held = At(opened.target_directory);
   opened.directory_fd = held.fd != AT_FDCWD ? ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0)
                                             : ::open(opened.target_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -1239,7 +1274,7 @@ DosError VirtualDrive::CreateReplacement(const std::string& name, FileHandle& ha
     return why;
   };
   Target target;
-  error = TargetOf(name, target);
+  error = target_of(target);
   if (error != dos_error::kNone) return fail(error);
   if (target.directory != file.target_directory) return fail(dos_error::kPathNotFound);
   if (target.exists && (IsDirectoryMode(target.entry.mode) || !OwnerWritable(target.entry.mode))) {
@@ -1329,6 +1364,45 @@ DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacem
   const bool through_link = source->entry_device != read.st_dev || source->entry_inode != read.st_ino;
   reaches = same_file && through_link;
   return dos_error::kNone;
+}
+
+DosError VirtualDrive::HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) {
+  holds = false;
+  const OpenFile* source = Find(file);
+  const OpenFile* target = Find(replacement);
+  if (!source || !target || !target->replacement) return dos_error::kInvalidHandle;
+  struct stat read {};
+  if (::fstat(source->fd, &read) != 0) return DosErrorOfErrno(errno);
+  struct stat replaced {};
+  if (::fstatat(target->directory_fd, target->target_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? dos_error::kNone : DosErrorOfErrno(errno);
+  }
+  holds = read.st_dev == replaced.st_dev && read.st_ino == replaced.st_ino;
+  return dos_error::kNone;
+}
+
+DosError VirtualDrive::AttachStandardInput(int descriptor) {
+  standard_input_ = descriptor;
+  return dos_error::kNone;
+}
+
+// A descriptor of its own, so that closing it leaves the attached one
+// open; reads start at the beginning, and one text is read at a time.
+DosError VirtualDrive::OpenStandardInput(FileHandle& handle) {
+  if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
+  const int fd = ::fcntl(standard_input_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return DosErrorOfErrno(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    return DosErrorOfErrno(failure);
+  }
+  OpenFile file;
+  file.fd = fd;
+  file.entry_device = info.st_dev;
+  file.entry_inode = info.st_ino;
+  return NewHandle(std::move(file), handle);
 }
 
 // The host name exactly as typed comes first, then the DOS name, then the

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,6 +89,9 @@ class VirtualDrive final : public DriveFiles {
   DosError Delete(const std::string& name) override;
   DosError Rename(const std::string& from, const std::string& to) override;
   DosError CreateReplacement(const std::string& name, FileHandle& handle) override;
+  DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) override;
+  DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) override;
+  DosError AttachStandardInput(int descriptor) override;
   DosError DosPathOfHostPath(const std::string& host_path, std::string& dos_path) override;
   std::string LongPathName(const std::string& dos_path) override;
   std::string HostNameOf(const std::string& dos_path) override;
@@ -181,6 +185,14 @@ class VirtualDrive final : public DriveFiles {
   };
 
   std::string HostPath(const std::vector<std::string>& components) const;
+  // The target of a new or replaced file of a host name in a directory.
+  DosError HostTargetOf(std::string directory, const std::string& host_name, Target& target) const;
+  // A replacement in the directory `components` for the target `target_of`
+  // finds there.
+  DosError CreateReplacementIn(const std::vector<std::string>& components,
+                               const std::function<DosError(Target&)>& target_of, FileHandle& handle);
+  // The text attached as standard input, opened anew.
+  DosError OpenStandardInput(FileHandle& handle);
   // The names of a directory, read again when it has changed.
   DosError NamesOf(const std::string& directory, DirectoryNames*& names) const;
   // Enters a change the drive has just made into what it knows of a
@@ -242,6 +254,7 @@ class VirtualDrive final : public DriveFiles {
   std::vector<std::string> current_;
   std::string current_dos_;  // last known DOS form of current_
   bool current_lost_ = false;  // no current directory (see the constructor)
+  int standard_input_ = -1;    // the descriptor AttachStandardInput gave
   bool named_temporaries_ = false;
   unsigned temporaries_made_ = 0;
   std::map<FileHandle, OpenFile> open_;

@@ -63,6 +63,26 @@ class HostFiles {
   // name keeps it. A service without links answers false.
   virtual DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) = 0;
 
+  // Whether the file open as `file` is the very file whose name a
+  // replacement would take, by any name or link: a picture put there takes
+  // that name from the text. A service without links answers false.
+  virtual DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) = 0;
+
+  // A replacement (as CreateReplacement makes) for a host path: UTF-8, "/"
+  // between components, relative to the current directory or absolute,
+  // read as DosPathOfHostPath reads it. Its directory must exist; its last
+  // component is the host name the file takes, exactly as given. A service
+  // without host names answers kInvalidFunction.
+  virtual DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) = 0;
+
+  // The device name that reads a text handed over as an open descriptor
+  // (standard input, kept in a seekable file): once a descriptor is
+  // attached, OpenForReading of this name reads it from its start, anew
+  // each time. The descriptor stays the caller's. A service that cannot
+  // read a descriptor answers kInvalidFunction.
+  static constexpr const char* kStandardInputDevice = "CON";
+  virtual DosError AttachStandardInput(int descriptor) = 0;
+
   // Where DOS names meet the host's own. A service without host names of
   // its own has no host paths (kFileNotFound), gives every DOS path as its
   // long form and no host name.

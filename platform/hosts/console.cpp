@@ -122,6 +122,11 @@ void HostConsole::WriteError(std::string_view cp866) {
   PutAll(stderr, Cp866ToUtf8(cp866));
 }
 
+void HostConsole::WriteHostError(std::string_view utf8) {
+  std::fflush(stdout);
+  PutAll(stderr, utf8);
+}
+
 void HostConsole::SetErrorColours(int foreground, int background) {
   if (!err_is_terminal_) return;
   PutAll(stderr, "\x1b[" + std::to_string(ForegroundCode(foreground & 15)) + ";" +

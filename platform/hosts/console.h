@@ -45,6 +45,9 @@ class Console {
 
   // The error stream and its colours (the 16 standard display colours).
   virtual void WriteError(std::string_view cp866) = 0;
+  // Writes UTF-8 text to the error stream as it is (names the host gave,
+  // whatever CP866 can write of them).
+  virtual void WriteHostError(std::string_view utf8) = 0;
   virtual void SetErrorColours(int foreground, int background) = 0;
   virtual void RestoreErrorColours() = 0;
 
@@ -66,6 +69,7 @@ class HostConsole final : public Console {
   void WriteAtColumn(int column, std::string_view cp866) override;
   void WaitForKey() override;
   void WriteError(std::string_view cp866) override;
+  void WriteHostError(std::string_view utf8) override;
   void SetErrorColours(int foreground, int background) override;
   void RestoreErrorColours() override;
   bool ErrorIsTerminal() override { return err_is_terminal_; }

@@ -1,8 +1,31 @@
 #include "platform/hosts/sdl_sound.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 
 namespace pagima {
+
+namespace {
+
+// ALSA's error handler, and the call that sets it (null restores its own,
+// which writes to standard error).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler handler);
+constexpr const char* kAlsaLibrary = "libasound.so.2";
+constexpr const char* kSetAlsaErrorHandler = "snd_lib_error_set_handler";
+
+// A missing sound card is no news to a user: the beeps are just not heard.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SetAlsaHandler(void* alsa, AlsaErrorHandler handler) {
+  if (alsa == nullptr) return;
+  const auto set = reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, kSetAlsaErrorHandler));
+  if (set != nullptr) set(handler);
+}
+
+}  // namespace
 
 std::vector<std::int16_t> SquareWave(int frequency_hz, double seconds, int sample_rate) {
   if (!(seconds > 0) || sample_rate <= 0) return {};
@@ -19,6 +42,9 @@ std::vector<std::int16_t> SquareWave(int frequency_hz, double seconds, int sampl
 }
 
 SdlSound::SdlSound() {
+  // SDL loads the same library later and finds it quieted.
+  alsa_ = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL);
+  SetAlsaHandler(alsa_, IgnoreAlsaError);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   subsystem_ = true;
   SDL_AudioSpec wanted{};
@@ -35,6 +61,10 @@ SdlSound::SdlSound() {
 SdlSound::~SdlSound() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The handler is this module's code: ALSA forgets it before the module
+  // could go.
+  SetAlsaHandler(alsa_, nullptr);
+  if (alsa_ != nullptr) dlclose(alsa_);
 }
 
 void SdlSound::Beep() { Tone(kBeepHz, kBeepSeconds); }

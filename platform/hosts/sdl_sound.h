@@ -27,7 +27,9 @@ std::vector<std::int16_t> SquareWave(int frequency_hz, double seconds, int sampl
 
 class SdlSound final : public Sound {
  public:
-  // Opens the default output device; stays silent when there is none.
+  // Opens the default output device; stays silent when there is none,
+  // without a word from the host's sound libraries (ALSA writes its
+  // complaints about a missing card to standard error unless told not to).
   SdlSound();
   ~SdlSound() override;
   SdlSound(const SdlSound&) = delete;
@@ -43,6 +45,9 @@ class SdlSound final : public Sound {
  private:
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
+  // ALSA's library, loaded to quiet it before SDL loads it; null when the
+  // host has none.
+  void* alsa_ = nullptr;
 };
 
 }  // namespace pagima

@@ -19,6 +19,7 @@ class FakeConsole final : public Console {
   void WriteAtColumn(int column, std::string_view cp866) override;
   void WaitForKey() override;
   void WriteError(std::string_view cp866) override { errors += cp866; }
+  void WriteHostError(std::string_view utf8) override { host_errors += utf8; }
   void SetErrorColours(int foreground, int background) override;
   void RestoreErrorColours() override { errors += "<reset>"; }
   bool ErrorIsTerminal() override { return error_terminal; }
@@ -35,6 +36,7 @@ class FakeConsole final : public Console {
   std::vector<std::string> lines{std::string()};
   std::vector<std::string> in_place;  // texts written with WriteAtColumn
   std::string errors;                 // colour changes appear as "<fg,bg>" and "<reset>"
+  std::string host_errors;            // UTF-8, as written
 };
 
 }  // namespace pagima
