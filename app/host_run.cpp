@@ -232,9 +232,11 @@ void ConvertJob(Platform& platform, const HostOptions& options, int spooled_inpu
       refusal = kStandardOutputShown + (": " + failure.code().message());
       job.status = kExitFatal;
     } catch (...) {
-      const FailureNumber number = FailureOfCurrentException();
-      refusal = FatalMessage(number);
-      if (FileOfCurrentException() == job.picture) refusal += " (" + VisibleText(job.picture) + ")";
+      // In the host's words where there are some, after the picture when
+      // it was the picture that failed.
+      const std::string reason = HostReasonOfCurrentException();
+      refusal = reason.empty() ? std::string(FatalMessage(FailureOfCurrentException())) : reason;
+      if (FileOfCurrentException() == job.picture) refusal = VisibleText(job.picture) + ": " + refusal;
       job.status = kExitFatal;
     }
   }

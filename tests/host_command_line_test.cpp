@@ -190,7 +190,7 @@ TEST_F(HostCommandLine, ManyFilesWithARefusalAndAFailureInTheMiddle) {
   expected_lines.push_back("pagima: " + names[11] + ": Файл `" + names[11] + "` пустой!");
   expected_lines.push_back("pagima: missing.txt: no such file");
   std::filesystem::create_directory(dir_ + "/t120.pcx");
-  expected_lines.push_back("pagima: t120.txt: File access error (t120.pcx)");
+  expected_lines.push_back("pagima: t120.txt: t120.pcx: File access error");
   std::string arguments;
   for (int i = 0; i < 40; ++i) {
     arguments += " " + names[static_cast<std::size_t>(i)];
