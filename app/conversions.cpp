@@ -257,7 +257,8 @@ bool RunDialogueOnce(Platform& platform, ProgramState& state) {
 
   // The file the program was started on comes first; then "*.txt" each time.
   state.SourceName = state.FirstQuery.empty() ? std::string(kInitialMask) : std::exchange(state.FirstQuery, {});
-  ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
+  ChooserScreen screen{state.Font,         state.MousePresent,          state.MenuSaves,
+                       state.MenuMouse,    DialogueLongNameRow(state), DialogueLeftOutRow(state)};
   std::int16_t backup = 0;
   std::int16_t not_found = 0;
   ChooseFile(platform, screen, 1, state.SourceName, state.ChooserOptions, backup, not_found, state.ChooserStatus);

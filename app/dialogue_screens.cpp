@@ -214,6 +214,10 @@ void ShowChooserError(Platform& platform, ProgramState& state) {
   ShowDialogueMessage(platform, state);
 }
 
+LeftOutRow DialogueLeftOutRow(const ProgramState& state) {
+  return LeftOutRow{kMessageRow, kMessageColumn, kMessageForeground, kMessageBackground, state.BackgroundColour};
+}
+
 LongNameRow DialogueLongNameRow(const ProgramState& state) {
   constexpr std::int16_t kRowsBelowQuery = 2;
   constexpr std::size_t kQueryLengthOption = 5;  // the chooser's character 6

@@ -57,4 +57,8 @@ std::int16_t TitleColumn(std::string_view line);
 // prompt screens leave free while a menu of files is shown.
 LongNameRow DialogueLongNameRow(const ProgramState& state);
 
+// Where the dialogue's chooser says how many matching files its menu has
+// left out: the message row, in the messages' colours.
+LeftOutRow DialogueLeftOutRow(const ProgramState& state);
+
 }  // namespace pagima

@@ -105,7 +105,8 @@ std::string OfferedPicture(Platform& platform, const ProgramState& state) {
 // Asks for the picture until the chooser hands one over; false when the
 // user emptied the line.
 bool ChoosePicture(Platform& platform, ProgramState& state) {
-  ChooserScreen screen{state.Font, state.MousePresent, state.MenuSaves, state.MenuMouse, DialogueLongNameRow(state)};
+  ChooserScreen screen{state.Font,         state.MousePresent,          state.MenuSaves,
+                       state.MenuMouse,    DialogueLongNameRow(state), DialogueLeftOutRow(state)};
   const bool had_picture = !state.OutputName.empty();
   state.OutputName = OfferedPicture(platform, state);
   const bool too_long = had_picture && state.OutputName.empty();

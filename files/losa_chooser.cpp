@@ -8,6 +8,7 @@
 #include "input/poin_editor.h"
 #include "platform/bounded_array.h"
 #include "platform/cp866.h"
+#include "platform/cp866_literal.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/memory.h"
@@ -53,6 +54,13 @@ constexpr const char* kBackupExtension = ".bak";
 // On the long-name row: after a directory's name, and for a character that
 // the screen font cannot draw.
 constexpr const char* kDirectoryMark = "/";
+// On the left-out row: the number of files the menu could not take, then
+// how many it takes.
+constexpr std::string_view kLeftOutStart = "Файлов не показано: "_cp866;
+constexpr std::string_view kLeftOutMiddle = " (меню вмещает не более "_cp866;
+constexpr std::string_view kLeftOutEnd = ")"_cp866;
+// A listing that stopped at the most entries it may take.
+constexpr std::int16_t kListFull = -2;
 constexpr char kUnwritableMark = '?';
 
 // Indices of the settings (the option string's characters, from 1).
@@ -152,6 +160,11 @@ class Chooser {
   // of files and directories in the menu tell a directory from a file.
   void ShowLongName(std::int16_t index, std::int16_t files, std::int16_t dirs);
   void WriteLongName(const std::string& text);
+  // The row that says how many matches of the query the menu has not
+  // taken, and its wiping.
+  void ShowLeftOut(int left_out);
+  void WipeLeftOut();
+  int CountMatches(std::uint16_t flags);
   std::string NameField(const std::string& entry);
   std::string PreselectField(const std::string& entry);
   bool Split(const std::string& path, std::string& dir, std::string& name, std::string& ext,
@@ -182,6 +195,7 @@ class Chooser {
   std::string details_;    // the detail entry of the chosen file
   std::int16_t index_ = 1;
   bool listed_again_ = false;
+  std::size_t left_out_width_ = 0;  // of the note on the left-out row
 };
 
 void Chooser::Run() {
@@ -364,11 +378,14 @@ Chooser::Next Chooser::Listing() {
   if (screen_.long_names.row > 0) {
     show_long_name = [this, files, dirs](std::int16_t index) { ShowLongName(index, files, dirs); };
   }
+  const int left_out = file_status == kListFull && screen_.left_out.row > 0 ? CountMatches(flags) - files : 0;
+  if (left_out > 0) ShowLeftOut(left_out);
   ShowMenu(platform_, screen_.font, screen_.mouse_present, screen_.saves, screen_.mouse, combined_, total,
            S(setting::kMenuRows), S(setting::kMenuTop), S(setting::kMenuLeft), S(setting::kMenuSelectAction),
            S(setting::kMenuCancelAction), S(setting::kMenuSaveFlag), S(setting::kMenuLevel), selected,
            S(setting::kScreenMode), colours_, result, show_long_name);
   if (screen_.long_names.row > 0) WriteLongName("");
+  if (left_out > 0) WipeLeftOut();
   if (result == menu_result::kCancelled) return Next::kQueryLine;
   if (result < 0) {
     End(chooser_status::kMemoryShort);
@@ -376,6 +393,34 @@ Chooser::Next Chooser::Listing() {
   }
   index_ = result;
   return Next::kChosen;
+}
+
+int Chooser::CountMatches(std::uint16_t flags) {
+  FindData area;
+  int count = 0;
+  const auto attributes = static_cast<std::uint8_t>(flags & 0xFF);
+  for (DosError error = platform_.files->FindFirst(query_, attributes, area); error == dos_error::kNone;
+       error = platform_.files->FindNext(area)) {
+    ++count;
+  }
+  return count;
+}
+
+void Chooser::ShowLeftOut(int left_out) {
+  const LeftOutRow& place = screen_.left_out;
+  const std::string note = std::string(kLeftOutStart) + std::to_string(left_out) + std::string(kLeftOutMiddle) +
+                           std::to_string(S(setting::kMostFiles)) + std::string(kLeftOutEnd);
+  left_out_width_ = note.size();
+  std::int16_t status = 0;
+  WriteText(platform_, screen_.font, note, place.row, place.column, place.foreground, place.background,
+            S(setting::kScreenMode), status);
+}
+
+void Chooser::WipeLeftOut() {
+  const LeftOutRow& place = screen_.left_out;
+  std::int16_t status = 0;
+  WriteText(platform_, screen_.font, std::string(left_out_width_, ' '), place.row, place.column, place.wipe,
+            place.wipe, S(setting::kScreenMode), status);
 }
 
 void Chooser::WriteLongName(const std::string& text) {

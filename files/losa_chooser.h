@@ -40,6 +40,17 @@ struct LongNameRow {
   std::int16_t background = 0;
 };
 
+// A row on which the chooser says, while its menu is shown, how many
+// matching files the menu could not take, and wipes again (in `wipe`) when
+// the menu closes. Row 0: no such row.
+struct LeftOutRow {
+  std::int16_t row = 0;
+  std::int16_t column = 1;
+  std::int16_t foreground = 0;
+  std::int16_t background = 0;
+  std::int16_t wipe = 0;
+};
+
 // The screen services the chooser's editor and menu draw with.
 struct ChooserScreen {
   const ScreenFontState& font;
@@ -47,6 +58,7 @@ struct ChooserScreen {
   MenuSaveTables& saves;
   MenuMouseState& mouse;
   LongNameRow long_names{};
+  LeftOutRow left_out{};
 };
 
 // mode: positive, a file to read; negative, a name to write (0 refused).

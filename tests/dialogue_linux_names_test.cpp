@@ -407,3 +407,51 @@ TEST_F(OpenedFileTest, LeadsToItsPictureAndThenToTheUsualPrompt) {
 
 }  // namespace
 }  // namespace pagima::testing
+
+namespace pagima::testing {
+namespace {
+
+// More matching texts than the menu takes: row 4 says how many were left
+// out while the menu is shown, in the messages' yellow on red, and is
+// wiped once it closes; a menu that takes them all says nothing.
+struct LeftOutCase {
+  const char* what;
+  int texts;
+  const char* line;  // UTF-8; empty: the row stays blank
+  friend void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class LeftOutRowTest : public DialogueTest, public ::testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(LeftOutRowTest, SaysHowManyTheMenuLeftOut) {
+  const LeftOutCase& c = GetParam();
+  for (int i = 0; i < c.texts; ++i) tree.MakeFile("work/text " + std::to_string(1000 + i) + ".txt", "x\r\n");
+  bool shown = false;
+  bool wiped = false;
+  std::string row;
+  const std::string line = Cp866(c.line);
+  keyboard.Type("\r");
+  keyboard.Do([&] {
+    row = RowText(display.vga(), 4, 1, 63);  // left of the menu
+    shown = line.empty() ? row.empty() : TextShows(4, 2, line, 14, 4);
+    if (c.texts > 127) Screenshot("left-out-row");
+  });
+  keyboard.Type("\x1b");
+  keyboard.Do([&] { wiped = RowText(display.vga(), 4, 1, 80).empty(); });
+  keyboard.Type("\x1b\r");
+  EXPECT_EQ(Run(), kExitConverted);
+  EXPECT_TRUE(keyboard.ScriptDone());
+  EXPECT_TRUE(shown) << row;
+  EXPECT_TRUE(wiped);
+}
+
+const LeftOutCase kLeftOutCases[] = {
+    {"AllTaken", 127, ""},
+    {"SeventyThreeLeftOut", 200, "Файлов не показано: 73 (меню вмещает не более 127)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, LeftOutRowTest, ::testing::ValuesIn(kLeftOutCases),
+                         [](const ::testing::TestParamInfo<LeftOutCase>& param) { return param.param.what; });
+
+}  // namespace
+}  // namespace pagima::testing
