@@ -72,26 +72,28 @@ void ShowOnTextScreen(Platform& platform, const char* message) {
   video.ClearScreen(kTextScreenColours & 0x0F, kTextScreenColours >> 4);
 }
 
-}  // namespace
-
-std::string FileOfCurrentException() {
+// The FatalError being handled, or null for any other exception. The
+// rethrow does not copy it: it lives as long as the caller's handler.
+const FatalError* CurrentFatalError() {
   try {
     throw;
   } catch (const FatalError& e) {
-    return e.File();
+    return &e;
   } catch (...) {
-    return {};
+    return nullptr;
   }
 }
 
+}  // namespace
+
+std::string FileOfCurrentException() {
+  const FatalError* failed = CurrentFatalError();
+  return failed != nullptr ? failed->File() : std::string();
+}
+
 std::string HostReasonOfCurrentException() {
-  try {
-    throw;
-  } catch (const FatalError& e) {
-    return e.HostReason();
-  } catch (...) {
-    return {};
-  }
+  const FatalError* failed = CurrentFatalError();
+  return failed != nullptr ? failed->HostReason() : std::string();
 }
 
 FailureNumber FailureOfCurrentException() {

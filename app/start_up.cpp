@@ -49,12 +49,13 @@ bool HasDialogueDevices(const Platform& platform) {
          platform.sound != nullptr && platform.clock != nullptr;
 }
 
-// `typed` is the command line as typed when it was not empty: the line on
-// the error stream, whether the dialogue opens or not, begins with it.
+// `typed` is the command line as typed (the host's bytes) when it was not
+// empty: the line on the error stream, whether the dialogue opens or not,
+// begins with it.
 bool OpenDisplay(Platform& platform, std::string_view typed) {
   Console& console = *platform.console;
   std::string not_batch;
-  if (!typed.empty()) not_batch = kNotBatchOpen + VisibleText(typed) + kNotBatchClose;
+  if (!typed.empty()) not_batch = kNotBatchOpen + VisibleHostText(typed) + kNotBatchClose;
   if (platform.video != nullptr && HasDialogueDevices(platform)) {
     if (!typed.empty()) console.WriteError(kProgramPrefix + not_batch + kOpeningDialogue);
     return true;
@@ -314,7 +315,7 @@ void InitialiseProgram(Platform& platform, ProgramState& state) {
     return;
   }
   if (state.CommandLine.empty()) {
-    if (!OpenDisplay(platform, TrimmedTail(state.CommandTail))) {
+    if (!OpenDisplay(platform, HostTypedTail(state))) {
       state.ExitStatus = kExitNoDisplay;
       return;
     }

@@ -13,7 +13,14 @@ namespace pagima {
 namespace {
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A chunk: its data's length (4 bytes), its type (4), the data, its CRC (4).
+constexpr std::size_t kChunkTypeAt = 4;
+constexpr std::size_t kChunkDataAt = 8;
+constexpr std::size_t kChunkTypeBytes = 4;
 constexpr std::size_t kChunkFrame = 12;  // length, type and CRC around the data
+constexpr std::size_t kHeaderBytes = 13;
+constexpr std::size_t kPhysBytes = 9;
+constexpr std::uint8_t kBitDepth = 1;
 constexpr std::uint8_t kGreyscale = 0;
 constexpr std::uint8_t kFilterNone = 0;
 constexpr std::uint8_t kPhysPerMetre = 1;
@@ -48,15 +55,16 @@ void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
 // of data follow its length at `chunk`.
 void FrameChunk(std::uint8_t* chunk, std::size_t data_bytes) {
   PutBigEndian(chunk, static_cast<std::uint32_t>(data_bytes));
-  const uLong crc = crc32(crc32(0, nullptr, 0), chunk + 4, static_cast<uInt>(4 + data_bytes));
-  PutBigEndian(chunk + 8 + data_bytes, static_cast<std::uint32_t>(crc));
+  const uLong crc =
+      crc32(crc32(0, nullptr, 0), chunk + kChunkTypeAt, static_cast<uInt>(kChunkTypeBytes + data_bytes));
+  PutBigEndian(chunk + kChunkDataAt + data_bytes, static_cast<std::uint32_t>(crc));
 }
 
 void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t bytes) {
   const std::size_t at = out.size();
   out.resize(at + kChunkFrame + bytes);
-  std::memcpy(out.data() + at + 4, type, 4);
-  if (bytes > 0) std::memcpy(out.data() + at + 8, data, bytes);
+  std::memcpy(out.data() + at + kChunkTypeAt, type, kChunkTypeBytes);
+  if (bytes > 0) std::memcpy(out.data() + at + kChunkDataAt, data, bytes);
   FrameChunk(out.data() + at, bytes);
 }
 
@@ -79,8 +87,8 @@ class PngPieceEncoder final : public PieceEncoder {
     deflateReset(&stream_);
     chunk_ = out;
     last_ = last;
-    std::memcpy(chunk_ + 4, "IDAT", 4);
-    stream_.next_out = chunk_ + 8;
+    std::memcpy(chunk_ + kChunkTypeAt, "IDAT", kChunkTypeBytes);
+    stream_.next_out = chunk_ + kChunkDataAt;
     stream_.avail_out = static_cast<uInt>(room - kChunkFrame);
     raw_bytes_ = 0;
     staged_ = 0;
@@ -100,7 +108,7 @@ class PngPieceEncoder final : public PieceEncoder {
 
   EncodedPiece End() override {
     Deflate(last_ ? Z_FINISH : Z_FULL_FLUSH);
-    const auto data_bytes = static_cast<std::size_t>(stream_.next_out - (chunk_ + 8));
+    const auto data_bytes = static_cast<std::size_t>(stream_.next_out - (chunk_ + kChunkDataAt));
     FrameChunk(chunk_, data_bytes);
     return EncodedPiece{kChunkFrame + data_bytes, raw_bytes_, static_cast<std::uint32_t>(check_)};
   }
@@ -136,13 +144,13 @@ class PngBackEnd final : public PictureBackEnd {
 
   std::vector<std::uint8_t> Head() const override {
     std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));
-    std::uint8_t header[13] = {};
+    std::uint8_t header[kHeaderBytes] = {};
     PutBigEndian(header, static_cast<std::uint32_t>(shape_.Width()));
     PutBigEndian(header + 4, static_cast<std::uint32_t>(shape_.Height()));
-    header[8] = 1;  // bit depth
+    header[8] = kBitDepth;
     header[9] = kGreyscale;
     AppendChunk(out, "IHDR", header, sizeof header);
-    std::uint8_t phys[9] = {};
+    std::uint8_t phys[kPhysBytes] = {};
     PutBigEndian(phys, PixelsPerMetre(horizontal_dpi_));
     PutBigEndian(phys + 4, PixelsPerMetre(vertical_dpi_));
     phys[8] = kPhysPerMetre;

@@ -285,6 +285,27 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
   }
 }
 
+// What the host typed is named as typed: letters CP866 has as themselves,
+// control characters in caret form, and what would reorder or hide the
+// line (bidirectional controls), what CP866 cannot write and bytes that
+// are not UTF-8 as escapes.
+TEST_F(DialogueTest, TheTypedLineIsNamedWithoutWhatWouldDisguiseIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\u202Eabc", "\\u202Eabc"},
+      {"a\u2067b\u200Fc", "a\\u2067b\\u200Fc"},
+      {"a\x1b[31mb", "a^[[31mb"},
+      {"\u4E2D\u6587.txt", "\\u4E2D\\u6587.txt"},
+      {"\xFF.txt", "\\xFF.txt"},
+      {"письмо.txt", Cp866("письмо.txt")},
+  };
+  for (const auto& [host, shown] : cases) {
+    console = FakeConsole();
+    keyboard.Type("\x1b").Type("\r");
+    EXPECT_EQ(RunProgram(platform, Utf8ToCp866(host).value_or(host), host), kExitConverted) << shown;
+    EXPECT_TRUE(console.errors.starts_with("pagima: `" + shown + "` is not a batch command")) << console.errors;
+  }
+}
+
 TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   // A host that opens its display when the dialogue starts.
   platform.video = nullptr;

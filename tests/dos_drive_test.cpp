@@ -194,6 +194,26 @@ TEST_F(VirtualDriveTest, NamesAndAliasesReachHostFilesCaseInsensitively) {
   EXPECT_EQ(drive.OpenForReading("DEEPFO~1", handle), dos_error::kAccessDenied);  // a directory
 }
 
+// Where a directory is first listed, numeric tails follow the order of the
+// long names, whatever order the directory gives them in ("... 001" is
+// OTCHET~1); an entry added later takes the next tail, and the aliases
+// already given stay.
+TEST_F(VirtualDriveTest, AliasTailsFollowTheOrderOfTheLongNames) {
+  const std::string stem = "Отчёт за май ";
+  for (const char* number : {"012", "003", "001", "010", "002"}) tree.MakeFile("work/" + stem + number + ".txt");
+  const std::vector<Found> first = FindAll(drive, "OTCHET~?.TXT", 0);
+  ASSERT_EQ(first.size(), 5u);
+  const char* const in_order[] = {"001", "002", "003", "010", "012"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string alias = "C:\\WORK\\OTCHET~" + std::to_string(i + 1) + ".TXT";
+    EXPECT_EQ(drive.HostNameOf(alias), stem + in_order[i] + ".txt") << alias;
+  }
+  tree.MakeFile("work/" + stem + "000.txt");
+  EXPECT_EQ(FindAll(drive, "OTCHET~?.TXT", 0).size(), 6u);
+  EXPECT_EQ(drive.HostNameOf("C:\\WORK\\OTCHET~6.TXT"), stem + "000.txt");
+  EXPECT_EQ(drive.HostNameOf("C:\\WORK\\OTCHET~1.TXT"), stem + "001.txt");
+}
+
 TEST_F(VirtualDriveTest, CreateReusesAnExistingMatchOrUsesTheNameAsGiven) {
   tree.MakeFile("work/Report.TXT", "old contents");
   FileHandle handle = 0;

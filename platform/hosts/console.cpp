@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -159,6 +160,49 @@ std::string VisibleText(std::string_view cp866) {
       shown += '?';
     } else {
       shown += c;
+    }
+  }
+  return shown;
+}
+
+namespace {
+
+// Format characters that change how a line is ordered or shown: the
+// bidirectional marks, embeddings, overrides and isolates, and the
+// invisible joiners and separators.
+bool IsFormatControl(char32_t c) {
+  return c == 0x061C || c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+constexpr char32_t kLastC1Control = 0x9F;
+constexpr char32_t kLastOfTheBasicPlane = 0xFFFF;
+
+std::string Escaped(const char* form, unsigned value) {
+  char code[16];
+  std::snprintf(code, sizeof code, form, value);
+  return code;
+}
+
+}  // namespace
+
+std::string VisibleHostText(std::string_view utf8) {
+  std::string shown;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t start = pos;
+    const std::optional<char32_t> c = cp866_detail::DecodeUtf8(utf8, pos);
+    if (!c) {
+      shown += Escaped("\\x%02X", static_cast<unsigned char>(utf8[start]));
+      pos = start + 1;
+      continue;
+    }
+    const std::optional<std::uint8_t> byte = CodePointToCp866(*c);
+    if (*c < 0x80) {
+      shown += VisibleText(std::string(1, static_cast<char>(*c)));
+    } else if (byte && *c > kLastC1Control && !IsFormatControl(*c)) {
+      shown += static_cast<char>(*byte);
+    } else {
+      shown += Escaped(*c > kLastOfTheBasicPlane ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(*c));
     }
   }
   return shown;
