@@ -6,25 +6,25 @@
 #include <utility>
 
 #include "app/dialogue_screens.h"
-#include "app/dos_file.h"
 #include "app/fatal_error.h"
-#include "app/pcx_writer.h"
-#include "app/line_source.h"
-#include "app/text_lines.h"
-#include "app/utf8_lines.h"
 #include "app/viewer.h"
+#include "convert/dos_file.h"
+#include "convert/line_source.h"
+#include "convert/pcx_writer.h"
+#include "convert/text_lines.h"
+#include "convert/utf8_lines.h"
 #include "files/diva_paths.h"
 #include "files/fatr_listing.h"
 #include "files/losa_chooser.h"
 #include "input/klav_keyboard.h"
-#include "platform/hosts/console.h"
 #include "platform/cp866.h"
 #include "platform/cp866_literal.h"
 #include "platform/devices/clock.h"
 #include "platform/devices/sound.h"
 #include "platform/devices/video.h"
-#include "screen/anvo_text.h"
 #include "platform/dos/dos_names.h"
+#include "platform/hosts/console.h"
+#include "screen/anvo_text.h"
 
 namespace pagima {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/dos_file.h"
-#include "app/pcx_writer.h"
 #include "app/program_state.h"
+#include "convert/dos_file.h"
+#include "convert/pcx_writer.h"
 #include "formats/picture_format.h"
 #include "platform/context.h"
 #include "platform/hosts/byte_stream.h"

@@ -1,10 +1,10 @@
-// The program-wide handler of run-time failures (app/failure.h): their
+// The program-wide handler of run-time failures (convert/failure.h): their
 // messages, and the report that ends the run.
 #pragma once
 
 #include <string>
 
-#include "app/failure.h"
+#include "convert/failure.h"
 #include "platform/context.h"
 
 namespace pagima {

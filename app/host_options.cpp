@@ -6,7 +6,7 @@
 #include <charconv>
 #include <iterator>
 
-#include "app/conversion_job.h"
+#include "convert/conversion_job.h"
 #include "platform/hosts/console.h"
 
 namespace pagima {

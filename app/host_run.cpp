@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "app/conversions.h"
-#include "app/dos_file.h"
+#include "convert/dos_file.h"
 #include "app/fatal_error.h"
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 #include "app/host_options.h"
-#include "app/pcx_writer.h"
+#include "convert/pcx_writer.h"
 #include "app/program_state.h"
-#include "app/utf8_lines.h"
+#include "convert/utf8_lines.h"
 #include "platform/cp866.h"
 #include "platform/dos/host_files.h"
 #include "platform/hosts/console.h"

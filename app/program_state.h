@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_job.h"
-#include "app/text_measurement.h"
+#include "convert/conversion_job.h"
+#include "convert/text_measurement.h"
 #include "input/sery_menu.h"
 #include "platform/bounded_array.h"
 #include "screen/font_screen.h"

@@ -7,14 +7,14 @@
 #include "app/conversions.h"
 #include "app/dialogue_screens.h"
 #include "app/fatal_error.h"
-#include "app/glyph_table.h"
 #include "app/host_run.h"
-#include "platform/devices/keyboard.h"
-#include "platform/hosts/console.h"
+#include "convert/glyph_table.h"
 #include "platform/cp866.h"
+#include "platform/devices/keyboard.h"
 #include "platform/devices/video.h"
-#include "platform/dos/host_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/host_files.h"
+#include "platform/hosts/console.h"
 #include "screen/mous_mouse.h"
 
 namespace pagima {

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "app/conversions.h"
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 #include "doubles/fake_console.h"
 #include "largest_text.h"
 #include "platform/context.h"

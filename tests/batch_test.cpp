@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/glyph_table.h"
 #include "app/program_state.h"
 #include "batch_fixture.h"
+#include "convert/glyph_table.h"
 #include "doubles/fake_console.h"
 #include "doubles/faulty_files.h"
 #include "pcx_test_support.h"

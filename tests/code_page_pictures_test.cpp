@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/conversions.h"
-#include "app/glyph_table.h"
-#include "app/pcx_writer.h"
+#include "convert/glyph_table.h"
+#include "convert/pcx_writer.h"
 #include "doubles/fake_console.h"
 #include "memory_files.h"
 #include "platform/hosts/console.h"

@@ -1,7 +1,7 @@
 // The desktop icon: the emblem read back from the title screen is the
 // emblem's box pieces in the screen font, yellow on blue, and the SVG made
 // of it paints every pixel once, in its colour.
-#include "app/desktop_icon.h"
+#include "tools/desktop_icon.h"
 
 #include <gtest/gtest.h>
 

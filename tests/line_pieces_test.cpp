@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/line_source.h"
 #include "app/program_state.h"
+#include "convert/line_source.h"
 #include "memory_files.h"
 
 namespace pagima {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 #include "pcx_test_support.h"
 #include "platform/cp866.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 
 namespace pagima::testing {
 

@@ -1,5 +1,5 @@
 #include "app/conversions.h"
-#include "app/pcx_writer.h"
+#include "convert/pcx_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/fatal_error.h"
-#include "app/line_source.h"
+#include "convert/line_source.h"
 #include "doubles/fake_console.h"
 #include "memory_files.h"
 #include "pcx_test_support.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/conversions.h"
-#include "app/glyph_table.h"
-#include "formats/picture_format.h"
+#include "convert/glyph_table.h"
 #include "doubles/fake_console.h"
+#include "formats/picture_format.h"
 #include "memory_files.h"
 #include "platform/hosts/byte_stream.h"
 #include "platform/imaging/imaging_kit.h"

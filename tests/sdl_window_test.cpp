@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "app/conversions.h"
-#include "app/pcx_writer.h"
 #include "app/program_state.h"
+#include "convert/pcx_writer.h"
 #include "dialogue_rig.h"
 #include "platform/devices/mouse_driver.h"
 #include "platform/devices/video.h"
 #include "platform/dos/dos_drive.h"
+#include "platform/signals.h"
 #include "screen/anvo_text.h"
 #include "screen/font_screen.h"
-#include "platform/signals.h"
 #include "thread_signal_masks.h"
 #include "x_server.h"
 

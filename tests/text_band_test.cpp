@@ -1,10 +1,10 @@
-#include "app/text_band.h"
+#include "convert/text_band.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 #include "pcx_test_support.h"
 
 namespace pagima {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/unicode_font.h"
-#include "app/utf8_lines.h"
 #include "batch_fixture.h"
+#include "convert/unicode_font.h"
+#include "convert/utf8_lines.h"
 #include "docs_pictures.h"
 #include "doubles/fake_console.h"
 #include "memory_files.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/glyph_table.h"
-#include "app/unicode_font.h"
+#include "convert/glyph_table.h"
+#include "convert/unicode_font.h"
 #include "pcx_test_support.h"
 
 namespace pagima::testing {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/conversions.h"
-#include "app/pcx_writer.h"
 #include "app/program_state.h"
-#include "app/text_lines.h"
+#include "convert/pcx_writer.h"
+#include "convert/text_lines.h"
 #include "doubles/fake_console.h"
 #include "fuzz/fuzz_support.h"
 #include "memory_files.h"

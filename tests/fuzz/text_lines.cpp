@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/conversions.h"
-#include "app/dos_file.h"
-#include "app/glyph_table.h"
-#include "app/pcx_writer.h"
 #include "app/program_state.h"
-#include "app/text_lines.h"
+#include "convert/dos_file.h"
+#include "convert/glyph_table.h"
+#include "convert/pcx_writer.h"
+#include "convert/text_lines.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/one_text_rig.h"

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/conversions.h"
-#include "app/dos_file.h"
-#include "app/pcx_writer.h"
 #include "app/program_state.h"
-#include "app/unicode_font.h"
-#include "app/utf8_lines.h"
+#include "convert/dos_file.h"
+#include "convert/pcx_writer.h"
+#include "convert/unicode_font.h"
+#include "convert/utf8_lines.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/one_text_rig.h"

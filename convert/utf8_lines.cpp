@@ -1,4 +1,4 @@
-#include "app/utf8_lines.h"
+#include "convert/utf8_lines.h"
 
 #include <algorithm>
 #include <bit>

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "app/dos_file.h"
-#include "app/line_source.h"
+#include "convert/dos_file.h"
+#include "convert/line_source.h"
 
 namespace pagima {
 

@@ -1,4 +1,4 @@
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "app/unicode_font.h"
+#include "convert/unicode_font.h"
 
 #include <bit>
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "app/dos_file.h"
-#include "app/glyph_table.h"
-#include "app/conversion_job.h"
-#include "app/text_band.h"
+#include "convert/conversion_job.h"
+#include "convert/dos_file.h"
+#include "convert/glyph_table.h"
+#include "convert/text_band.h"
 
 namespace pagima {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/dos_file.h"
+#include "convert/dos_file.h"
 #include "platform/hosts/byte_stream.h"
 
 namespace pagima {

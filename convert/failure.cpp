@@ -1,4 +1,4 @@
-#include "app/failure.h"
+#include "convert/failure.h"
 
 namespace pagima {
 

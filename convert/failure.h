@@ -1,7 +1,7 @@
 // Run-time failures. Every failure that ends the program carries a failure
 // number. Code that meets one throws FatalError; the program entry catches
 // it, lets the routines on the way clean up (no half-written picture is
-// left behind) and hands the number to its report (app/fatal_error.h).
+// left behind) and hands the number to the program's report.
 #pragma once
 
 #include <cstdint>

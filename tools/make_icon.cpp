@@ -1,9 +1,9 @@
-// Writes the desktop icon (app/desktop_icon.h) to the file named by its one
+// Writes the desktop icon (tools/desktop_icon.h) to the file named by its one
 // argument; the build runs it, and the icon is installed with the program.
 #include <cstdio>
 #include <fstream>
 
-#include "app/desktop_icon.h"
+#include "tools/desktop_icon.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 #include "formats/pcx_format.h"
 
 namespace pagima {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/conversion_job.h"
-#include "app/dos_file.h"
-#include "app/picture_output.h"
-#include "app/text_measurement.h"
+#include "convert/conversion_job.h"
+#include "convert/dos_file.h"
+#include "convert/picture_output.h"
+#include "convert/text_measurement.h"
 #include "formats/picture_format.h"
 #include "platform/context.h"
 

@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 
 namespace pagima {
 

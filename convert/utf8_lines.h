@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/dos_file.h"
-#include "app/line_source.h"
-#include "app/unicode_font.h"
+#include "convert/dos_file.h"
+#include "convert/line_source.h"
+#include "convert/unicode_font.h"
 
 namespace pagima {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/glyph_table.h"
+#include "convert/glyph_table.h"
 
 namespace pagima {
 

@@ -1,4 +1,4 @@
-#include "app/desktop_icon.h"
+#include "tools/desktop_icon.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/pcx_writer.h"
+#include "convert/pcx_writer.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/dos_file.h"
-#include "app/line_source.h"
-#include "app/text_band.h"
+#include "convert/dos_file.h"
+#include "convert/line_source.h"
+#include "convert/text_band.h"
 #include "formats/pcx_encode.h"
 #include "formats/row_scale.h"
 #include "platform/helper_threads.h"

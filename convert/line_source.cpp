@@ -1,11 +1,11 @@
-#include "app/line_source.h"
+#include "convert/line_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/text_lines.h"
-#include "app/unicode_font.h"
-#include "app/utf8_lines.h"
+#include "convert/text_lines.h"
+#include "convert/unicode_font.h"
+#include "convert/utf8_lines.h"
 
 namespace pagima {
 

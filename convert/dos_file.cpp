@@ -1,6 +1,6 @@
-#include "app/dos_file.h"
+#include "convert/dos_file.h"
 
-#include "app/failure.h"
+#include "convert/failure.h"
 
 namespace pagima {
 

@@ -1,4 +1,4 @@
-#include "app/text_band.h"
+#include "convert/text_band.h"
 
 #include <algorithm>
 #include <cstring>
