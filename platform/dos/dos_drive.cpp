@@ -1349,8 +1349,12 @@ DosError VirtualDrive::CommitReplacement(FileHandle handle) {
   return error;
 }
 
-DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) {
-  reaches = false;
+// What a text open as `file` is to the entry a replacement would take the
+// place of: the same file or not, and reached through a link or not.
+DosError VirtualDrive::CompareWithReplaced(FileHandle file, FileHandle replacement, bool& same_file,
+                                           bool& through_link) {
+  same_file = false;
+  through_link = false;
   const OpenFile* source = Find(file);
   const OpenFile* target = Find(replacement);
   if (!source || !target || !target->replacement) return dos_error::kInvalidHandle;
@@ -1360,25 +1364,22 @@ DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacem
   if (::fstatat(target->directory_fd, target->target_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? dos_error::kNone : Failed(errno);
   }
-  const bool same_file = read.st_dev == replaced.st_dev && read.st_ino == replaced.st_ino;
-  const bool through_link = source->entry_device != read.st_dev || source->entry_inode != read.st_ino;
-  reaches = same_file && through_link;
+  same_file = read.st_dev == replaced.st_dev && read.st_ino == replaced.st_ino;
+  through_link = source->entry_device != read.st_dev || source->entry_inode != read.st_ino;
   return dos_error::kNone;
 }
 
+DosError VirtualDrive::ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) {
+  bool same_file = false;
+  bool through_link = false;
+  const DosError error = CompareWithReplaced(file, replacement, same_file, through_link);
+  reaches = same_file && through_link;
+  return error;
+}
+
 DosError VirtualDrive::HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) {
-  holds = false;
-  const OpenFile* source = Find(file);
-  const OpenFile* target = Find(replacement);
-  if (!source || !target || !target->replacement) return dos_error::kInvalidHandle;
-  struct stat read {};
-  if (::fstat(source->fd, &read) != 0) return DosErrorOfErrno(errno);
-  struct stat replaced {};
-  if (::fstatat(target->directory_fd, target->target_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? dos_error::kNone : DosErrorOfErrno(errno);
-  }
-  holds = read.st_dev == replaced.st_dev && read.st_ino == replaced.st_ino;
-  return dos_error::kNone;
+  bool through_link = false;
+  return CompareWithReplaced(file, replacement, holds, through_link);
 }
 
 DosError VirtualDrive::AttachStandardInput(int descriptor) {
@@ -1391,12 +1392,12 @@ DosError VirtualDrive::AttachStandardInput(int descriptor) {
 DosError VirtualDrive::OpenStandardInput(FileHandle& handle) {
   if (open_.size() >= kMaxOpenFiles) return dos_error::kTooManyOpenFiles;
   const int fd = ::fcntl(standard_input_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return DosErrorOfErrno(errno);
+  if (fd < 0) return Failed(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(fd, 0, SEEK_SET) != 0) {
     const int failure = errno;
     ::close(fd);
-    return DosErrorOfErrno(failure);
+    return Failed(failure);
   }
   OpenFile file;
   file.fd = fd;

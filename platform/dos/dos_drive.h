@@ -191,6 +191,9 @@ class VirtualDrive final : public DriveFiles {
   // finds there.
   DosError CreateReplacementIn(const std::vector<std::string>& components,
                                const std::function<DosError(Target&)>& target_of, FileHandle& handle);
+  // What the text open as `file` is to the entry `replacement` would take
+  // the place of (ReachesReplacedEntry, HoldsReplacedFile).
+  DosError CompareWithReplaced(FileHandle file, FileHandle replacement, bool& same_file, bool& through_link);
   // The text attached as standard input, opened anew.
   DosError OpenStandardInput(FileHandle& handle);
   // The names of a directory, read again when it has changed.

@@ -37,6 +37,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t done = ::write(fd, bytes, count);
     if (done < 0 && errno == EINTR) continue;
+    if (done == 0) errno = ENOSPC;
     if (done <= 0) return false;
     bytes += done;
     count -= static_cast<std::size_t>(done);
