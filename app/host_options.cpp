@@ -19,8 +19,9 @@ struct EncodingName {
 };
 // The names --encoding takes, and the DOS switch each stands for.
 constexpr EncodingName kEncodings[] = {
-    {"utf-8", kUtf8CodePage}, {"utf8", kUtf8CodePage}, {"cp866", 1}, {"koi8", 2},
-    {"koi8-r", 2},            {"cp1251", 3},           {"windows-1251", 3},
+    {"utf-8", kUtf8CodePage},  {"utf8", kUtf8CodePage},        {"cp866", kDos866CodePage},
+    {"koi8", kKoi8CodePage},   {"koi8-r", kKoi8CodePage},      {"cp1251", kWin1251CodePage},
+    {"windows-1251", kWin1251CodePage},
 };
 constexpr const char* kEncodingChoices = "utf-8, cp866, koi8 or cp1251";
 constexpr const char* kFormatChoices = "png, pbm or pcx";
@@ -105,7 +106,8 @@ bool TakeValue(int option_name, std::string_view value, HostOptions& options, st
       unsigned scale = 0;
       const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), scale);
       if (failed != std::errc() || end != value.data() + value.size() || scale < 1 || scale > kMostScale) {
-        error = OptionName(option_name) + " takes a whole number from 1 to 8, not " + Quoted(value);
+        error = OptionName(option_name) + " takes a whole number from 1 to " + std::to_string(kMostScale) + ", not " +
+                Quoted(value);
         return false;
       }
       options.scale = scale;

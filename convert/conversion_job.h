@@ -16,6 +16,9 @@ namespace pagima {
 using PcxHeader = PcxFileHeader;
 
 inline constexpr std::int16_t kCodePageCount = 3;  // DOS-866, KOI-8, WIN-1251
+inline constexpr std::int16_t kDos866CodePage = 1;
+inline constexpr std::int16_t kKoi8CodePage = 2;
+inline constexpr std::int16_t kWin1251CodePage = 3;
 // The UTF-8 mode draws texts as Linux writes them; the code-page menu
 // offers it as its fourth item.
 inline constexpr std::int16_t kUtf8CodePage = 4;
