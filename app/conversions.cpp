@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include "app/dialogue_screens.h"
@@ -42,6 +43,10 @@ constexpr const char* kLineFeedsOnlyHint =
     "Note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
     "convert it first with unix2dos (from the package dos2unix) or sed 's/$/\\r/', "
     "or draw a UTF-8 or ASCII text with /U.\n";
+// The same two notes on the dialogue's message row.
+constexpr std::string_view kLineFeedsOnlyNote = "Концы строк LF без CR (Linux): текст нарисован одной строкой; выберите UTF-8"_cp866;
+constexpr std::string_view kReplacedCellsStart = "Символов, нарисованных как ? в рамке: "_cp866;
+constexpr std::string_view kReplacedCellsEnd = " (нет в шрифте или не UTF-8)"_cp866;
 constexpr std::string_view kAskForSource = "Укажите исходный файл или маску для выбора:"_cp866;
 constexpr std::string_view kHowToLeave = "(Для выхода из программы очистите строку и нажмите <Enter>)"_cp866;
 constexpr std::string_view kNoSuchFile = "Указанный файл не существует!"_cp866;
@@ -100,11 +105,30 @@ void Refuse(Platform& platform, ProgramState& state, std::string message) {
   state.ExitStatus = kExitSkippedOrNotFound;
 }
 
-// The text of a batch run is measured and refused before its picture is
-// drawn; the hint on Linux line ends follows either outcome, since such a
-// text reads as one long line.
-void HintAtLineFeeds(Platform& platform, const ProgramState& state) {
-  if (!state.CommandLine.empty() && state.SourceHasLineFeedsOnly) platform.console->WriteError(kLineFeedsOnlyHint);
+// The notes after a text, on the error stream in batch mode and on the
+// message row of the dialogue (where a note leaves the outcome as it was:
+// the viewer still follows a picture). The hint on Linux line ends follows
+// either outcome, since such a text reads as one long line; the count of
+// replaced characters follows a picture.
+void NoteTheText(Platform& platform, ProgramState& state, bool converted) {
+  const bool batch = !state.CommandLine.empty();
+  std::vector<std::string> notes;
+  if (converted && state.SourceReplacedCells > 0) {
+    notes.push_back(batch ? ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed)
+                          : std::string(kReplacedCellsStart) + std::to_string(state.SourceReplacedCells) +
+                                std::string(kReplacedCellsEnd));
+  }
+  if (state.SourceHasLineFeedsOnly) notes.push_back(batch ? kLineFeedsOnlyHint : std::string(kLineFeedsOnlyNote));
+  for (const std::string& note : notes) {
+    if (batch) {
+      platform.console->WriteError(note);
+      continue;
+    }
+    const std::string outcome = std::move(state.MessageText);
+    state.MessageText = note;
+    ShowDialogueMessage(platform, state);
+    state.MessageText = outcome;
+  }
 }
 
 // Where the dialogue shows the percentage: white on black on row 9.
@@ -215,6 +239,7 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   MeasureText(platform, state, source);
 
   const TextOutcome refused = TextLimitOutcome(state);
+  bool converted = false;
   if (refused == TextOutcome::kTooManyLines) {
     Refuse(platform, state, std::string(kTooManyLines));
   } else if (refused == TextOutcome::kLineTooLong) {
@@ -223,16 +248,11 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
     Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
   } else {
     FillPerFileHeaderFields(state);
-    if (ConvertToPcx(platform, state, output)) {
-      if (batch) state.PicturesWritten.insert(picture);
-      if (batch && state.SourceReplacedCells > 0) {
-        platform.console->WriteError(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
-      }
-    } else {
-      Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
-    }
+    converted = ConvertToPcx(platform, state, output);
+    if (converted && batch) state.PicturesWritten.insert(picture);
+    if (!converted) Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
   }
-  HintAtLineFeeds(platform, state);
+  NoteTheText(platform, state, converted);
 }
 
 // --- The dialogue ---
