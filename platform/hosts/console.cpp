@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/cp866.h"
@@ -17,6 +18,9 @@
 namespace pagima {
 
 namespace {
+
+// A terminal's control sequences begin with ESC and "[".
+constexpr const char* kControlSequence = "\x1b[";
 
 // ANSI colour of a standard display colour (0..15).
 constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // black, blue, green, cyan, red, magenta, brown, grey
@@ -85,7 +89,7 @@ void HostConsole::WriteAtColumn(int column, std::string_view cp866) {
   if (column < 1) column = 1;
   if (out_is_terminal_) {
     // Cursor to the column of the current line, then the text.
-    NoteOutput(PutAll(stdout, "\x1b[" + std::to_string(column) + "G" + Cp866ToUtf8(cp866)));
+    NoteOutput(PutAll(stdout, kControlSequence + std::to_string(column) + "G" + Cp866ToUtf8(cp866)));
     column_ = column;
     Track(cp866);
     return;
@@ -130,12 +134,12 @@ void HostConsole::WriteHostError(std::string_view utf8) {
 
 void HostConsole::SetErrorColours(int foreground, int background) {
   if (!err_is_terminal_) return;
-  PutAll(stderr, "\x1b[" + std::to_string(ForegroundCode(foreground & 15)) + ";" +
+  PutAll(stderr, kControlSequence + std::to_string(ForegroundCode(foreground & 15)) + ";" +
                      std::to_string(BackgroundCode(background & 15)) + "m");
 }
 
 void HostConsole::RestoreErrorColours() {
-  if (err_is_terminal_) PutAll(stderr, "\x1b[0m");
+  if (err_is_terminal_) PutAll(stderr, std::string(kControlSequence) + "0m");
 }
 
 namespace {
@@ -167,12 +171,26 @@ std::string VisibleText(std::string_view cp866) {
 
 namespace {
 
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+
 // Format characters that change how a line is ordered or shown: the
 // bidirectional marks, embeddings, overrides and isolates, and the
 // invisible joiners and separators.
+constexpr CodePointRange kFormatControls[] = {
+    {0x00AD, 0x00AD},  // soft hyphen
+    {0x061C, 0x061C},  // Arabic letter mark
+    {0x200B, 0x200F},  // zero-width space and joiners, left-to-right and right-to-left marks
+    {0x2028, 0x202E},  // line and paragraph separators, embeddings and overrides
+    {0x2060, 0x2069},  // word joiner, invisible operators, isolates
+    {0xFEFF, 0xFEFF},  // zero-width no-break space
+};
+
 bool IsFormatControl(char32_t c) {
-  return c == 0x061C || c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+  return std::any_of(std::begin(kFormatControls), std::end(kFormatControls),
+                     [c](const CodePointRange& range) { return c >= range.first && c <= range.last; });
 }
 
 constexpr char32_t kLastC1Control = 0x9F;
