@@ -20,6 +20,7 @@
 #include "app/host_run.h"
 #include "app/program_state.h"
 #include "pcx_test_support.h"
+#include "platform/cp866_literal.h"
 #include "doubles/fake_console.h"
 
 namespace pagima {
@@ -85,7 +86,7 @@ class HostCommandLine : public ::testing::Test {
 // Standard input in, and the format chosen by -o's extension: the picture
 // the DOS command line makes of the same text.
 TEST_F(HostCommandLine, StandardInputToAPicture) {
-  const std::string text = "Hello,\r\n\x8f\xe0\xa8\xa2\xa5\xe2!\r\n";  // the second line in CP866
+  const std::string text("Hello,\r\nПривет!\r\n"_cp866);  // the second line in CP866
   Write("letter.txt", text);
   ASSERT_EQ(Run("pagima /D letter.txt"), 0);
   const std::string dos_picture = Read("letter.pcx");
