@@ -247,19 +247,23 @@ void ConvertListedFile(Platform& platform, ProgramState& state, const std::strin
   }
   MeasureText(platform, state, source);
 
-  const TextOutcome refused = TextLimitOutcome(state);
   bool converted = false;
-  if (refused == TextOutcome::kTooManyLines) {
-    Refuse(platform, state, std::string(kTooManyLines));
-  } else if (refused == TextOutcome::kLineTooLong) {
-    Refuse(platform, state, std::string(kLineTooLong));
-  } else if (refused == TextOutcome::kEmpty) {
-    Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
-  } else {
-    FillPerFileHeaderFields(state);
-    converted = ConvertToPcx(platform, state, output);
-    if (converted && batch) state.PicturesWritten.insert(picture);
-    if (!converted) Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
+  switch (TextLimitOutcome(state)) {
+    case TextOutcome::kTooManyLines:
+      Refuse(platform, state, std::string(kTooManyLines));
+      break;
+    case TextOutcome::kLineTooLong:
+      Refuse(platform, state, std::string(kLineTooLong));
+      break;
+    case TextOutcome::kEmpty:
+      Refuse(platform, state, FileMessage(platform, state, kEmptySuffix));
+      break;
+    default:
+      FillPerFileHeaderFields(state);
+      converted = ConvertToPcx(platform, state, output);
+      if (converted && batch) state.PicturesWritten.insert(picture);
+      if (!converted) Refuse(platform, state, FileMessage(platform, state, kChangedSuffix));
+      break;
   }
   NoteTheText(platform, state, converted);
 }

@@ -398,7 +398,7 @@ Chooser::Next Chooser::Listing() {
 int Chooser::CountMatches(std::uint16_t flags) {
   FindData area;
   int count = 0;
-  const auto attributes = static_cast<std::uint8_t>(flags & 0xFF);
+  const auto attributes = static_cast<std::uint8_t>(flags & kLastSearchAttribute);
   for (DosError error = platform_.files->FindFirst(query_, attributes, area); error == dos_error::kNone;
        error = platform_.files->FindNext(area)) {
     ++count;

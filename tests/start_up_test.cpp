@@ -148,10 +148,11 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
     Platform platform;
     platform.console = &console;
     EXPECT_EQ(RunProgram(platform, c.tail), kExitNoDisplay) << c.tail;
-    EXPECT_EQ(console.errors.rfind(c.start, 0), 0u) << console.errors;
-    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
-        << console.errors;
-    EXPECT_EQ(std::count(console.errors.begin(), console.errors.end(), '\n'), 1) << console.errors;
+    EXPECT_EQ(console.host_errors.rfind(c.start, 0), 0u) << console.host_errors;
+    EXPECT_TRUE(console.host_errors.ends_with("; convert without it with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
+        << console.host_errors;
+    EXPECT_EQ(std::count(console.host_errors.begin(), console.host_errors.end(), '\n'), 1) << console.host_errors;
+    EXPECT_EQ(console.errors, "");
     EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(console.key_waits, 0);
   }
