@@ -111,7 +111,7 @@ TEST(StartUp, HostOptionsAnswerAtOnce) {
       "pagima /D|/K|/W|/U NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
       "  /W  texts in WIN-1251",            "  /U  texts in UTF-8",  "pagima /D '*.txt'",     "drive C: is /",
       "at most 127",                        "NAME.pcx",              "unix2dos, from the package dos2unix",
-      "2730 lines of at most 4095",         "DISPLAY",               "Exit status: 0",
+      "2730 lines of at most 4095", "iconv -f KOI8-R -t UTF-8 letter.txt | pagima -o letter.png -",         "DISPLAY",               "Exit status: 0",
       "; 1 a failure",                      "; 2 a bad option, nothing matched",   "\n4 the dialogue was asked for and",
       "man pagima",
   };
