@@ -3,14 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 
 #include "app/conversions.h"
 #include "convert/dos_file.h"
@@ -22,6 +19,7 @@
 #include "convert/utf8_lines.h"
 #include "platform/cp866.h"
 #include "platform/dos/host_files.h"
+#include "platform/helper_threads.h"
 #include "platform/hosts/console.h"
 #include "platform/hosts/byte_stream.h"
 #include "platform/hosts/input_spool.h"
@@ -75,7 +73,6 @@ struct Job {
 
   std::string report;  // UTF-8 lines for the error stream
   int status = kExitConverted;
-  bool done = false;
 };
 
 std::string ShownName(const Job& job) { return job.from_input ? kStandardInputShown : job.typed; }
@@ -244,62 +241,35 @@ void ConvertJob(Platform& platform, const HostOptions& options, int spooled_inpu
 }
 
 // The jobs, converted on as many threads as the processors the process
-// may use (each with a file service of its own), reported in order.
+// may use (each with a file service of its own), reported in order. The
+// helpers are the program's own, started with the cleaned-up signals held
+// back; this thread converts too and writes each report once its job is
+// done.
 int ConvertAll(Platform& platform, const HostOptions& options, int spooled_input, std::vector<Job>& jobs) {
   const bool show_progress = !options.quiet && platform.console->ErrorIsTerminal();
-  std::mutex lock;
-  std::condition_variable finished;
-  std::size_t next = 0;
-  const auto work = [&](Platform& services) {
-    for (;;) {
-      std::size_t index = 0;
-      {
-        const std::lock_guard<std::mutex> hold(lock);
-        index = next++;
-      }
-      if (index >= jobs.size()) return;
-      ConvertJob(services, options, spooled_input, show_progress, jobs[index]);
-      {
-        const std::lock_guard<std::mutex> hold(lock);
-        jobs[index].done = true;
-      }
-      finished.notify_all();
-    }
-  };
-
   std::vector<std::unique_ptr<DriveFiles>> services;
-  std::vector<Platform> platforms;
-  const std::size_t wanted = platform.more_files ? std::min<std::size_t>(UsableProcessors(), jobs.size()) : 1;
-  if (wanted > 1) {
-    for (std::size_t i = 0; i < wanted; ++i) services.push_back(platform.more_files());
-    for (const auto& files : services) {
-      Platform copy = platform;
-      copy.files = files.get();
-      // The memory service keeps readings of its own; the conversion asks
-      // nothing of it.
-      copy.memory = nullptr;
-      platforms.push_back(copy);
-    }
+  std::vector<Platform> platforms{platform};
+  const std::size_t threads = platform.more_files ? std::min<std::size_t>(UsableProcessors(), jobs.size()) : 1;
+  for (std::size_t i = 1; i < threads; ++i) {
+    services.push_back(platform.more_files());
+    Platform copy = platform;
+    copy.files = services.back().get();
+    // The memory service keeps readings of its own; the conversion asks
+    // nothing of it.
+    copy.memory = nullptr;
+    platforms.push_back(copy);
   }
-  std::vector<std::thread> threads;
-  try {
-    for (Platform& services_of_thread : platforms) threads.emplace_back(work, std::ref(services_of_thread));
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: those started and this one share the
-    // rest.
-  }
-  if (threads.empty()) work(platform);
-
+  HelperThreads helpers(static_cast<unsigned>(threads - 1), std::max<std::size_t>(jobs.size(), 1), 1,
+                        [&](std::size_t index, unsigned slot) {
+                          ConvertJob(platforms[slot], options, spooled_input, show_progress, jobs[index]);
+                        });
+  helpers.Offer(jobs.size());
   int status = kExitConverted;
-  for (Job& job : jobs) {
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      finished.wait(hold, [&] { return job.done; });
-    }
-    platform.console->WriteHostError(job.report);
-    status = Worse(status, job.status);
+  for (std::size_t index = 0; index < jobs.size(); ++index) {
+    helpers.Collect(index);
+    platform.console->WriteHostError(jobs[index].report);
+    status = Worse(status, jobs[index].status);
   }
-  for (std::thread& thread : threads) thread.join();
   return status;
 }
 
