@@ -8,6 +8,7 @@
 #include "app/dialogue_screens.h"
 #include "app/fatal_error.h"
 #include "app/viewer.h"
+#include "convert/code_page_meaning.h"
 #include "convert/dos_file.h"
 #include "convert/line_source.h"
 #include "convert/pcx_writer.h"
@@ -59,6 +60,8 @@ constexpr std::int16_t kSplitPathNotFound = 1;
 constexpr std::int16_t kListingFull = -2;
 constexpr std::int16_t kListingMemoryShort = 0;
 constexpr double kMessageSeconds = 2.0;
+// The bytes a note on a text's code page names at most.
+constexpr std::size_t kMisdrawnBytesNamed = 3;
 
 // The listing pads names to 12 characters; those blanks are not part of
 // the name.
@@ -128,6 +131,12 @@ void NoteTheText(Platform& platform, ProgramState& state, bool converted) {
     state.MessageText = note;
     ShowDialogueMessage(platform, state);
     state.MessageText = outcome;
+  }
+  // In UTF-8, as the host names the text.
+  if (batch && converted && !state.SourceMisdrawnBytes.empty()) {
+    platform.console->WriteHostError(MisdrawnBytesNote(state.CodePage, state.SourceMisdrawnBytes,
+                                                       state.SourceMisdrawnLine,
+                                                       platform.files->HostPathOf(state.SourceName)));
   }
 }
 
@@ -451,6 +460,8 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
   state.SourceHasLineFeedsOnly = false;
   state.SourceReplacedCells = 0;
   state.SourceReplacedNamed.clear();
+  state.SourceMisdrawnBytes.clear();
+  state.SourceMisdrawnLine = 0;
   if (state.CodePage == kUtf8CodePage) {
     // Decoded on helper threads, part by part, where the file allows it.
     Utf8Measurement measured = MeasureUtf8Text(source, state.SourceLength, kLineCountCap + 1, kLongestMeasured);
@@ -461,8 +472,11 @@ void MeasureText(Platform& platform, ProgramState& state, DosFile& source) {
     state.SourceReplacedNamed = std::move(measured.replaced.named);
   } else {
     TextLineReader reader(source);
+    if (const ByteFlags* misdrawn = MisdrawnBytes(state.CodePage)) reader.WatchBytes(*misdrawn, kMisdrawnBytesNamed);
     measure(reader);
     state.SourceHasLineFeedsOnly = reader.LineFeedsOnly();
+    state.SourceMisdrawnBytes = reader.WatchedFound();
+    state.SourceMisdrawnLine = reader.FirstWatchedLine();
   }
   source.Close();
 }

@@ -51,33 +51,30 @@ bool HasDialogueDevices(const Platform& platform) {
 
 // `typed` is the command line as typed (the host's bytes) when it was not
 // empty: the line on the error stream, whether the dialogue opens or not,
-// begins with it.
+// begins with it. The line goes to the host's channel in UTF-8, so that
+// the typed name shows as it was typed, whatever CP866 can write of it.
 bool OpenDisplay(Platform& platform, std::string_view typed) {
   Console& console = *platform.console;
   std::string not_batch;
   if (!typed.empty()) not_batch = kNotBatchOpen + VisibleHostText(typed) + kNotBatchClose;
   if (platform.video != nullptr && HasDialogueDevices(platform)) {
-    if (!typed.empty()) console.WriteError(kProgramPrefix + not_batch + kOpeningDialogue);
+    if (!typed.empty()) console.WriteHostError(kProgramPrefix + not_batch + kOpeningDialogue);
     return true;
   }
   std::string why = "no display was offered";
   if (platform.video == nullptr && platform.open_display && platform.open_display(platform, why)) {
     if (HasDialogueDevices(platform)) {
-      if (!typed.empty()) console.WriteError(kProgramPrefix + not_batch + kOpeningDialogue);
+      if (!typed.empty()) console.WriteHostError(kProgramPrefix + not_batch + kOpeningDialogue);
       return true;
     }
     // A display without its keyboard or mouse could show the dialogue but
     // never be answered.
     why = "the display came without all of its devices";
   }
-  console.WriteError(kProgramPrefix + not_batch + kNoDisplay);
-  if (!why.empty()) {
-    console.WriteError(" (");
-    // The host's reason is UTF-8; the error stream takes CP866.
-    console.WriteError(Utf8ToCp866(why).value_or(why));
-    console.WriteError(")");
-  }
-  console.WriteError(kBatchInstead);
+  std::string line = kProgramPrefix + not_batch + kNoDisplay;
+  // The host's reason is UTF-8 already.
+  if (!why.empty()) line += " (" + VisibleHostText(why) + ")";
+  console.WriteHostError(line + kBatchInstead);
   return false;
 }
 

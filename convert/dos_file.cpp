@@ -24,7 +24,7 @@ DosFile DosFile::CreateReplacement(DriveFiles& files, const std::string& name) {
 
 DosFile DosFile::CreateReplacementAtHostPath(DriveFiles& files, const std::string& host_path) {
   FileHandle handle = 0;
-  CheckDos(files.CreateReplacementAtHostPath(host_path, handle), host_path);
+  CheckDos(files, files.CreateReplacementAtHostPath(host_path, handle), host_path);
   return DosFile(files, handle, host_path);
 }
 

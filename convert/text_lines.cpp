@@ -76,13 +76,25 @@ int TextLineReader::NextByte() {
   return byte;
 }
 
+void TextLineReader::Watch(const unsigned char* begin, const unsigned char* end) {
+  for (const unsigned char* at = begin; at != end && watched_found_.size() < most_watched_; ++at) {
+    if (!(*watched_)[*at]) continue;
+    if (std::find(watched_found_.begin(), watched_found_.end(), *at) != watched_found_.end()) continue;
+    if (watched_found_.empty()) first_watched_line_ = lines_read_ + 1;
+    watched_found_.push_back(*at);
+  }
+}
+
 bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& length) {
   line.clear();
   length = 0;
   bool any = false;  // something of this line has been read
   bool after_lone_line_feed = false;
   for (;;) {
-    if (PeekByte() == kEnd) return any;
+    if (PeekByte() == kEnd) {
+      if (any) ++lines_read_;
+      return any;
+    }
     // Ordinary bytes go in one piece, up to the next byte with a meaning.
     const unsigned char* begin = data_ + position_;
     const unsigned char* end = data_ + filled_;
@@ -90,6 +102,7 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
     if (stop != begin) {
       const auto count = static_cast<std::size_t>(stop - begin);
       if (length < keep) line.append(reinterpret_cast<const char*>(begin), std::min(count, keep - length));
+      if (watched_ != nullptr && watched_found_.size() < most_watched_) Watch(begin, stop);
       length += count;
       position_ += count;
       any = true;
@@ -102,6 +115,7 @@ bool TextLineReader::ReadLine(std::string& line, std::size_t keep, std::size_t& 
     saw_line_feed_ = saw_line_feed_ || byte == kLineFeed;
     if (byte == kCarriageReturn && !after_lone_line_feed) {
       if (PeekByte() == kLineFeed) NextByte();
+      ++lines_read_;
       return true;
     }
     after_lone_line_feed = byte == kLineFeed;

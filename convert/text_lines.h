@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "convert/code_page_meaning.h"
 #include "convert/dos_file.h"
 #include "convert/line_source.h"
 
@@ -36,6 +38,17 @@ class TextLineReader : public LineSource {
   // with Linux line ends, which these rules read as one line.
   bool LineFeedsOnly() const { return saw_line_feed_ && !saw_carriage_return_; }
 
+  // Looks out, in the lines read from now on, for the first `most`
+  // different bytes that `watched` flags (it must outlive the reader).
+  void WatchBytes(const ByteFlags& watched, std::size_t most) {
+    watched_ = &watched;
+    most_watched_ = most;
+  }
+  // The watched bytes found, in the order found, and the line (1-based) of
+  // the first; 0 for none.
+  const std::vector<unsigned char>& WatchedFound() const { return watched_found_; }
+  std::size_t FirstWatchedLine() const { return first_watched_line_; }
+
  private:
   // Large reads: each costs a call of the file service.
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -49,6 +62,9 @@ class TextLineReader : public LineSource {
   // Brings the next bytes into view; false at their end.
   bool Refill();
 
+  // Notes the watched bytes among [begin, end), bytes of the current line.
+  void Watch(const unsigned char* begin, const unsigned char* end);
+
   TextBytes bytes_;
   // Bytes read from a file land here. On the heap: a reader lives on the
   // stack of its caller, and a process may be given a stack of a few
@@ -61,6 +77,11 @@ class TextLineReader : public LineSource {
   bool ended_ = false;
   bool saw_carriage_return_ = false;
   bool saw_line_feed_ = false;
+  std::size_t lines_read_ = 0;
+  const ByteFlags* watched_ = nullptr;
+  std::size_t most_watched_ = 0;
+  std::vector<unsigned char> watched_found_;
+  std::size_t first_watched_line_ = 0;
 };
 
 }  // namespace pagima

@@ -27,6 +27,11 @@ struct TextMeasurement {
   std::vector<std::uint64_t> SourceLineEnds;
   // The measured text has line feeds but no carriage return.
   bool SourceHasLineFeedsOnly = false;
+  // A few bytes of the measured text that the real code page of its name
+  // means otherwise than they are drawn, and the line of the first (a DOS
+  // code page's text only).
+  std::vector<unsigned char> SourceMisdrawnBytes;
+  std::size_t SourceMisdrawnLine = 0;
   // The UTF-8 mode's cells of the measured text drawn with the
   // replacement glyph, and the first few of them named.
   std::size_t SourceReplacedCells = 0;

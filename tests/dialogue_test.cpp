@@ -260,7 +260,7 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
   };
   const Case cases[] = {
       {"letter.txt", "letter.txt"}, {"/X letter.txt", "/X letter.txt"}, {"/D", "/D"},
-      {"  /? X", "/? X"},           {"/dletter.txt", "/dletter.txt"},   {Cp866("/д письмо.txt"), Cp866("/д письмо.txt")},
+      {"  /? X", "/? X"},           {"/dletter.txt", "/dletter.txt"},   {Cp866("/д письмо.txt"), "/д письмо.txt"},
   };
   for (const Case& c : cases) {
     const std::string words = "pagima: `" + c.typed +
@@ -273,36 +273,43 @@ TEST_F(DialogueTest, NotABatchCommandIsNamedBeforeTheDialogueOpens) {
     EXPECT_EQ(RunProgram(platform, c.tail), kExitConverted) << c.tail;
     EXPECT_TRUE(keyboard.ScriptDone()) << c.tail;
     EXPECT_EQ(query_line, "*.txt") << c.tail;
-    EXPECT_EQ(console.errors, words + "opening the dialogue (see pagima --help)\n") << c.tail;
+    EXPECT_EQ(console.host_errors, words + "opening the dialogue (see pagima --help)\n") << c.tail;
+    EXPECT_EQ(console.errors, "") << c.tail;
 
     FakeConsole errors;
     Platform without = WithoutDisplay(errors);
     EXPECT_EQ(RunProgram(without, c.tail), kExitNoDisplay) << c.tail;
-    EXPECT_EQ(errors.errors, words +
+    EXPECT_EQ(errors.host_errors, words +
                                  "the dialogue needs a graphical display (DISPLAY is not set); convert without it "
                                  "with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n")
         << c.tail;
   }
 }
 
-// What the host typed is named as typed: letters CP866 has as themselves,
-// control characters in caret form, and what would reorder or hide the
-// line (bidirectional controls), what CP866 cannot write and bytes that
-// are not UTF-8 as escapes.
+// What the host typed is named as typed, in UTF-8: every character as
+// itself, control characters in caret form, and what would reorder or hide
+// the line (bidirectional and other format controls, C1 controls) and bytes
+// that are not UTF-8 as escapes.
 TEST_F(DialogueTest, TheTypedLineIsNamedWithoutWhatWouldDisguiseIt) {
   const std::pair<std::string, std::string> cases[] = {
       {"\u202Eabc", "\\u202Eabc"},
-      {"a\u2067b\u200Fc", "a\\u2067b\\u200Fc"},
-      {"a\x1b[31mb", "a^[[31mb"},
-      {"\u4E2D\u6587.txt", "\\u4E2D\\u6587.txt"},
-      {"\xFF.txt", "\\xFF.txt"},
-      {"письмо.txt", Cp866("письмо.txt")},
+      {"a\u2067b\u200Fc\uFEFF", "a\\u2067b\\u200Fc\\uFEFF"},
+      {"a\x1b[31mb\tc\x7F", "a^[[31mb^Ic^?"},
+      {"a\u009Bb", "a\\u009Bb"},
+      {"中文.txt", "中文.txt"},
+      {"😀 ½.txt", "😀 ½.txt"},
+      {"\xFF.txt\xE4\xB8", "\\xFF.txt\\xE4\\xB8"},
+      {"письмо.txt", "письмо.txt"},
   };
   for (const auto& [host, shown] : cases) {
     console = FakeConsole();
     keyboard.Type("\x1b").Type("\r");
     EXPECT_EQ(RunProgram(platform, Utf8ToCp866(host).value_or(host), host), kExitConverted) << shown;
-    EXPECT_TRUE(console.errors.starts_with("pagima: `" + shown + "` is not a batch command")) << console.errors;
+    EXPECT_EQ(console.host_errors, "pagima: `" + shown +
+                                       "` is not a batch command (a slash, D, K, W or U, one blank, then the name; or "
+                                       "options and names, as in pagima -- letter.txt); opening the dialogue (see "
+                                       "pagima --help)\n")
+        << shown;
   }
 }
 
@@ -321,12 +328,13 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   EXPECT_EQ(Run(), kExitConverted);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(console.errors, "");
+  EXPECT_EQ(console.host_errors, "");
 
   // One that cannot: one line on the error stream with the reason.
   FakeConsole errors;
   Platform without = WithoutDisplay(errors);
   EXPECT_EQ(RunProgram(without, ""), kExitNoDisplay);
-  EXPECT_EQ(errors.errors,
+  EXPECT_EQ(errors.host_errors,
             "pagima: the dialogue needs a graphical display (DISPLAY is not set); convert without it with "
             "pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n");
 
@@ -341,7 +349,7 @@ TEST_F(DialogueTest, DisplayHookOpensTheDevicesOrExplainsWhyNot) {
   FakeConsole deaf_errors;
   deaf.console = &deaf_errors;
   EXPECT_EQ(RunProgram(deaf, ""), kExitNoDisplay);
-  EXPECT_NE(deaf_errors.errors.find("without all of its devices"), std::string::npos);
+  EXPECT_NE(deaf_errors.host_errors.find("without all of its devices"), std::string::npos);
 }
 
 }  // namespace

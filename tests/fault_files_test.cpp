@@ -58,8 +58,11 @@ class StubFiles final : public DriveFiles {
     holds = false;
     return dos_error::kNone;
   }
-  DosError CreateReplacementAtHostPath(const std::string&, FileHandle&) override { return dos_error::kInvalidFunction; }
-  DosError AttachStandardInput(int) override { return dos_error::kInvalidFunction; }
+  DosError CreateReplacementAtHostPath(const std::string&, FileHandle& handle) override {
+    handle = 6;
+    return dos_error::kNone;
+  }
+  DosError AttachStandardInput(int) override { return dos_error::kNone; }
   DosError ReachesReplacedEntry(FileHandle, FileHandle, bool& reaches) override {
     reaches = false;
     return dos_error::kNone;
@@ -181,6 +184,10 @@ TEST(FaultyFiles, EveryOperationFailsUnderItsOwnName) {
       {FileOperation::kReadAt, [&](FaultyFiles& f) { return f.ReadAt(5, 7, &byte, 1, done); }},
       {FileOperation::kReachesReplacedEntry, [&](FaultyFiles& f) { return f.ReachesReplacedEntry(5, 6, reaches); }},
       {FileOperation::kDosPathOfHostPath, [&](FaultyFiles& f) { return f.DosPathOfHostPath("a", text); }},
+      {FileOperation::kHoldsReplacedFile, [&](FaultyFiles& f) { return f.HoldsReplacedFile(5, 6, reaches); }},
+      {FileOperation::kCreateReplacementAtHostPath,
+       [&](FaultyFiles& f) { return f.CreateReplacementAtHostPath("a.pcx", handle); }},
+      {FileOperation::kAttachStandardInput, [&](FaultyFiles& f) { return f.AttachStandardInput(0); }},
   };
   ASSERT_EQ(std::size(cases), kFileOperationCount);
   for (const Case& c : cases) {

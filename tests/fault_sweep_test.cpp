@@ -8,6 +8,9 @@
 //   - each picture is absent, the older one as it was, or the new one whole;
 //   - a run that says it converted a file has its picture in place;
 //   - the status and the message are those of the failure's row.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "app/fatal_error.h"
+#include "app/host_run.h"
 #include "app/program_state.h"
 #include "app/start_up.h"
 #include "doubles/faulty_files.h"
@@ -200,6 +204,164 @@ TEST_P(FaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FaultSweep, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "Named" : "Unnamed");
+                         });
+
+// The same sweep over the host command line: two texts and standard input,
+// their pictures put in a directory of their own where an older picture of
+// b.txt stands. In run k the k-th file operation fails. After each run the
+// texts and the other file are as they were, nothing is left behind, every
+// picture is absent or whole and b.txt's older one stays until its whole
+// replacement takes its name; a run that ends well has every picture and
+// says nothing, and any other run has a failure status and names what
+// failed.
+const char* const kInputText = "delta from standard input\r\n";
+const char* const kPicturesDirectory = "work/pictures";
+const std::vector<std::string> kHostArguments = {"-f", "pcx", "-d", "pictures", "a.txt", "b.txt", "-"};
+// The FILEs of the command line, with their pictures in the directory and
+// the name the error stream gives them.
+struct HostFile {
+  const char* picture;
+  const char* shown;
+};
+const HostFile kHostFiles[] = {{"a.pcx", "a.txt"}, {"b.pcx", "b.txt"}, {"stdin.pcx", "standard input"}};
+const char* const kOlderPicture = "b.pcx";
+
+struct HostOutcome {
+  int status = 0;
+  std::string errors;  // the host's channel, UTF-8
+  std::set<std::string> names_after;       // in C:\WORK
+  std::set<std::string> pictures_after;    // in its pictures directory
+  std::set<FileOperation> used;
+  std::set<FileOperation> failed;
+};
+
+class HostFaultSweep : public ::testing::TestWithParam<bool> {
+ protected:
+  void Lay() {
+    std::error_code ignored;
+    fs::remove_all(tree_.Path("work"), ignored);
+    tree_.MakeDir(kPicturesDirectory);
+    for (const auto& [name, text] : kTexts) tree_.MakeFile("work/" + name, text);
+    tree_.MakeFile(std::string("work/") + kOtherFile, kOtherContent);
+    if (!older_picture_.empty()) tree_.MakeFile(Picture(kOlderPicture), older_picture_);
+    tree_.MakeFile("input.txt", kInputText);
+  }
+
+  static std::string Picture(const std::string& name) { return std::string(kPicturesDirectory) + "/" + name; }
+
+  HostOutcome Run(std::size_t failing_call, DosError error) {
+    Lay();
+    VirtualDrive drive(tree_.Root(), tree_.Path("work"));
+    drive.UseNamedTemporaries(GetParam());
+    FaultyFiles faults(drive);
+    if (failing_call > 0) faults.FailCallNumber(failing_call, error);
+    FakeHost host(faults);
+    const int input = ::open(tree_.Path("input.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(input, 0);
+    host.platform.standard_input = input;
+    HostOutcome outcome;
+    outcome.status = RunHostCommandLine(host.platform, kHostArguments);
+    ::close(input);
+    outcome.errors = host.console.host_errors + host.console.errors;
+    for (const auto& entry : fs::directory_iterator(tree_.Path("work"))) {
+      outcome.names_after.insert(entry.path().filename().string());
+    }
+    for (const auto& entry : fs::directory_iterator(tree_.Path(kPicturesDirectory))) {
+      outcome.pictures_after.insert(entry.path().filename().string());
+    }
+    for (std::size_t op = 0; op < kFileOperationCount; ++op) {
+      if (faults.Calls(static_cast<FileOperation>(op)) > 0) outcome.used.insert(static_cast<FileOperation>(op));
+    }
+    const std::vector<FileOperation> failed = faults.Failed();
+    outcome.failed.insert(failed.begin(), failed.end());
+    calls_ = std::max(calls_, faults.AllCalls());
+    return outcome;
+  }
+
+  void SetUp() override {
+    const HostOutcome clean = Run(0, dos_error::kNone);
+    ASSERT_EQ(clean.status, kExitConverted) << clean.errors;
+    for (const HostFile& file : kHostFiles) {
+      pictures_[file.picture] = tree_.Content(Picture(file.picture));
+      ASSERT_FALSE(pictures_[file.picture].empty()) << file.picture;
+    }
+    older_picture_ = pictures_["a.pcx"];
+    calls_ = 0;
+    const HostOutcome with_older = Run(0, dos_error::kNone);
+    ASSERT_EQ(with_older.status, kExitConverted) << with_older.errors;
+    used_ = with_older.used;
+  }
+
+  void CheckInvariants(const HostOutcome& o) {
+    for (const auto& [name, text] : kTexts) EXPECT_EQ(tree_.Content("work/" + name), text) << name;
+    EXPECT_EQ(tree_.Content(std::string("work/") + kOtherFile), kOtherContent);
+    std::set<std::string> names = {kOtherFile, "pictures"};
+    for (const auto& [name, text] : kTexts) names.insert(name);
+    EXPECT_EQ(o.names_after, names);
+    bool all_new = true;
+    for (const HostFile& file : kHostFiles) {
+      const bool there = o.pictures_after.count(file.picture) == 1;
+      const std::string left = there ? tree_.Content(Picture(file.picture)) : std::string();
+      const bool is_new = there && left == pictures_[file.picture];
+      const bool older = file.picture == std::string(kOlderPicture) && left == older_picture_;
+      all_new &= is_new;
+      if (file.picture == std::string(kOlderPicture)) {
+        EXPECT_TRUE(is_new || older) << file.picture << ": the older picture lost (" << left.size() << " bytes)";
+      } else {
+        EXPECT_TRUE(!there || is_new) << file.picture << ": " << left.size() << " bytes, not a whole picture";
+      }
+      // A FILE the error stream does not name was converted.
+      if (o.errors.find(std::string("pagima: ") + file.shown + ": ") == std::string::npos) {
+        EXPECT_TRUE(is_new) << file.shown << " not named, yet its picture is not in place";
+      }
+    }
+    std::set<std::string> pictures;
+    for (const HostFile& file : kHostFiles) pictures.insert(file.picture);
+    for (const std::string& name : o.pictures_after) EXPECT_EQ(pictures.count(name), 1u) << "left behind: " << name;
+    if (o.status == kExitConverted) {
+      EXPECT_TRUE(all_new);
+      EXPECT_EQ(o.errors, "");
+    } else {
+      EXPECT_TRUE(o.status == kExitSkippedOrNotFound || o.status == kExitFatal) << "status " << o.status;
+      EXPECT_TRUE(o.errors.starts_with("pagima: ") && o.errors.ends_with("\n")) << o.errors;
+    }
+
+  }
+
+  TempTree tree_;
+  std::map<std::string, std::string> pictures_;
+  std::string older_picture_;
+  std::size_t calls_ = 0;
+  std::set<FileOperation> used_;
+};
+
+TEST_P(HostFaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
+  // The host form's own calls are among those that fail.
+  for (const FileOperation op : {FileOperation::kCreateReplacementAtHostPath, FileOperation::kHoldsReplacedFile,
+                                 FileOperation::kAttachStandardInput, FileOperation::kCommitReplacement}) {
+    ASSERT_EQ(used_.count(op), 1u) << static_cast<int>(op);
+  }
+  const std::size_t calls = calls_;
+  ASSERT_GT(calls, 10u);
+  std::set<FileOperation> failed;
+  for (const DosErrorName& e : kErrors) {
+    for (std::size_t k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(e.name) + " at call " + std::to_string(k));
+      const HostOutcome outcome = Run(k, e.error);
+      failed.insert(outcome.failed.begin(), outcome.failed.end());
+      CheckInvariants(outcome);
+      if (HasFailure()) {
+        ADD_FAILURE() << "status " << outcome.status << "\n" << outcome.errors;
+        return;  // one broken run says enough
+      }
+    }
+  }
+  EXPECT_EQ(failed, used_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, HostFaultSweep, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param) {
                            return std::string(param.param ? "Named" : "Unnamed");
                          });

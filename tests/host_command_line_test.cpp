@@ -191,7 +191,7 @@ TEST_F(HostCommandLine, ManyFilesWithARefusalAndAFailureInTheMiddle) {
   expected_lines.push_back("pagima: " + names[11] + ": Файл `" + names[11] + "` пустой!");
   expected_lines.push_back("pagima: missing.txt: no such file");
   std::filesystem::create_directory(dir_ + "/t120.pcx");
-  expected_lines.push_back("pagima: t120.txt: t120.pcx: File access error");
+  expected_lines.push_back("pagima: t120.txt: t120.pcx: Is a directory");
   std::string arguments;
   for (int i = 0; i < 40; ++i) {
     arguments += " " + names[static_cast<std::size_t>(i)];
@@ -206,6 +206,12 @@ TEST_F(HostCommandLine, ManyFilesWithARefusalAndAFailureInTheMiddle) {
     EXPECT_EQ(picture.height, 12) << i;
   }
   EXPECT_EQ(Names().count("t111.pcx"), 0u);
+
+  // A picture whose directory is missing is a failure in the host's words.
+  EXPECT_EQ(Run("pagima -f pcx -d nowhere t100.txt"), 1);
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"pagima: t100.txt: nowhere/t100.pcx: No such file or directory"}));
+  EXPECT_EQ(Run("pagima -f pcx -d t100.txt t101.txt"), 1);
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"pagima: t101.txt: t100.txt/t101.pcx: No such file or directory"}));
 
   // A refusal alone is status 2, nothing wrong is 0.
   EXPECT_EQ(Run("pagima -f pcx t100.txt missing.txt t101.txt"), 2);

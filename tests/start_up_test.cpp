@@ -111,7 +111,7 @@ TEST(StartUp, HostOptionsAnswerAtOnce) {
       "pagima /D|/K|/W|/U NAME-OR-MASK", "  /D  texts in DOS-866", "  /K  texts in KOI-8",
       "  /W  texts in WIN-1251",            "  /U  texts in UTF-8",  "pagima /D '*.txt'",     "drive C: is /",
       "at most 127",                        "NAME.pcx",              "unix2dos, from the package dos2unix",
-      "2730 lines of at most 4095",         "DISPLAY",               "Exit status: 0",
+      "2730 lines of at most 4095", "iconv -f KOI8-R -t UTF-8 letter.txt | pagima -o letter.png -",         "DISPLAY",               "Exit status: 0",
       "; 1 a failure",                      "; 2 a bad option, nothing matched",   "\n4 the dialogue was asked for and",
       "man pagima",
   };
@@ -148,10 +148,11 @@ TEST(StartUp, MalformedLineAsksForTheDialogue) {
     Platform platform;
     platform.console = &console;
     EXPECT_EQ(RunProgram(platform, c.tail), kExitNoDisplay) << c.tail;
-    EXPECT_EQ(console.errors.rfind(c.start, 0), 0u) << console.errors;
-    EXPECT_TRUE(console.errors.ends_with("; convert without it with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
-        << console.errors;
-    EXPECT_EQ(std::count(console.errors.begin(), console.errors.end(), '\n'), 1) << console.errors;
+    EXPECT_EQ(console.host_errors.rfind(c.start, 0), 0u) << console.host_errors;
+    EXPECT_TRUE(console.host_errors.ends_with("; convert without it with pagima -- letter.txt or pagima /D letter.txt (or /K, /W, /U; see pagima --help)\n"))
+        << console.host_errors;
+    EXPECT_EQ(std::count(console.host_errors.begin(), console.host_errors.end(), '\n'), 1) << console.host_errors;
+    EXPECT_EQ(console.errors, "");
     EXPECT_EQ(console.Text(), "");
     EXPECT_EQ(console.key_waits, 0);
   }

@@ -1277,9 +1277,9 @@ DosError VirtualDrive::CreateReplacementIn(const std::vector<std::string>& compo
   error = target_of(target);
   if (error != dos_error::kNone) return fail(error);
   if (target.directory != file.target_directory) return fail(dos_error::kPathNotFound);
-  if (target.exists && (IsDirectoryMode(target.entry.mode) || !OwnerWritable(target.entry.mode))) {
-    return fail(dos_error::kAccessDenied);
-  }
+  // The host's reason is noted, so that a report can say why.
+  if (target.exists && IsDirectoryMode(target.entry.mode)) return fail(Failed(EISDIR));
+  if (target.exists && !OwnerWritable(target.entry.mode)) return fail(Failed(EACCES));
   if (target.exists && !MayReplaceInDirectory(file.directory_fd, target.host_name)) {
     return fail(dos_error::kAccessDenied);
   }

@@ -193,6 +193,7 @@ bool IsFormatControl(char32_t c) {
                      [c](const CodePointRange& range) { return c >= range.first && c <= range.last; });
 }
 
+constexpr char32_t kLastAscii = 0x7F;
 constexpr char32_t kLastC1Control = 0x9F;
 constexpr char32_t kLastOfTheBasicPlane = 0xFFFF;
 
@@ -206,19 +207,17 @@ std::string Escaped(const char* form, unsigned value) {
 
 std::string VisibleHostText(std::string_view utf8) {
   std::string shown;
+  shown.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const std::size_t start = pos;
     const std::optional<char32_t> c = cp866_detail::DecodeUtf8(utf8, pos);
     if (!c) {
       shown += Escaped("\\x%02X", static_cast<unsigned char>(utf8[start]));
       pos = start + 1;
-      continue;
-    }
-    const std::optional<std::uint8_t> byte = CodePointToCp866(*c);
-    if (*c < 0x80) {
-      shown += VisibleText(std::string(1, static_cast<char>(*c)));
-    } else if (byte && *c > kLastC1Control && !IsFormatControl(*c)) {
-      shown += static_cast<char>(*byte);
+    } else if (*c <= kLastAscii) {
+      shown += VisibleText(utf8.substr(start, 1));
+    } else if (*c > kLastC1Control && !IsFormatControl(*c)) {
+      shown += utf8.substr(start, pos - start);
     } else {
       shown += Escaped(*c > kLastOfTheBasicPlane ? "\\U%08X" : "\\u%04X", static_cast<unsigned>(*c));
     }

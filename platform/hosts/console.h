@@ -21,12 +21,12 @@ inline constexpr int kConsoleColumns = 80;
 // cannot recolour or retitle the terminal or overwrite a line.
 std::string VisibleText(std::string_view cp866);
 
-// A text the host gave (UTF-8, or bytes that are not) as a console line may
-// show it: every character CP866 has stays itself, control characters in
-// caret form, and the characters that would reorder or hide the line
-// (bidirectional and other format controls) or that CP866 cannot write as
-// "\u" and their code ("\u202E"); a byte that begins no UTF-8 character
-// as "\x" and its value. In CP866, for the console.
+// A text the host gave (UTF-8, or bytes that are not) as a line of the
+// host's error channel may show it, in UTF-8: every character stays itself
+// but control characters, in caret form (C1 controls as escapes), the
+// characters that would reorder or hide the line (bidirectional and other
+// format controls), as "\u" and their code ("\u202E"), and a byte that
+// begins no UTF-8 character, as "\x" and its value.
 std::string VisibleHostText(std::string_view utf8);
 
 class Console {

@@ -255,6 +255,24 @@ DosError FaultyFiles::ReachesReplacedEntry(FileHandle file, FileHandle replaceme
   return inner_.ReachesReplacedEntry(file, replacement, reaches);
 }
 
+DosError FaultyFiles::HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kHoldsReplacedFile, error)) return error;
+  return inner_.HoldsReplacedFile(file, replacement, holds);
+}
+
+DosError FaultyFiles::CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kCreateReplacementAtHostPath, error)) return error;
+  return inner_.CreateReplacementAtHostPath(host_path, handle);
+}
+
+DosError FaultyFiles::AttachStandardInput(int descriptor) {
+  DosError error = dos_error::kNone;
+  if (Injected(FileOperation::kAttachStandardInput, error)) return error;
+  return inner_.AttachStandardInput(descriptor);
+}
+
 DosError FaultyFiles::DosPathOfHostPath(const std::string& host_path, std::string& dos_path) {
   DosError error = dos_error::kNone;
   if (Injected(FileOperation::kDosPathOfHostPath, error)) return error;

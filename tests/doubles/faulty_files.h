@@ -61,8 +61,11 @@ enum class FileOperation : std::uint8_t {
   kReadAt,
   kReachesReplacedEntry,
   kDosPathOfHostPath,
+  kHoldsReplacedFile,
+  kCreateReplacementAtHostPath,
+  kAttachStandardInput,
 };
-inline constexpr std::size_t kFileOperationCount = 23;
+inline constexpr std::size_t kFileOperationCount = 26;
 
 class FaultyFiles final : public DriveFiles {
  public:
@@ -129,14 +132,9 @@ class FaultyFiles final : public DriveFiles {
   std::string HostReason(DosError error) override { return HostReasonOfDosError(error); }
   DosError CommitReplacement(FileHandle handle) override;
   DosError ReachesReplacedEntry(FileHandle file, FileHandle replacement, bool& reaches) override;
-  // Passed on as they are: the host command line's own calls.
-  DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) override {
-    return inner_.HoldsReplacedFile(file, replacement, holds);
-  }
-  DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) override {
-    return inner_.CreateReplacementAtHostPath(host_path, handle);
-  }
-  DosError AttachStandardInput(int descriptor) override { return inner_.AttachStandardInput(descriptor); }
+  DosError HoldsReplacedFile(FileHandle file, FileHandle replacement, bool& holds) override;
+  DosError CreateReplacementAtHostPath(const std::string& host_path, FileHandle& handle) override;
+  DosError AttachStandardInput(int descriptor) override;
 
   // Calls of every operation made through this decorator, failed ones included.
   std::size_t AllCalls() const;
