@@ -186,16 +186,30 @@ class BatchProgress final : public ConversionProgress {
   int column_ = 1;
 };
 
+// The current text's picture as a user would know it once made: beside
+// the text and named after the text's host name, as the drive names a new
+// picture ("Letter to mom.txt" gives "Letter to mom.pcx", not its alias
+// LETTER~1.pcx). Its DOS path when the text has no host name, or one
+// CP866 cannot write.
+std::string PictureAsItWouldBeNamed(Platform& platform, const ProgramState& state) {
+  const std::string text = platform.files->HostNameOf(state.SourceName);
+  const std::optional<std::string> stem = Utf8ToCp866(HostStem(text));
+  if (text.empty() || !stem) return state.OutputName;
+  const std::size_t name_start = state.OutputName.find_last_of("\\:") + 1;  // 0 when neither is there
+  return state.OutputName.substr(0, name_start) + *stem + kPictureExtension;
+}
+
 // The replacement of the current text's picture. A picture whose path
 // cannot be made (a name longer than the host takes: a text's long name
 // with a longer extension) is reported as its failure in a batch run, the
-// picture named, and the run goes on with the next text; nothing then.
+// picture named by the long name it would have had, and the run goes on
+// with the next text; nothing then.
 std::optional<DosFile> CreatePicture(Platform& platform, ProgramState& state) {
   try {
     return DosFile::CreateReplacement(*platform.files, state.OutputName);
   } catch (const FatalError& failed) {
     if (state.CommandLine.empty() || failed.Number() != failure::kPathNotFound) throw;
-    ReportFatalError(platform, failed.Number(), false, failed.File(), failed.HostReason());
+    ReportFatalError(platform, failed.Number(), false, PictureAsItWouldBeNamed(platform, state), failed.HostReason());
     state.ExitStatus = kExitSkippedOrNotFound;
     return std::nullopt;
   }

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <stdexcept>
+
+#include "formats/png_deflate.h"
 
 namespace pagima {
 
@@ -28,21 +29,6 @@ constexpr double kMetresPerInch = 0.0254;
 // The zlib stream's header: deflate with a 32 KiB window, the fastest
 // level, no dictionary (the check bits make it a multiple of 31).
 constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01};
-// How the pieces are deflated: the fastest level, matching runs only
-// (zlib's run-length strategy), which on 1-bit text pictures ran more than
-// twice as fast as that level with its usual matching and gave files as
-// small or smaller (docs/performance.md).
-constexpr int kPngDeflateLevel = 1;
-constexpr int kPngDeflateStrategy = Z_RLE;
-// Raw deflate, as zlib's header and check are written apart.
-constexpr int kRawDeflateWindowBits = -15;
-constexpr int kDeflateMemoryLevel = 8;
-// What a flush and the end of the stream add beyond zlib's bound.
-constexpr std::size_t kFlushBytes = 64;
-// Scan lines are gathered into this many bytes (or one line, when a line
-// is longer) before they go to zlib: deflate is much slower when it is fed
-// one short line at a time.
-constexpr std::size_t kStageBytes = 256 * 1024;
 
 void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
   out[0] = static_cast<std::uint8_t>(value >> 24);
@@ -70,71 +56,47 @@ void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const st
 
 std::uint32_t PixelsPerMetre(unsigned dpi) { return static_cast<std::uint32_t>(std::lround(dpi / kMetresPerInch)); }
 
+// Gathers a piece's lines, each with its filter byte in front, and at its
+// end deflates them (formats/png_deflate.h) and takes their Adler-32.
 class PngPieceEncoder final : public PieceEncoder {
  public:
-  explicit PngPieceEncoder(std::size_t row_bytes)
-      : line_bytes_(1 + row_bytes), stage_(std::max(kStageBytes / line_bytes_, std::size_t{1}) * line_bytes_) {
-    if (deflateInit2(&stream_, kPngDeflateLevel, Z_DEFLATED, kRawDeflateWindowBits, kDeflateMemoryLevel,
-                     kPngDeflateStrategy) != Z_OK) {
-      throw std::bad_alloc();
-    }
-  }
-  ~PngPieceEncoder() override { deflateEnd(&stream_); }
-  PngPieceEncoder(const PngPieceEncoder&) = delete;
-  PngPieceEncoder& operator=(const PngPieceEncoder&) = delete;
+  explicit PngPieceEncoder(std::size_t row_bytes) : line_bytes_(1 + row_bytes) {}
 
   void Begin(std::uint8_t* out, std::size_t room, bool last) override {
-    deflateReset(&stream_);
     chunk_ = out;
+    room_ = room;
     last_ = last;
-    std::memcpy(chunk_ + kChunkTypeAt, "IDAT", kChunkTypeBytes);
-    stream_.next_out = chunk_ + kChunkDataAt;
-    stream_.avail_out = static_cast<uInt>(room - kChunkFrame);
-    raw_bytes_ = 0;
     staged_ = 0;
-    check_ = adler32(0, nullptr, 0);
   }
 
-  // Each line with its filter byte in front.
   void Add(const std::uint8_t* row, unsigned times) override {
+    const std::size_t bytes = std::size_t{times} * line_bytes_;
+    if (staged_ + bytes > stage_.size()) stage_.resize(std::max(staged_ + bytes, 2 * stage_.size()));
     for (unsigned i = 0; i < times; ++i) {
-      if (staged_ == stage_.size()) Deflate(Z_NO_FLUSH);
       stage_[staged_] = kFilterNone;
       std::memcpy(stage_.data() + staged_ + 1, row, line_bytes_ - 1);
       staged_ += line_bytes_;
     }
-    raw_bytes_ += std::uint64_t{times} * line_bytes_;
   }
 
   EncodedPiece End() override {
-    Deflate(last_ ? Z_FINISH : Z_FULL_FLUSH);
-    const auto data_bytes = static_cast<std::size_t>(stream_.next_out - (chunk_ + kChunkDataAt));
+    // The room is the back-end's bound for these lines, so a piece never
+    // passes it.
+    if (kChunkFrame + MostDeflatedBytes(staged_) > room_) throw std::length_error("PNG piece past its room");
+    std::memcpy(chunk_ + kChunkTypeAt, "IDAT", kChunkTypeBytes);
+    const std::size_t data_bytes = DeflateLines(stage_.data(), staged_, line_bytes_, last_, chunk_ + kChunkDataAt);
     FrameChunk(chunk_, data_bytes);
-    return EncodedPiece{kChunkFrame + data_bytes, raw_bytes_, static_cast<std::uint32_t>(check_)};
+    const uLong check = adler32(adler32(0, nullptr, 0), stage_.data(), static_cast<uInt>(staged_));
+    return EncodedPiece{kChunkFrame + data_bytes, staged_, static_cast<std::uint32_t>(check)};
   }
 
  private:
-  // Deflates the staged lines and empties the stage.
-  void Deflate(int flush) {
-    check_ = adler32(check_, stage_.data(), static_cast<uInt>(staged_));
-    stream_.next_in = stage_.data();
-    stream_.avail_in = static_cast<uInt>(staged_);
-    staged_ = 0;
-    const int result = deflate(&stream_, flush);
-    // The room is zlib's bound, so a piece never fills it.
-    if ((result != Z_OK && result != Z_STREAM_END) || stream_.avail_out == 0) {
-      throw std::runtime_error("deflate failed");
-    }
-  }
-
   std::size_t line_bytes_;           // the filter byte and a scan line
-  std::vector<std::uint8_t> stage_;  // whole lines
+  std::vector<std::uint8_t> stage_;  // the piece's lines, staged_ bytes of it
   std::size_t staged_ = 0;
-  z_stream stream_{};
   std::uint8_t* chunk_ = nullptr;
+  std::size_t room_ = 0;
   bool last_ = false;
-  std::uint64_t raw_bytes_ = 0;
-  uLong check_ = 0;
 };
 
 class PngBackEnd final : public PictureBackEnd {
@@ -161,10 +123,10 @@ class PngBackEnd final : public PictureBackEnd {
 
   std::size_t MostPieceBytes(std::uint64_t rows) const override {
     const std::uint64_t raw = rows * (1 + shape_.ScaledRowBytes());
-    return static_cast<std::size_t>(kChunkFrame + compressBound(static_cast<uLong>(raw)) + kFlushBytes);
+    return kChunkFrame + MostDeflatedBytes(static_cast<std::size_t>(raw));
   }
 
-  // Text pictures compress to a small part of zlib's bound.
+  // Text pictures compress to a small part of the deflate's bound.
   std::uint64_t MostPictureBytes() const override { return 0; }
 
   std::unique_ptr<PieceEncoder> NewPieceEncoder() const override {

@@ -2,10 +2,11 @@
 // resolution in a pHYs chunk, no time or text chunks. The image data is one
 // zlib stream cut into IDAT chunks: the head's chunk holds the stream's
 // two header bytes, each piece's chunk a stretch of raw deflate that ends
-// on a full flush (the last piece's on the final block), compressed on its
-// own so that pieces compress on any thread in any order and the file is
-// the same whatever the number of threads, and the tail's chunk the Adler-32
-// of the whole, combined from the pieces' in order.
+// byte-aligned on an empty stored block (the last piece's on the final
+// block; formats/png_deflate.h), compressed on its own so that pieces
+// compress on any thread in any order and the file is the same whatever
+// the number of threads, and the tail's chunk the Adler-32 of the whole,
+// combined from the pieces' in order.
 #pragma once
 
 #include <memory>

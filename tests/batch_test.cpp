@@ -287,9 +287,12 @@ TEST_F(BatchTest, APictureNameTooLongForTheHostIsReportedAndTheRunGoesOn) {
   for (const std::string& tail : {"/D " + text, std::string("/D *.c")}) {
     console = FakeConsole();
     EXPECT_EQ(RunProgram(platform, tail, tail), kExitSkippedOrNotFound) << tail;
-    EXPECT_NE(console.errors.find("\\yyyyyy~1.pcx\n<14,4>File access error<reset>\n"), std::string::npos)
+    // Named by the long name it would have had, not its alias yyyyyy~1.pcx.
+    const std::string picture = std::string(253, 'y') + ".pcx";
+    EXPECT_NE(console.errors.find("\\" + picture + "\n<14,4>File access error<reset>\n"), std::string::npos)
         << console.errors;
-    EXPECT_NE(console.errors.find(": File name too long\n"), std::string::npos) << console.errors;
+    EXPECT_NE(console.errors.find("\npagima: " + picture + ": File name too long\n"), std::string::npos)
+        << console.errors;
   }
   EXPECT_TRUE(PictureAt("work/zz.pcx").ok);
   std::set<std::string> names;
