@@ -86,7 +86,8 @@ class HostCommandLine : public ::testing::Test {
 // Standard input in, and the format chosen by -o's extension: the picture
 // the DOS command line makes of the same text.
 TEST_F(HostCommandLine, StandardInputToAPicture) {
-  const std::string text("Hello,\r\nПривет!\r\n"_cp866);  // the second line in CP866
+  constexpr std::string_view kSecondLine = "Привет!"_cp866;
+  const std::string text = "Hello,\r\n" + std::string(kSecondLine) + "\r\n";
   Write("letter.txt", text);
   ASSERT_EQ(Run("pagima /D letter.txt"), 0);
   const std::string dos_picture = Read("letter.pcx");
