@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "largest_text.h"
 
 namespace {
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kLetters = 200;
 constexpr int kLetterLines = 60;
 
-struct Finished {
-  double seconds = 0;
-  long peak_kb = 0;
-  bool ok = false;
-};
-
 // Runs the program with `arguments` in `dir`, its standard input from
 // `input` (a path) and its other streams on /dev/null.
 Finished RunPagima(const fs::path& dir, const std::vector<std::string>& arguments, const std::string& input) {
@@ -41,7 +36,6 @@ Finished RunPagima(const fs::path& dir, const std::vector<std::string>& argument
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  Finished finished;
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -54,13 +48,7 @@ Finished RunPagima(const fs::path& dir, const std::vector<std::string>& argument
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  if (child < 0) return finished;
-  int status = 0;
-  rusage usage{};
-  finished.ok = ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  finished.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  finished.peak_kb = usage.ru_maxrss;
-  return finished;
+  return AwaitChild(child, start);
 }
 
 std::string LetterName(int i) { return "letter" + std::to_string(1000 + i) + ".txt"; }

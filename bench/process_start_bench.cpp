@@ -20,15 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Finished {
-  double seconds = 0;
-  long peak_kb = 0;
-  bool ok = false;
-};
 
 // Starts `arguments` in `dir` with its streams on /dev/null and waits for
 // it. Timed runs are spawned (posix_spawn shares this process's memory
@@ -43,7 +39,6 @@ Finished RunInDirectory(const std::string& dir, const std::vector<std::string>& 
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  Finished finished;
   const auto start = std::chrono::steady_clock::now();
   pid_t child = -1;
   if (how == Start::kSpawn) {
@@ -53,7 +48,7 @@ Finished RunInDirectory(const std::string& dir, const std::vector<std::string>& 
     for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
     const bool started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!started) return finished;
+    if (!started) return Finished{};
   } else {
     child = ::fork();
     if (child == 0) {
@@ -63,14 +58,8 @@ Finished RunInDirectory(const std::string& dir, const std::vector<std::string>& 
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
-    if (child < 0) return finished;
   }
-  int status = 0;
-  rusage usage{};
-  finished.ok = ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  finished.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  finished.peak_kb = usage.ru_maxrss;
-  return finished;
+  return AwaitChild(child, start);
 }
 
 // The median peak memory of `runs` forked runs.
