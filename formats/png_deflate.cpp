@@ -21,6 +21,12 @@ struct Code {
 };
 
 constexpr std::size_t kShortestMatch = 3;
+// A repeat of the line above is taken from 5 bytes on. Its distance costs
+// 15 bits, so one of 3 or 4 bytes saves at most a few bits over literals,
+// and the glyphs' rows give many such: skipping them keeps stretches of
+// literals long, and on the largest text deflating took 0.58 of the time
+// for 3 % more bytes (6 % on the sample letter).
+constexpr std::size_t kShortestRepeat = 5;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kWindowBytes = 32768;
 constexpr std::size_t kRunDistance = 1;
@@ -181,11 +187,6 @@ class BitWriter {
   std::uint32_t count_ = 0;
 };
 
-// Whether the three bytes at `here` are those at `back`.
-bool StartsMatch(const std::uint8_t* here, const std::uint8_t* back) {
-  return here[0] == back[0] && here[1] == back[1] && here[2] == back[2];
-}
-
 // How many of the first `most` bytes at `here` equal those at `back`,
 // compared eight at a time.
 std::size_t MatchLength(const std::uint8_t* here, const std::uint8_t* back, std::size_t most) {
@@ -205,75 +206,106 @@ std::size_t MatchLength(const std::uint8_t* here, const std::uint8_t* back, std:
   return n;
 }
 
-// Finds the places where a match starts: a run of the byte before, or,
-// past the first line, the bytes of the line above. It marks them in a
-// window of kWindowPlaces places at a time, one bit each, so that the
-// short stretches and matches of a text's picture are passed over without
-// looking at their bytes again.
+// Finds the matches: runs of the byte before, and, past the first line,
+// repeats of the line above. For a window of places it marks which bytes
+// equal the byte before and which the byte a line before, one bit a place,
+// so that finding where a match starts and how long it is takes a few
+// operations on those bits: the short stretches and matches of a text's
+// picture are passed over without looking at their bytes again.
 class MatchFinder {
  public:
-  // `up` is the line's distance, 0 when it is out of reach; places run up
-  // to `end`, each with the byte before it and two after it.
-  MatchFinder(const std::uint8_t* lines, std::size_t end, std::size_t up) : lines_(lines), end_(end), up_(up) {}
+  // `up` is the line's distance, 0 when it is out of reach; matches start
+  // before `end` and reach to `raw_bytes` at most.
+  MatchFinder(const std::uint8_t* lines, std::size_t end, std::size_t raw_bytes, std::size_t up)
+      : lines_(lines), end_(end), raw_bytes_(raw_bytes), up_(up) {}
 
   // The first place from `at` on where a match starts, or `end`.
   std::size_t Next(std::size_t at) {
     while (at < end_) {
-      if (at >= window_end_) Mark(at);
+      if (at >= starts_end_) Mark(at);
       if (const std::uint64_t starts = starts_ >> (at - window_); starts != 0) {
         return at + static_cast<std::size_t>(std::countr_zero(starts));
       }
-      at = window_end_;
+      at = starts_end_;
     }
     return end_;
   }
 
+  // How long the run and the repeat of the line above are that Next found
+  // at `at`, at most `most` bytes each; 0 for a repeat too short to take
+  // or within the first line.
+  std::size_t RunLength(std::size_t at, std::size_t most) const { return Length(at, most, same_as_before_, kRunDistance); }
+  std::size_t RepeatLength(std::size_t at, std::size_t most) const {
+    if (up_ == 0 || at < up_) return 0;
+    const std::size_t length = Length(at, most, same_as_above_, up_);
+    return length >= kShortestRepeat ? length : 0;
+  }
+
  private:
   static constexpr std::size_t kWindowPlaces = 64;
+  // A match needs its first places marked, so the last places of a window
+  // start none of their own.
+  static constexpr std::size_t kStartsPerWindow = kWindowPlaces - (std::max(kShortestMatch, kShortestRepeat) - 1);
+
+  // The places that begin `shortest` marked places in a row.
+  static std::uint64_t Starts(std::uint64_t same, std::size_t shortest) {
+    std::uint64_t starts = same;
+    for (std::size_t i = 1; i < shortest; ++i) starts &= same >> i;
+    return starts;
+  }
+
+  std::size_t Length(std::size_t at, std::size_t most, std::uint64_t same, std::size_t distance) const {
+    const std::size_t place = at - window_;
+    const auto marked = static_cast<std::size_t>(std::countr_one(same >> place));
+    if (marked >= most) return most;
+    if (place + marked < kWindowPlaces) return marked;
+    const std::uint8_t* past = lines_ + at + marked;
+    return marked + MatchLength(past, past - distance, most - marked);
+  }
 
   void Mark(std::size_t from) {
     window_ = from;
-    window_end_ = std::min(end_, from + kWindowPlaces);
+    starts_end_ = std::min(end_, from + kStartsPerWindow);
+    same_as_before_ = Same(from, kRunDistance);
+    same_as_above_ = up_ != 0 ? Same(from, up_) : 0;
+    starts_ = Starts(same_as_before_, kShortestMatch) | Starts(same_as_above_, kShortestRepeat);
+    // Places past the window's starts belong to the next window.
+    const std::size_t places = starts_end_ - from;
+    starts_ &= places < kWindowPlaces ? (std::uint64_t{1} << places) - 1 : ~std::uint64_t{0};
+  }
+
+  // For the window's places from `from`, which bytes equal those
+  // `distance` before; none before the first `distance` bytes or past the
+  // last byte.
+  std::uint64_t Same(std::size_t from, std::size_t distance) const {
 #if defined(__SSE2__)
-    if (window_end_ - from == kWindowPlaces && (up_ == 0 || from >= up_)) {
-      starts_ = 0;
-      for (std::size_t part = 0; part < kWindowPlaces; part += kVectorPlaces) {
+    if (from >= distance && from + kWindowPlaces <= raw_bytes_) {
+      const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      std::uint64_t same = 0;
+      for (std::size_t part = 0; part < kWindowPlaces; part += sizeof(__m128i)) {
         const std::uint8_t* here = lines_ + from + part;
-        const unsigned starts = StartsOf(here, kRunDistance) | (up_ != 0 ? StartsOf(here, up_) : 0u);
-        starts_ |= std::uint64_t{starts} << part;
+        const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(here), load(here - distance))));
+        same |= std::uint64_t{equal} << part;
       }
-      return;
+      return same;
     }
 #endif
-    starts_ = 0;
-    for (std::size_t at = from; at < window_end_; ++at) {
-      const std::uint8_t* here = lines_ + at;
-      const bool starts =
-          StartsMatch(here, here - kRunDistance) || (up_ != 0 && at >= up_ && StartsMatch(here, here - up_));
-      starts_ |= std::uint64_t{starts} << (at - from);
+    std::uint64_t same = 0;
+    const std::size_t last = std::min(raw_bytes_, from + kWindowPlaces);
+    for (std::size_t at = std::max(from, distance); at < last; ++at) {
+      same |= std::uint64_t{lines_[at] == lines_[at - distance]} << (at - from);
     }
+    return same;
   }
-
-#if defined(__SSE2__)
-  static constexpr std::size_t kVectorPlaces = sizeof(__m128i);
-
-  // The places of the kVectorPlaces from `here` whose three bytes equal
-  // those `distance` before, one bit each, the first place lowest.
-  static unsigned StartsOf(const std::uint8_t* here, std::size_t distance) {
-    const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const std::uint8_t* back = here - distance;
-    const __m128i first = _mm_cmpeq_epi8(load(here), load(back));
-    const __m128i second = _mm_cmpeq_epi8(load(here + 1), load(back + 1));
-    const __m128i third = _mm_cmpeq_epi8(load(here + 2), load(back + 2));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(first, second), third)));
-  }
-#endif
 
   const std::uint8_t* lines_;
   std::size_t end_;
+  std::size_t raw_bytes_;
   std::size_t up_;
-  std::size_t window_ = 0;      // the first place marked in starts_
-  std::size_t window_end_ = 0;  // past the last one
+  std::size_t window_ = 0;      // the window's first place
+  std::size_t starts_end_ = 0;  // past the last place whose start is marked
+  std::uint64_t same_as_before_ = 0;
+  std::uint64_t same_as_above_ = 0;
   std::uint64_t starts_ = 0;
 };
 
@@ -344,7 +376,7 @@ std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::
   // The first byte has nothing before it, and the last two are too few to
   // start a match.
   const std::size_t end = raw_bytes >= kShortestMatch ? raw_bytes - (kShortestMatch - 1) : 0;
-  MatchFinder finder(lines, end, up);
+  MatchFinder finder(lines, end, raw_bytes, up);
   std::size_t stretch = 0;  // where the bytes without a match began
   std::size_t at = std::min<std::size_t>(1, raw_bytes);
   for (;;) {
@@ -353,10 +385,9 @@ std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::
     PutStretch(writer, lines + stretch, (found ? at : raw_bytes) - stretch);
     if (!found) break;
     // The longer of the run and the line above; one of them starts here.
-    const std::uint8_t* here = lines + at;
     const std::size_t most = std::min(kLongestMatch, raw_bytes - at);
-    const std::size_t run = MatchLength(here, here - kRunDistance, most);
-    const std::size_t above = up != 0 && at >= up && run < most ? MatchLength(here, here - up, most) : 0;
+    const std::size_t run = finder.RunLength(at, most);
+    const std::size_t above = finder.RepeatLength(at, most);
     const std::size_t length = std::max(run, above);
     const Code length_code = kLengthCodes[length];
     const Code distance = run >= above ? run_distance : up_distance;
