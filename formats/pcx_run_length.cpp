@@ -152,6 +152,12 @@ constexpr std::size_t kStoreSlack = kLongestRun + 1;
 // How far past a block the literal copies may read.
 constexpr std::size_t kReadSlack = 16;
 
+// A stretch holds as much data as twice the picture: a picture of one bit
+// per pixel whose bytes need a pair each where their values are high is
+// all one stretch, and yet a file with data far past its picture is not
+// read to its end.
+constexpr std::uint64_t kStretchTimesPicture = 2;
+
 // Chunks of a stretch per thread, at least: more than one, so that a
 // thread whose chunks decode quickly takes more of them.
 constexpr std::size_t kChunksPerThread = 4;
@@ -184,8 +190,24 @@ class PageShares {
   std::size_t shares_;
 };
 
+// What the codes of two stretches, one after the other, give together.
+SpanCount Joined(const SpanCount& first, const SpanCount& second) {
+  SpanCount both;
+  for (int way = 0; way < 2; ++way) {
+    const int then = first.ends_in_run[way] ? 1 : 0;
+    both.bytes[way] = first.bytes[way] + second.bytes[then];
+    both.ends_in_run[way] = second.ends_in_run[then];
+  }
+  return both;
+}
+
+// What an empty stretch gives.
+constexpr SpanCount kNothing{{0, 0}, {false, true}};
+
 // One chunk of a stretch: whether it could be read (to be counted, then to
-// be decoded), what its codes give, and where they go.
+// be decoded), what its codes give, and where they go. A chunk is read in
+// parts, one after the other into the same room; the counts of its parts
+// are kept in the stretch, so that each part can be decoded to its place.
 struct Chunk {
   bool read = false;
   bool decoded_read = false;
@@ -199,21 +221,24 @@ struct Chunk {
 // A stretch of the data: enough chunks to fill the picture, or to give
 // every thread a few. Its chunks are read and counted first, and read
 // again and decoded once the stretch is counted, so the threads meet once
-// per stretch, and no memory holds a stretch: each chunk is read into room
-// of its own while it is worked on.
+// per stretch, and no memory holds a stretch: each part of a chunk is read
+// into room of its own thread's while it is worked on.
 struct Stretch {
   std::vector<Chunk> chunks;
+  std::vector<SpanCount> parts;  // chunk i's part j at i * parts_per_chunk + j
+  std::size_t parts_per_chunk = 1;
   std::uint64_t at = 0;
   std::uint64_t size = 0;
 
-  void Place(std::uint64_t from, std::uint64_t end, std::uint64_t most, std::size_t chunk_bytes) {
+  void Place(std::uint64_t from, std::uint64_t end, std::uint64_t most, std::size_t chunk_bytes, std::size_t read_bytes) {
     at = from;
     size = std::min<std::uint64_t>(most, end - from);
     chunks.assign(static_cast<std::size_t>((size + chunk_bytes - 1) / chunk_bytes), Chunk{});
+    parts_per_chunk = (chunk_bytes + read_bytes - 1) / read_bytes;
+    parts.assign(chunks.size() * parts_per_chunk, kNothing);
   }
   bool Last(std::uint64_t end) const { return at + size == end; }
 };
-
 
 // Counts a stretch 64 bytes at a time with `block_bytes` (BlockBytes or a
 // faster one that gives the same).
@@ -541,12 +566,13 @@ std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_
 }
 
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
-                        std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team) {
+                        std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team, std::size_t read_bytes) {
   if (begin >= end) return Decoded::kTruncated;
   const unsigned thread_count = std::max(team.Threads(), 1u);
   chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
+  read_bytes = std::clamp<std::size_t>(read_bytes, 1, chunk_bytes);
   const std::uint64_t stretch_bytes =
-      std::max<std::uint64_t>((out_size + chunk_bytes - 1) / chunk_bytes, kChunksPerThread * thread_count) * chunk_bytes;
+      std::max<std::uint64_t>((kStretchTimesPicture * static_cast<std::uint64_t>(out_size) + chunk_bytes - 1) / chunk_bytes, kChunksPerThread * thread_count) * chunk_bytes;
   // An input that cannot be read from several threads at once is read from
   // one at a time.
   const bool concurrent = input.ConcurrentReads();
@@ -567,9 +593,9 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
   const PageShares pages(out, out_size, thread_count * kChunksPerThread);
   std::size_t to_write = 0;
   std::size_t to_decode = 0;
-  // A chunk is decoded with the bytes after it that the block decoding
-  // looks at, where the stretch has them; a run whose count byte ends the
-  // stretch has its value read too.
+  // A part is decoded with the bytes after it that the block decoding looks
+  // at, where the stretch has them; a run whose count byte ends the stretch
+  // has its value read too.
   constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
   const PieceTeam::Job work = [&](std::size_t piece) {
     if (piece < to_write) {
@@ -581,26 +607,48 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
     Stretch& stretch = decoding ? *current : *next;
     const std::size_t i = decoding ? piece : piece - to_decode;
     Chunk& c = stretch.chunks[i];
+    SpanCount* const parts = stretch.parts.data() + i * stretch.parts_per_chunk;
     const std::uint64_t from = static_cast<std::uint64_t>(i) * chunk_bytes;
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, stretch.size - from));
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(size, read_bytes) + kAfterChunk + 1);
     if (!decoding) {
-      const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-      c.read = read_at(stretch.at + from, bytes.get(), size);
-      if (c.read) {
-        c.count = CountSpanWith(coder, bytes.get(), size);
-        c.last = bytes[size - 1];
+      c.read = true;
+      c.count = kNothing;
+      for (std::size_t part = 0, done = 0; done < size; ++part, done += read_bytes) {
+        const std::size_t n = std::min(read_bytes, size - done);
+        c.read = read_at(stretch.at + from + done, bytes.get(), n);
+        if (!c.read) return;
+        parts[part] = CountSpanWith(coder, bytes.get(), n);
+        c.count = Joined(c.count, parts[part]);
+        c.last = bytes[n - 1];
       }
       return;
     }
-    std::size_t readable = static_cast<std::size_t>(std::min<std::uint64_t>(size + kAfterChunk, stretch.size - from));
-    const bool value_after = i + 1 == stretch.chunks.size() && c.count.ends_in_run[c.start] && !stretch.Last(end);
-    readable += value_after ? 1 : 0;
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(readable);
-    c.decoded_read = read_at(stretch.at + from, bytes.get(), readable);
-    if (c.decoded_read) DecodeSpanWith(coder, bytes.get(), c.start, size, readable, out + c.offset, c.bytes);
+    // Each part's codes from where the part before it left them, to the
+    // place after the part before it's bytes, until the chunk's room is full.
+    c.decoded_read = true;
+    std::size_t way = c.start;
+    std::size_t offset = c.offset;
+    std::size_t room = c.bytes;
+    const bool last_chunk = i + 1 == stretch.chunks.size();
+    for (std::size_t part = 0, done = 0; done < size && room > 0; ++part, done += read_bytes) {
+      const std::size_t n = std::min(read_bytes, size - done);
+      const std::uint64_t part_from = from + done;
+      std::size_t readable = static_cast<std::size_t>(std::min<std::uint64_t>(n + kAfterChunk, stretch.size - part_from));
+      const bool value_after =
+          last_chunk && done + n == size && parts[part].ends_in_run[way] && !stretch.Last(end);
+      readable += value_after ? 1 : 0;
+      c.decoded_read = read_at(stretch.at + part_from, bytes.get(), readable);
+      if (!c.decoded_read) return;
+      const auto part_room = static_cast<std::size_t>(std::min<std::uint64_t>(parts[part].bytes[way], room));
+      DecodeSpanWith(coder, bytes.get(), way, n, readable, out + offset, part_room);
+      offset += part_room;
+      room -= part_room;
+      way = parts[part].ends_in_run[way] ? 1 : 0;
+    }
   };
 
-  next->Place(begin, end, stretch_bytes, chunk_bytes);
+  next->Place(begin, end, stretch_bytes, chunk_bytes, read_bytes);
   to_write = pages.Shares();
   team.Start(to_write + next->chunks.size(), work);
   team.Finish();
@@ -628,7 +676,7 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
     }
     const bool more = !current->Last(end) && decoded < out_size;
     if (more) {
-      next->Place(current->at + current->size, end, stretch_bytes, chunk_bytes);
+      next->Place(current->at + current->size, end, stretch_bytes, chunk_bytes, read_bytes);
     } else {
       next->chunks.clear();
     }

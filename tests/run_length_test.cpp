@@ -144,11 +144,12 @@ class WindowedRuns : public ::testing::TestWithParam<RunsCase> {};
 constexpr std::size_t kChunkSizes[] = {1, 2, 3, 5, 63, 64, 65, 129, 1000, 100000};
 constexpr unsigned kThreadCounts[] = {1, 2, 3, 8};
 
-// Decodes the data in windows of `chunk`-byte chunks on `threads` threads.
+// Decodes the data in stretches of `chunk`-byte chunks, read `read` bytes
+// at a time, on `threads` threads.
 run_length::Decoded InWindows(PcxInput& input, const Bytes& data, std::vector<std::uint8_t>& out, unsigned threads,
-                              std::size_t chunk) {
+                              std::size_t chunk, std::size_t read = run_length::kChunkReadBytes) {
   WorkerTeam team(threads - 1);
-  return run_length::DecodeInStretches(input, kDataAt, data.size(), out.data(), out.size(), chunk, team);
+  return run_length::DecodeInStretches(input, kDataAt, data.size(), out.data(), out.size(), chunk, team, read);
 }
 
 TEST_P(WindowedRuns, GiveWhatDecodingInOrderGives) {
@@ -161,14 +162,19 @@ TEST_P(WindowedRuns, GiveWhatDecodingInOrderGives) {
   ASSERT_EQ(reader.Fill(in_order.data(), in_order.size()), GetParam().error);
   for (const unsigned threads : kThreadCounts) {
     for (const std::size_t chunk : kChunkSizes) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunk));
-      MemoryPcxInput input(data);
-      // Exactly the picture's size: the address sanitizer catches a write
-      // past it.
-      std::vector<std::uint8_t> out(out_size, 0x5A);
-      ASSERT_EQ(InWindows(input, data, out, threads, chunk), GetParam().error);
-      if (GetParam().error == run_length::Decoded::kAll) {
-        ASSERT_EQ(out, in_order);
+      // Read whole, and in parts of a third, so that the parts' borders too
+      // fall on every side of a code.
+      for (const std::size_t read : {chunk, std::max<std::size_t>(chunk / 3, 1)}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunk) + " read " +
+                     std::to_string(read) + " at a time");
+        MemoryPcxInput input(data);
+        // Exactly the picture's size: the address sanitizer catches a write
+        // past it.
+        std::vector<std::uint8_t> out(out_size, 0x5A);
+        ASSERT_EQ(InWindows(input, data, out, threads, chunk, read), GetParam().error);
+        if (GetParam().error == run_length::Decoded::kAll) {
+          ASSERT_EQ(out, in_order);
+        }
       }
     }
   }
@@ -211,12 +217,13 @@ TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
 }
 
 TEST(WindowedRuns, StretchesPastTheOneThatFillsThePictureAreNotRead) {
-  // Stretches of 2 threads x 4 chunks x 100 bytes; the picture is filled by
-  // the first stretch's literals, and the file cannot be read past it.
+  // Stretches of twice the picture, 16 chunks of 100 bytes; the picture is
+  // filled by the first stretch's literals, and the file cannot be read
+  // past it.
   const Bytes data = Data({Random(5000, 0, 0xBF, 10)});
-  constexpr std::size_t kWindow = 800;
+  constexpr std::size_t kWindow = 1600;
   FailingInput input(data, kDataAt + kWindow + 1);
-  std::vector<std::uint8_t> out(kWindow - 5);
+  std::vector<std::uint8_t> out(kWindow / 2 - 5);
   ASSERT_EQ(InWindows(input, data, out, 2, 100), run_length::Decoded::kAll);
   EXPECT_EQ(input.furthest(), kDataAt + kWindow);
   EXPECT_EQ(out, Bytes(data.begin() + kDataAt, data.begin() + kDataAt + static_cast<std::ptrdiff_t>(out.size())));

@@ -46,7 +46,9 @@ struct PcxThreads {
   unsigned threads = 1;
   // The least run-length data a picture is decoded in chunks from.
   std::uint64_t from_bytes = std::numeric_limits<std::uint64_t>::max();
-  std::size_t chunk_bytes = 64u << 10;
+  // Each chunk is one piece of work, read run_length::kChunkReadBytes at
+  // a time: larger pieces cost the threads less to share out.
+  std::size_t chunk_bytes = 256u << 10;
 };
 
 // Chunks from a few megabytes of data on, on as many threads as the host
