@@ -1,5 +1,6 @@
 #include "formats/png_back_end.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@ constexpr double kMetresPerInch = 0.0254;
 // The zlib stream's header: deflate with a 32 KiB window, the fastest
 // level, no dictionary (the check bits make it a multiple of 31).
 constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01};
+// The Adler-32 of no bytes.
+constexpr std::uint32_t kAdlerStart = 1;
 
 void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
   out[0] = static_cast<std::uint8_t>(value >> 24);
@@ -41,9 +44,8 @@ void PutBigEndian(std::uint8_t* out, std::uint32_t value) {
 // of data follow its length at `chunk`.
 void FrameChunk(std::uint8_t* chunk, std::size_t data_bytes) {
   PutBigEndian(chunk, static_cast<std::uint32_t>(data_bytes));
-  const uLong crc =
-      crc32(crc32(0, nullptr, 0), chunk + kChunkTypeAt, static_cast<uInt>(kChunkTypeBytes + data_bytes));
-  PutBigEndian(chunk + kChunkDataAt + data_bytes, static_cast<std::uint32_t>(crc));
+  const std::uint32_t crc = libdeflate_crc32(0, chunk + kChunkTypeAt, kChunkTypeBytes + data_bytes);
+  PutBigEndian(chunk + kChunkDataAt + data_bytes, crc);
 }
 
 void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data, std::size_t bytes) {
@@ -86,8 +88,8 @@ class PngPieceEncoder final : public PieceEncoder {
     std::memcpy(chunk_ + kChunkTypeAt, "IDAT", kChunkTypeBytes);
     const std::size_t data_bytes = DeflateLines(stage_.data(), staged_, line_bytes_, last_, chunk_ + kChunkDataAt);
     FrameChunk(chunk_, data_bytes);
-    const uLong check = adler32(adler32(0, nullptr, 0), stage_.data(), static_cast<uInt>(staged_));
-    return EncodedPiece{kChunkFrame + data_bytes, staged_, static_cast<std::uint32_t>(check)};
+    const std::uint32_t check = libdeflate_adler32(kAdlerStart, stage_.data(), staged_);
+    return EncodedPiece{kChunkFrame + data_bytes, staged_, check};
   }
 
  private:
@@ -126,8 +128,12 @@ class PngBackEnd final : public PictureBackEnd {
     return kChunkFrame + MostDeflatedBytes(static_cast<std::size_t>(raw));
   }
 
-  // Text pictures compress to a small part of the deflate's bound.
-  std::uint64_t MostPictureBytes() const override { return 0; }
+  // The deflate's bound for each line as a piece of its own, which no
+  // cut into pieces passes: text pictures take a part of it, and the rest
+  // is cut off at the picture's end.
+  std::uint64_t MostPictureBytes() const override {
+    return Head().size() + shape_.Height() * MostPieceBytes(1) + Tail().size();
+  }
 
   std::unique_ptr<PieceEncoder> NewPieceEncoder() const override {
     return std::make_unique<PngPieceEncoder>(static_cast<std::size_t>(shape_.ScaledRowBytes()));
@@ -150,7 +156,7 @@ class PngBackEnd final : public PictureBackEnd {
   PictureShape shape_;
   unsigned horizontal_dpi_;
   unsigned vertical_dpi_;
-  uLong check_ = adler32(0, nullptr, 0);
+  uLong check_ = kAdlerStart;
 };
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pagima {
 
 namespace {
@@ -17,6 +21,12 @@ struct Code {
 };
 
 constexpr std::size_t kShortestMatch = 3;
+// A repeat of the line above is taken from 5 bytes on. Its distance costs
+// 15 bits, so one of 3 or 4 bytes saves at most a few bits over literals,
+// and the glyphs' rows give many such: skipping them keeps stretches of
+// literals long, and on the largest text deflating took 0.58 of the time
+// for 3 % more bytes (6 % on the sample letter).
+constexpr std::size_t kShortestRepeat = 5;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kWindowBytes = 32768;
 constexpr std::size_t kRunDistance = 1;
@@ -29,6 +39,20 @@ constexpr std::uint32_t kBlockHeaderBits = 3;
 // A stored block's length and its complement, after the header is padded
 // to a whole byte: an empty one.
 constexpr std::uint8_t kEmptyStoredLengths[] = {0x00, 0x00, 0xFF, 0xFF};
+constexpr std::size_t kStoredLengthBytes = sizeof kEmptyStoredLengths;
+constexpr std::size_t kMostStoredBytes = 0xFFFF;
+
+// A stretch of at least this many bytes without a match goes into a
+// stored block, copied whole: the fixed codes give a literal 8 or 9 bits,
+// so a stored block is smaller once the stretch pays for leaving the fixed
+// block and coming back (the end-of-block code, a stored block's header,
+// padding and lengths, the next fixed block's header: at most 52 bits),
+// and a copy is much faster than coding byte by byte. From 53 bytes on a
+// stored stretch is never longer than its literals would have been, so
+// the bound of 9 bits a byte holds.
+constexpr std::size_t kStoredStretch = 64;
+constexpr std::size_t kMostStretchSwitchBits = 52;
+static_assert(kStoredStretch * 9 >= kStoredStretch * 8 + kMostStretchSwitchBits + 1);
 
 // The fixed literal/length code: ranges of symbols, the code of the
 // range's first symbol and the code's length.
@@ -115,15 +139,19 @@ Code DistanceCode(std::size_t distance) {
 // them are passed over, so the writer may store up to kWriterSlack bytes
 // past its last byte.
 constexpr std::size_t kWriterSlack = sizeof(std::uint64_t);
+constexpr std::uint32_t kMostWideBits = 64 - 7;
 
 class BitWriter {
  public:
   explicit BitWriter(std::uint8_t* out) : out_(out) {}
 
   // At most 32 bits.
-  void Put(Code code) {
-    gathered_ |= std::uint64_t{code.bits} << count_;
-    count_ += code.count;
+  void Put(Code code) { PutWide(code.bits, code.count); }
+
+  // At most kMostWideBits bits.
+  void PutWide(std::uint64_t bits, std::uint32_t count) {
+    gathered_ |= bits << count_;
+    count_ += count;
     StoreWord();
     out_ += count_ / 8;
     gathered_ >>= count_ & ~7u;
@@ -131,12 +159,18 @@ class BitWriter {
   }
 
   // Writes what is gathered, the last byte filled with clear bits; returns
-  // where the next byte goes.
+  // where the next byte goes, and codes go on from there.
   std::uint8_t* Align() {
     if (count_ > 0) *out_++ = static_cast<std::uint8_t>(gathered_);
     gathered_ = 0;
     count_ = 0;
     return out_;
+  }
+
+  // Copies `count` bytes whole, after Align.
+  void PutBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::memcpy(out_, bytes, count);
+    out_ += count;
   }
 
  private:
@@ -152,12 +186,6 @@ class BitWriter {
   std::uint64_t gathered_ = 0;  // fewer than 8 bits between codes
   std::uint32_t count_ = 0;
 };
-
-// Whether the three bytes at `here` are those at `back`, tested without a
-// branch: most places start no match, and this turns them away cheaply.
-bool StartsMatch(const std::uint8_t* here, const std::uint8_t* back) {
-  return (here[0] == back[0]) & (here[1] == back[1]) & (here[2] == back[2]);
-}
 
 // How many of the first `most` bytes at `here` equal those at `back`,
 // compared eight at a time.
@@ -178,55 +206,207 @@ std::size_t MatchLength(const std::uint8_t* here, const std::uint8_t* back, std:
   return n;
 }
 
+// Finds the matches: runs of the byte before, and, past the first line,
+// repeats of the line above. For a window of places it marks which bytes
+// equal the byte before and which the byte a line before, one bit a place,
+// so that finding where a match starts and how long it is takes a few
+// operations on those bits: the short stretches and matches of a text's
+// picture are passed over without looking at their bytes again.
+class MatchFinder {
+ public:
+  // `up` is the line's distance, 0 when it is out of reach; matches start
+  // before `end` and reach to `raw_bytes` at most.
+  MatchFinder(const std::uint8_t* lines, std::size_t end, std::size_t raw_bytes, std::size_t up)
+      : lines_(lines), end_(end), raw_bytes_(raw_bytes), up_(up) {}
+
+  // The first place from `at` on where a match starts, or `end`.
+  std::size_t Next(std::size_t at) {
+    while (at < end_) {
+      if (at >= starts_end_) Mark(at);
+      if (const std::uint64_t starts = starts_ >> (at - window_); starts != 0) {
+        return at + static_cast<std::size_t>(std::countr_zero(starts));
+      }
+      at = starts_end_;
+    }
+    return end_;
+  }
+
+  // How long the run and the repeat of the line above are that Next found
+  // at `at`, at most `most` bytes each; 0 for a repeat too short to take
+  // or within the first line.
+  std::size_t RunLength(std::size_t at, std::size_t most) const { return Length(at, most, same_as_before_, kRunDistance); }
+  std::size_t RepeatLength(std::size_t at, std::size_t most) const {
+    if (up_ == 0 || at < up_) return 0;
+    const std::size_t length = Length(at, most, same_as_above_, up_);
+    return length >= kShortestRepeat ? length : 0;
+  }
+
+ private:
+  static constexpr std::size_t kWindowPlaces = 64;
+  // A match needs its first places marked, so the last places of a window
+  // start none of their own.
+  static constexpr std::size_t kStartsPerWindow = kWindowPlaces - (std::max(kShortestMatch, kShortestRepeat) - 1);
+
+  // The places that begin `shortest` marked places in a row.
+  static std::uint64_t Starts(std::uint64_t same, std::size_t shortest) {
+    std::uint64_t starts = same;
+    for (std::size_t i = 1; i < shortest; ++i) starts &= same >> i;
+    return starts;
+  }
+
+  std::size_t Length(std::size_t at, std::size_t most, std::uint64_t same, std::size_t distance) const {
+    const std::size_t place = at - window_;
+    const auto marked = static_cast<std::size_t>(std::countr_one(same >> place));
+    if (marked >= most) return most;
+    if (place + marked < kWindowPlaces) return marked;
+    const std::uint8_t* past = lines_ + at + marked;
+    return marked + MatchLength(past, past - distance, most - marked);
+  }
+
+  void Mark(std::size_t from) {
+    window_ = from;
+    starts_end_ = std::min(end_, from + kStartsPerWindow);
+    same_as_before_ = Same(from, kRunDistance);
+    same_as_above_ = up_ != 0 ? Same(from, up_) : 0;
+    starts_ = Starts(same_as_before_, kShortestMatch) | Starts(same_as_above_, kShortestRepeat);
+    // Places past the window's starts belong to the next window.
+    const std::size_t places = starts_end_ - from;
+    starts_ &= places < kWindowPlaces ? (std::uint64_t{1} << places) - 1 : ~std::uint64_t{0};
+  }
+
+  // For the window's places from `from`, which bytes equal those
+  // `distance` before; none before the first `distance` bytes or past the
+  // last byte.
+  std::uint64_t Same(std::size_t from, std::size_t distance) const {
+#if defined(__SSE2__)
+    if (from >= distance && from + kWindowPlaces <= raw_bytes_) {
+      const auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      std::uint64_t same = 0;
+      for (std::size_t part = 0; part < kWindowPlaces; part += sizeof(__m128i)) {
+        const std::uint8_t* here = lines_ + from + part;
+        const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(here), load(here - distance))));
+        same |= std::uint64_t{equal} << part;
+      }
+      return same;
+    }
+#endif
+    std::uint64_t same = 0;
+    const std::size_t last = std::min(raw_bytes_, from + kWindowPlaces);
+    for (std::size_t at = std::max(from, distance); at < last; ++at) {
+      same |= std::uint64_t{lines_[at] == lines_[at - distance]} << (at - from);
+    }
+    return same;
+  }
+
+  const std::uint8_t* lines_;
+  std::size_t end_;
+  std::size_t raw_bytes_;
+  std::size_t up_;
+  std::size_t window_ = 0;      // the window's first place
+  std::size_t starts_end_ = 0;  // past the last place whose start is marked
+  std::uint64_t same_as_before_ = 0;
+  std::uint64_t same_as_above_ = 0;
+  std::uint64_t starts_ = 0;
+};
+
+void OpenFixedBlock(BitWriter& writer) { writer.Put(Code{kFixedCodesType << 1, kBlockHeaderBits}); }
+
+// Literals, kLiteralsAtOnce of them gathered into one word apart from the
+// writer, whose every step waits on the one before: the writer takes one
+// step for several bytes.
+constexpr std::size_t kLiteralsAtOnce = 6;
+constexpr std::uint32_t kMostLiteralBits = 9;
+static_assert(kLiteralsAtOnce * kMostLiteralBits <= kMostWideBits);
+
+void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + kLiteralsAtOnce <= count; i += kLiteralsAtOnce) {
+    std::uint64_t bits = 0;
+    std::uint32_t gathered = 0;
+    for (std::size_t k = 0; k < kLiteralsAtOnce; ++k) {
+      const Code code = kFixedCodes[bytes[i + k]];
+      bits |= std::uint64_t{code.bits} << gathered;
+      gathered += code.count;
+    }
+    writer.PutWide(bits, gathered);
+  }
+  for (; i < count; ++i) writer.Put(kFixedCodes[bytes[i]]);
+}
+
+// Bytes none of which starts a match: literals, or a stretch long enough
+// in stored blocks between two blocks of the fixed codes.
+void PutStretch(BitWriter& writer, const std::uint8_t* bytes, std::size_t count) {
+  if (count < kStoredStretch) {
+    PutLiterals(writer, bytes, count);
+    return;
+  }
+  writer.Put(kFixedCodes[kEndOfBlock]);
+  for (std::size_t at = 0; at < count;) {
+    const std::size_t length = std::min(kMostStoredBytes, count - at);
+    writer.Put(Code{kStoredType << 1, kBlockHeaderBits});
+    writer.Align();
+    const std::uint8_t lengths[kStoredLengthBytes] = {
+        static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(~length), static_cast<std::uint8_t>(~length >> 8)};
+    writer.PutBytes(lengths, sizeof lengths);
+    writer.PutBytes(bytes + at, length);
+    at += length;
+  }
+  OpenFixedBlock(writer);
+}
+
 }  // namespace
 
 std::size_t MostDeflatedBytes(std::size_t raw_bytes) {
   constexpr std::size_t kMostBitsPerByte = 9;  // a literal's longest code
-  const std::size_t bits = kBlockHeaderBits + kMostBitsPerByte * raw_bytes + kFixedCodes[kEndOfBlock].count +
-                           kBlockHeaderBits;
-  return (bits + 7) / 8 + sizeof kEmptyStoredLengths + kWriterSlack;
+  // The first block's header, and the end of the last fixed block with the
+  // final block after it or the empty stored block.
+  const std::size_t bits =
+      kBlockHeaderBits + kMostBitsPerByte * raw_bytes + 2 * kFixedCodes[kEndOfBlock].count + kBlockHeaderBits;
+  return (bits + 7) / 8 + kStoredLengthBytes + kWriterSlack;
 }
 
 std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t line_bytes, bool last,
                          std::uint8_t* out) {
   BitWriter writer(out);
-  writer.Put(Code{(last ? kFinalBlock : 0u) | kFixedCodesType << 1, kBlockHeaderBits});
-  const bool up_reaches = line_bytes > kRunDistance && line_bytes <= kWindowBytes;
+  OpenFixedBlock(writer);
+  const std::size_t up = line_bytes > kRunDistance && line_bytes <= kWindowBytes ? line_bytes : 0;
   const Code run_distance = DistanceCode(kRunDistance);
-  const Code up_distance = up_reaches ? DistanceCode(line_bytes) : Code{};
+  const Code up_distance = up != 0 ? DistanceCode(up) : Code{};
   // The first byte has nothing before it, and the last two are too few to
-  // start a match: literals.
-  std::size_t at = 0;
-  if (raw_bytes > 0) writer.Put(kFixedCodes[lines[at++]]);
-  while (at + kShortestMatch <= raw_bytes) {
-    const std::uint8_t* here = lines + at;
-    // Before a whole line is behind, the line above is read as the byte
-    // before and never taken.
-    const bool up_inside = up_reaches && at >= line_bytes;
-    const std::uint8_t* above = up_inside ? here - line_bytes : here - kRunDistance;
-    const bool run_starts = StartsMatch(here, here - kRunDistance);
-    const bool up_starts = up_inside & StartsMatch(here, above);
-    if (!(run_starts | up_starts)) {
-      writer.Put(kFixedCodes[*here]);
-      ++at;
-      continue;
-    }
+  // start a match.
+  const std::size_t end = raw_bytes >= kShortestMatch ? raw_bytes - (kShortestMatch - 1) : 0;
+  MatchFinder finder(lines, end, raw_bytes, up);
+  std::size_t stretch = 0;  // where the bytes without a match began
+  std::size_t at = std::min<std::size_t>(1, raw_bytes);
+  for (;;) {
+    at = finder.Next(at);
+    const bool found = at < end;
+    PutStretch(writer, lines + stretch, (found ? at : raw_bytes) - stretch);
+    if (!found) break;
+    // The longer of the run and the line above; one of them starts here.
     const std::size_t most = std::min(kLongestMatch, raw_bytes - at);
-    const std::size_t run = run_starts ? MatchLength(here, here - kRunDistance, most) : 0;
-    const std::size_t up = up_starts && run < most ? MatchLength(here, above, most) : 0;
-    const std::size_t length = std::max(run, up);
+    const std::size_t run = finder.RunLength(at, most);
+    const std::size_t above = finder.RepeatLength(at, most);
+    const std::size_t length = std::max(run, above);
     const Code length_code = kLengthCodes[length];
-    const Code distance = run >= up ? run_distance : up_distance;
+    const Code distance = run >= above ? run_distance : up_distance;
     writer.Put(Code{length_code.bits | distance.bits << length_code.count, length_code.count + distance.count});
     at += length;
+    stretch = at;
   }
-  while (at < raw_bytes) writer.Put(kFixedCodes[lines[at++]]);
+  // The stream ends on the final block, or, for a piece that is not the
+  // last, on an empty stored block at a whole byte.
   writer.Put(kFixedCodes[kEndOfBlock]);
-  if (last) return static_cast<std::size_t>(writer.Align() - out);
+  if (last) {
+    writer.Put(Code{kFinalBlock | kFixedCodesType << 1, kBlockHeaderBits});
+    writer.Put(kFixedCodes[kEndOfBlock]);
+    return static_cast<std::size_t>(writer.Align() - out);
+  }
   writer.Put(Code{kStoredType << 1, kBlockHeaderBits});
-  std::uint8_t* end = writer.Align();
-  std::memcpy(end, kEmptyStoredLengths, sizeof kEmptyStoredLengths);
-  return static_cast<std::size_t>(end + sizeof kEmptyStoredLengths - out);
+  writer.Align();
+  writer.PutBytes(kEmptyStoredLengths, sizeof kEmptyStoredLengths);
+  return static_cast<std::size_t>(writer.Align() - out);
 }
 
 }  // namespace pagima

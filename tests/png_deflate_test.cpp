@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,7 @@ const DeflateCase kCases[] = {
     {"RepeatedLinesAtTheWindow", Repeated<32768>, 4},
     {"RepeatedLinesPastTheWindow", Repeated<32769>, 4},
     {"RandomBytes", [] { return Lines{RandomBytes(10000, 1), 100}; }, 7},
+    {"RandomPastOneStoredBlock", [] { return Lines{RandomBytes(150000, 2), 50000}; }, 3},
     {"RenderedLetter", RenderedLetterLines, 16},
 };
 
@@ -206,6 +208,37 @@ TEST_P(PngDeflate, InflatesToItsLinesInPiecesAloneAndInTurn) {
   const Inflated whole = Inflate(stream, c.bytes.size());
   EXPECT_TRUE(whole.ended);
   EXPECT_EQ(whole.bytes, c.bytes);
+}
+
+// Bytes with no run of three and no repeat a line of `line_bytes` back, all
+// with the fixed codes' 8-bit literals.
+Bytes WithoutMatches(std::size_t count) {
+  constexpr std::size_t kStep = 37;
+  constexpr std::size_t kBelowLongLiterals = 143;
+  Bytes out(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((i * kStep + 11) % kBelowLongLiterals);
+  return out;
+}
+
+// A run or a repeat of the line above put in at each place of a stretch
+// with no match makes the stream shorter: a match found wherever it starts,
+// whether it falls early or late in the stretches the encoder looks at.
+TEST(PngDeflateMatches, EveryRunAndEveryRepeatOfTheLineAboveIsTaken) {
+  constexpr std::size_t kBytes = 300;
+  constexpr std::size_t kLineBytes = 100;
+  constexpr std::size_t kMatchBytes = 12;
+  const Bytes plain = WithoutMatches(kBytes);
+  const std::size_t plain_size = Deflated(plain.data(), plain.size(), kLineBytes, true).size();
+  for (std::size_t at = 1; at + kMatchBytes <= kBytes; ++at) {
+    Bytes run = plain;
+    std::fill_n(run.begin() + static_cast<std::ptrdiff_t>(at), kMatchBytes, run[at - 1]);
+    EXPECT_LT(Deflated(run.data(), run.size(), kLineBytes, true).size(), plain_size) << "a run at " << at;
+    if (at < kLineBytes) continue;
+    Bytes repeat = plain;
+    std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(at - kLineBytes), kMatchBytes,
+                repeat.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_LT(Deflated(repeat.data(), repeat.size(), kLineBytes, true).size(), plain_size) << "a repeat at " << at;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PngDeflate, ::testing::ValuesIn(kCases),
