@@ -621,7 +621,8 @@ TEST_F(WindowHost, AConversionShowsItsPercentageGrowing) {
     seen.push_back(reader.Read(window, width, height));
   });
   platform.clock = &clock;
-  // The reads come from the helper threads too.
+  // Each read takes a refresh, on whichever thread reads: the helpers
+  // that draw the pieces read their text too.
   files.on_read = [&] { ticks_->Advance(host_->frame_ms()); };
   EXPECT_TRUE(ConvertToPcx(platform, *state));
   files.on_read = nullptr;
