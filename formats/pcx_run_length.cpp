@@ -12,6 +12,11 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PAGIMA_DECODE_AVX512 1
+#include <immintrin.h>
+#endif
+
 namespace pagima {
 
 bool MemoryPcxInput::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
@@ -209,6 +214,224 @@ struct Stretch {
   bool Last(std::uint64_t end) const { return at + size == end; }
 };
 
+
+// Counts a stretch 64 bytes at a time with `block_bytes` (BlockBytes or a
+// faster one that gives the same).
+template <typename BlockCount>
+[[gnu::always_inline]] inline SpanCount CountSpanBy(const std::uint8_t* data, std::size_t size, BlockCount block_bytes) {
+  SpanCount count;
+  std::uint64_t value_first[2] = {0, 1};
+  // Once both ways of beginning agree on a byte, they agree on the rest.
+  bool agreed = false;
+  std::uint8_t last[kBlock];
+  for (std::size_t at = 0; at < size; at += kBlock) {
+    const std::size_t n = std::min(kBlock, size - at);
+    const std::uint8_t* block = data + at;
+    if (n < kBlock) {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, block, n);
+      block = last;
+    }
+    if (agreed) {
+      const std::uint64_t bytes = block_bytes(block, n, value_first[0]);
+      count.bytes[0] += bytes;
+      count.bytes[1] += bytes;
+    } else {
+      count.bytes[0] += block_bytes(block, n, value_first[0]);
+      count.bytes[1] += block_bytes(block, n, value_first[1]);
+      agreed = value_first[0] == value_first[1];
+    }
+  }
+  count.ends_in_run[0] = value_first[0] != 0;
+  count.ends_in_run[1] = (agreed ? value_first[0] : value_first[1]) != 0;
+  return count;
+}
+
+// Decodes codes one at a time from data[at] on, as DecodeSpan does, into
+// out[done, out_size); returns the new count of bytes written.
+std::size_t DecodeOneByOne(const std::uint8_t* data, std::size_t at, std::size_t code_end, std::size_t readable,
+                           std::uint8_t* out, std::size_t done, std::size_t out_size) {
+  while (at < code_end && done < out_size) {
+    const std::uint8_t code = data[at];
+    if (code < kRunFlag) {
+      out[done++] = code;
+      ++at;
+      continue;
+    }
+    if (at + 1 >= readable) break;
+    const std::size_t n = std::min<std::size_t>(code & kRunCount, out_size - done);
+    std::memset(out + done, data[at + 1], n);
+    done += n;
+    at += 2;
+  }
+  return done;
+}
+
+std::size_t DecodeSpanPlain(const std::uint8_t* data, std::size_t start, std::size_t code_end, std::size_t readable,
+                            std::uint8_t* out, std::size_t out_size) {
+  std::size_t done = 0;
+  // Whole blocks while they lie before code_end with room to read past
+  // them, and the output has room for all they can give: the literals
+  // between two runs are copied when the second run is reached.
+  std::size_t literals = start;
+  std::uint64_t value_first = 0;
+  for (std::size_t block = start;
+       block + kBlock <= code_end && block + kBlock + kReadSlack <= readable &&
+       done + (block + kBlock - literals) + kMostBlockRunBytes + kStoreSlack <= out_size;
+       block += kBlock) {
+    for (std::uint64_t runs = RunCodes(HighBytes(data + block), value_first); runs != 0; runs &= runs - 1) {
+      const std::size_t run = block + static_cast<std::size_t>(std::countr_zero(runs));
+      CopyLiterals(out + done, data + literals, run - literals);
+      done += run - literals;
+      const std::size_t n = data[run] & kRunCount;
+      StoreRun(out + done, n, data[run + 1]);
+      done += n;
+      literals = run + 2;
+    }
+  }
+  // The rest one code at a time.
+  return DecodeOneByOne(data, literals, code_end, readable, out, done, out_size);
+}
+
+#if defined(PAGIMA_DECODE_AVX512)
+
+#define PAGIMA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+// The sum of the eight 64-bit lanes (the masked forms keep the compiler
+// from warning about the unused lanes of the unmasked ones).
+PAGIMA_AVX512 inline std::uint64_t LaneSum(__m512i v) {
+  const __m256i half = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xF, v, 0), _mm512_maskz_extracti64x4_epi64(0xF, v, 1));
+  const __m128i quarter = _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(quarter)) + static_cast<std::uint64_t>(_mm_extract_epi64(quarter, 1));
+}
+
+// Byte i of `table`'s bytes at `index` (all 64 taken).
+PAGIMA_AVX512 inline __m512i Permute(__m512i index, __m512i table) {
+  return _mm512_maskz_permutexvar_epi8(kAllBytes, index, table);
+}
+
+PAGIMA_AVX512 inline __m512i BytePositions() {
+  return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40,
+                         39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// BlockBytes with one comparison for the high bytes and one sum of
+// absolute differences for the runs' counts.
+PAGIMA_AVX512 inline std::uint64_t BlockBytesAvx512(const std::uint8_t* block, std::size_t size,
+                                                    std::uint64_t& value_first) {
+  const std::uint64_t valid = _bzhi_u64(kAllBytes, static_cast<unsigned>(size));
+  const __m512i bytes = _mm512_loadu_si512(block);
+  const std::uint64_t high = _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(kRunFlag))) & valid;
+  const std::uint64_t values_in = value_first;
+  const std::uint64_t runs = RunCodes(high, value_first);
+  if (size != kBlock) value_first = (runs >> (size - 1)) & 1;
+  const std::uint64_t literals = ~high & ~((runs << 1) | values_in) & valid;
+  const __m512i counts = _mm512_maskz_mov_epi8(runs, _mm512_and_si512(bytes, _mm512_set1_epi8(kRunCount)));
+  return static_cast<std::uint64_t>(_mm_popcnt_u64(literals)) +
+         LaneSum(_mm512_sad_epu8(counts, _mm512_setzero_si512()));
+}
+
+PAGIMA_AVX512 SpanCount CountSpanAvx512(const std::uint8_t* data, std::size_t size) {
+  return CountSpanBy(data, size, BlockBytesAvx512);
+}
+
+// The most a block decodes to through the registers: its values' ends
+// must fit in a byte.
+constexpr std::size_t kMostRegisterBlockBytes = 255;
+
+// Running sums across the register: byte i becomes the sum of bytes 0 to i.
+PAGIMA_AVX512 inline __m512i RunningSums(__m512i v, __m512i positions) {
+  for (unsigned k = 1; k < kBlock; k <<= 1) {
+    const __m512i from = _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(k)));
+    v = _mm512_add_epi8(v, _mm512_maskz_permutexvar_epi8(kAllBytes << k, from, v));
+  }
+  return v;
+}
+
+// For each output position (below 255) in `positions`, the value that
+// covers it: how many of the values' ends (ascending, the unused ones 255)
+// lie at or before it, found by halving in six steps.
+PAGIMA_AVX512 inline __m512i CoveringValue(__m512i ends, __m512i positions) {
+  __m512i which = _mm512_setzero_si512();
+  for (unsigned step = kBlock / 2; step > 0; step >>= 1) {
+    const __m512i probe = _mm512_add_epi8(which, _mm512_set1_epi8(static_cast<char>(step - 1)));
+    const std::uint64_t past = _mm512_cmple_epu8_mask(Permute(probe, ends), positions);
+    which = _mm512_mask_add_epi8(which, past, which, _mm512_set1_epi8(static_cast<char>(step)));
+  }
+  return which;
+}
+
+// DecodeSpan a block of 64 bytes at a time, each code counted with the
+// block that holds its value: a plain byte is its own value and gives one
+// byte, a run's value gives the count before it. The values of a block and
+// their lengths are gathered in order with one compression each; the
+// running sums of the lengths are where each value's bytes end, and each
+// output byte takes the value whose bytes cover it, 64 output bytes a
+// register. A block that gives more than a byte can count (long runs) is
+// written value by value.
+PAGIMA_AVX512 std::size_t DecodeSpanAvx512(const std::uint8_t* data, std::size_t start, std::size_t code_end,
+                                           std::size_t readable, std::uint8_t* out, std::size_t out_size) {
+  const __m512i positions = BytePositions();
+  const __m512i one_back = _mm512_sub_epi8(positions, _mm512_set1_epi8(1));
+  const __m512i flag = _mm512_set1_epi8(static_cast<char>(kRunFlag));
+  const __m512i count_bits = _mm512_set1_epi8(kRunCount);
+  std::size_t done = 0;
+  std::size_t at = start;
+  // Whether data[at] is the value of a run whose count is data[at - 1].
+  std::uint64_t value_first = 0;
+  for (; at + kBlock <= code_end; at += kBlock) {
+    const __m512i bytes = _mm512_loadu_si512(data + at);
+    std::uint64_t value_after = value_first;
+    const std::uint64_t counts = RunCodes(_mm512_cmpge_epu8_mask(bytes, flag), value_after);
+    const std::uint64_t run_values = (counts << 1) | value_first;
+    __m512i before = Permute(one_back, bytes);
+    if (value_first != 0) before = _mm512_mask_set1_epi8(before, 1, static_cast<char>(data[at - 1]));
+    const __m512i lengths = _mm512_maskz_mov_epi8(
+        ~counts, _mm512_mask_mov_epi8(_mm512_set1_epi8(1), run_values, _mm512_and_si512(before, count_bits)));
+    const std::uint64_t kept = _mm512_test_epi8_mask(lengths, lengths);  // runs of none give nothing
+    const auto total = static_cast<std::size_t>(LaneSum(_mm512_sad_epu8(lengths, _mm512_setzero_si512())));
+    const __m512i values = _mm512_maskz_compress_epi8(kept, bytes);
+    const __m512i value_lengths = _mm512_maskz_compress_epi8(kept, lengths);
+    if (total <= kMostRegisterBlockBytes) {
+      const std::size_t registers = (total + kBlock - 1) / kBlock;
+      if (done + registers * kBlock > out_size) break;
+      const std::uint64_t unused = ~_bzhi_u64(kAllBytes, static_cast<unsigned>(_mm_popcnt_u64(kept)));
+      const __m512i ends =
+          _mm512_mask_mov_epi8(RunningSums(value_lengths, positions), unused, _mm512_set1_epi8(static_cast<char>(0xFF)));
+      for (std::size_t r = 0; r < registers; ++r) {
+        const __m512i output = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(r * kBlock)));
+        _mm512_storeu_si512(out + done + r * kBlock, Permute(CoveringValue(ends, output), values));
+      }
+    } else {
+      if (done + total > out_size) break;
+      alignas(kBlock) std::uint8_t value_bytes[kBlock];
+      alignas(kBlock) std::uint8_t length_bytes[kBlock];
+      _mm512_store_si512(value_bytes, values);
+      _mm512_store_si512(length_bytes, value_lengths);
+      std::size_t written = done;
+      for (std::size_t i = 0, n = static_cast<std::size_t>(_mm_popcnt_u64(kept)); i < n; ++i) {
+        std::memset(out + written, value_bytes[i], length_bytes[i]);
+        written += length_bytes[i];
+      }
+    }
+    done += total;
+    value_first = value_after;
+  }
+  // The value of a run whose count ended the last block, then the rest one
+  // code at a time.
+  if (value_first != 0) {
+    if (at >= readable) return done;
+    const std::size_t n = std::min<std::size_t>(data[at - 1] & kRunCount, out_size - done);
+    std::memset(out + done, data[at], n);
+    done += n;
+    ++at;
+  }
+  return DecodeOneByOne(data, at, code_end, readable, out, done, out_size);
+}
+
+#endif
+
 }  // namespace
 
 Decoded Reader::Fill(std::uint8_t* out, std::size_t count) {
@@ -285,74 +508,37 @@ bool Reader::Refill() {
 }
 
 SpanCount CountSpan(const std::uint8_t* data, std::size_t size) {
-  SpanCount count;
-  std::uint64_t value_first[2] = {0, 1};
-  // Once both ways of beginning agree on a byte, they agree on the rest.
-  bool agreed = false;
-  std::uint8_t last[kBlock];
-  for (std::size_t at = 0; at < size; at += kBlock) {
-    const std::size_t n = std::min(kBlock, size - at);
-    const std::uint8_t* block = data + at;
-    if (n < kBlock) {
-      std::memset(last, 0, sizeof last);
-      std::memcpy(last, block, n);
-      block = last;
-    }
-    if (agreed) {
-      const std::uint64_t bytes = BlockBytes(block, n, value_first[0]);
-      count.bytes[0] += bytes;
-      count.bytes[1] += bytes;
-    } else {
-      count.bytes[0] += BlockBytes(block, n, value_first[0]);
-      count.bytes[1] += BlockBytes(block, n, value_first[1]);
-      agreed = value_first[0] == value_first[1];
-    }
-  }
-  count.ends_in_run[0] = value_first[0] != 0;
-  count.ends_in_run[1] = (agreed ? value_first[0] : value_first[1]) != 0;
-  return count;
+  return CountSpanWith(ChosenSpanCoder(), data, size);
 }
 
 std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t code_end, std::size_t readable,
                        std::uint8_t* out, std::size_t out_size) {
-  std::size_t done = 0;
-  // Whole blocks while they lie before code_end with room to read past
-  // them, and the output has room for all they can give: the literals
-  // between two runs are copied when the second run is reached.
-  std::size_t literals = start;
-  std::uint64_t value_first = 0;
-  for (std::size_t block = start;
-       block + kBlock <= code_end && block + kBlock + kReadSlack <= readable &&
-       done + (block + kBlock - literals) + kMostBlockRunBytes + kStoreSlack <= out_size;
-       block += kBlock) {
-    for (std::uint64_t runs = RunCodes(HighBytes(data + block), value_first); runs != 0; runs &= runs - 1) {
-      const std::size_t run = block + static_cast<std::size_t>(std::countr_zero(runs));
-      CopyLiterals(out + done, data + literals, run - literals);
-      done += run - literals;
-      const std::size_t n = data[run] & kRunCount;
-      StoreRun(out + done, n, data[run + 1]);
-      done += n;
-      literals = run + 2;
-    }
-  }
-  // The rest one code at a time.
-  std::size_t at = literals;
-  while (at < code_end && done < out_size) {
-    const std::uint8_t code = data[at];
-    if (code < kRunFlag) {
-      out[done++] = code;
-      ++at;
-      continue;
-    }
-    if (at + 1 >= readable) break;
-    const std::size_t n = std::min<std::size_t>(code & kRunCount, out_size - done);
-    std::memset(out + done, data[at + 1], n);
-    done += n;
-    at += 2;
-  }
-  return done;
+  return DecodeSpanWith(ChosenSpanCoder(), data, start, code_end, readable, out, out_size);
 }
 
+SpanCoder ChosenSpanCoder() {
+#if defined(PAGIMA_DECODE_AVX512)
+  if (ProcessorRuns(SpanCoder::kAvx512)) return SpanCoder::kAvx512;
+#endif
+  return SpanCoder::kPlain;
+}
+
+SpanCount CountSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_t size) {
+#if defined(PAGIMA_DECODE_AVX512)
+  if (coder == SpanCoder::kAvx512) return CountSpanAvx512(data, size);
+#endif
+  (void)coder;
+  return CountSpanBy(data, size, BlockBytes);
+}
+
+std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_t start, std::size_t code_end,
+                           std::size_t readable, std::uint8_t* out, std::size_t out_size) {
+#if defined(PAGIMA_DECODE_AVX512)
+  if (coder == SpanCoder::kAvx512) return DecodeSpanAvx512(data, start, code_end, readable, out, out_size);
+#endif
+  (void)coder;
+  return DecodeSpanPlain(data, start, code_end, readable, out, out_size);
+}
 
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team) {
@@ -364,6 +550,7 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
   // An input that cannot be read from several threads at once is read from
   // one at a time.
   const bool concurrent = input.ConcurrentReads();
+  const SpanCoder coder = ChosenSpanCoder();
   std::mutex reading;
   const auto read_at = [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
     if (concurrent) return input.ReadAt(offset, into, count);
@@ -400,7 +587,7 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
       const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
       c.read = read_at(stretch.at + from, bytes.get(), size);
       if (c.read) {
-        c.count = CountSpan(bytes.get(), size);
+        c.count = CountSpanWith(coder, bytes.get(), size);
         c.last = bytes[size - 1];
       }
       return;
@@ -410,7 +597,7 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
     readable += value_after ? 1 : 0;
     const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(readable);
     c.decoded_read = read_at(stretch.at + from, bytes.get(), readable);
-    if (c.decoded_read) DecodeSpan(bytes.get(), c.start, size, readable, out + c.offset, c.bytes);
+    if (c.decoded_read) DecodeSpanWith(coder, bytes.get(), c.start, size, readable, out + c.offset, c.bytes);
   };
 
   next->Place(begin, end, stretch_bytes, chunk_bytes);

@@ -16,6 +16,7 @@
 
 #include "formats/pcx_format.h"
 #include "formats/piece_team.h"
+#include "formats/processor_features.h"
 
 namespace pagima {
 
@@ -101,9 +102,25 @@ SpanCount CountSpan(const std::uint8_t* data, std::size_t size);
 // a run whose count byte is the last one before `code_end` is read from
 // data[code_end]. data[0, readable) may be read (readable >= code_end); a
 // run whose value lies at or past `readable` is left out. Nothing is
-// written past out_size. Returns how many bytes were written.
+// written past out_size, though bytes of out past the count returned may
+// be written over. Returns how many bytes were written. Both, CountSpan
+// and DecodeSpan, take the fastest way the processor runs.
 std::size_t DecodeSpan(const std::uint8_t* data, std::size_t start, std::size_t code_end, std::size_t readable,
                        std::uint8_t* out, std::size_t out_size);
+
+// The ways a stretch is counted and decoded: plain, or with AVX-512 byte
+// compression where the processor has it (kAvx2 counts and decodes as
+// plain). Each gives exactly what the plain one gives; the tests hold them
+// against each other on the processors that run them.
+using SpanCoder = VectorLevel;
+
+// The fastest way this processor runs.
+SpanCoder ChosenSpanCoder();
+
+// CountSpan and DecodeSpan through `coder`, which must run here.
+SpanCount CountSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_t size);
+std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_t start, std::size_t code_end,
+                           std::size_t readable, std::uint8_t* out, std::size_t out_size);
 
 // Decodes the run-length data at file offsets [begin, end) into
 // out[0, out_size) in stretches, with what Reader would give for it. A

@@ -44,6 +44,26 @@ Bytes Random(std::size_t n, std::uint8_t lowest, std::uint8_t highest, unsigned 
   return bytes;
 }
 
+// `n` codes, each a plain byte or, one time in `one_in_runs`, a run of up
+// to `longest` of any byte.
+Bytes Codes(std::size_t n, unsigned one_in_runs, unsigned longest, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<unsigned> pick_run(0, one_in_runs - 1);
+  std::uniform_int_distribution<unsigned> pick_count(0, longest);
+  std::uniform_int_distribution<int> pick_byte(0, 0xFF);
+  std::uniform_int_distribution<int> pick_literal(0, 0xBF);
+  Bytes bytes;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pick_run(random) == 0) {
+      bytes.push_back(static_cast<std::uint8_t>(run_length::kRunFlag | pick_count(random)));
+      bytes.push_back(static_cast<std::uint8_t>(pick_byte(random)));
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(pick_literal(random)));
+    }
+  }
+  return bytes;
+}
+
 Bytes Data(std::initializer_list<Bytes> parts) {
   Bytes data(kDataAt, 0x77);
   for (const Bytes& part : parts) data.insert(data.end(), part.begin(), part.end());
@@ -108,6 +128,11 @@ const std::vector<RunsCase>& RunsCases() {
        [](std::size_t decoded) { return decoded + 1; }, kTruncated},
       {"NoData", [] { return Data({}); }, [](std::size_t) { return std::size_t{10}; }, kTruncated},
       {"OneLiteral", [] { return Data({{0x42}}); }, Exactly, kAll},
+      // Blocks of 64 bytes that give from none to nearly two thousand bytes,
+      // on both sides of 64, 128, 192 and 255.
+      {"RunsOfEveryLength", [] { return Data({Codes(3000, 2, 63, 11)}); }, Exactly, kAll},
+      {"ShortRunsAmongLiterals", [] { return Data({Codes(6000, 3, 12, 12)}); }, Exactly, kAll},
+      {"FewLongRuns", [] { return Data({Codes(6000, 40, 63, 13)}); }, Exactly, kAll},
   };
   return cases;
 }
@@ -196,6 +221,53 @@ TEST(WindowedRuns, StretchesPastTheOneThatFillsThePictureAreNotRead) {
   EXPECT_EQ(input.furthest(), kDataAt + kWindow);
   EXPECT_EQ(out, Bytes(data.begin() + kDataAt, data.begin() + kDataAt + static_cast<std::ptrdiff_t>(out.size())));
 }
+
+// The fastest way of counting and decoding a stretch that this processor
+// runs, against the plain one, on every way of cutting the data of the
+// cases above: both ways of beginning, ends on both sides of a block of 64
+// bytes, as much to read as the codes or more, and pictures too small for
+// what the codes give.
+class FastestSpanCoder : public ::testing::TestWithParam<RunsCase> {};
+
+TEST_P(FastestSpanCoder, GivesWhatThePlainOneGives) {
+  const run_length::SpanCoder fastest = run_length::ChosenSpanCoder();
+  if (fastest == run_length::SpanCoder::kPlain) GTEST_SKIP() << "this processor has only the plain coder";
+  const Bytes file = GetParam().data();
+  const Bytes data(file.begin() + kDataAt, file.end());
+  const std::size_t size = data.size();
+  const std::size_t all = DecodedBytes(file) + 2 * run_length::kLongestRun;
+  for (const std::size_t start : {std::size_t{0}, std::size_t{1}}) {
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+                                  std::size_t{129}, size / 2, size - 1, size}) {
+      const std::size_t code_end = std::min(std::max(cut, start), size);
+      if (start > code_end) continue;
+      const run_length::SpanCount plain_count = run_length::CountSpanWith(run_length::SpanCoder::kPlain, data.data(), code_end);
+      const run_length::SpanCount fast_count = run_length::CountSpanWith(fastest, data.data(), code_end);
+      for (int way = 0; way < 2; ++way) {
+        EXPECT_EQ(fast_count.bytes[way], plain_count.bytes[way]) << "ending at " << code_end << ", way " << way;
+        EXPECT_EQ(fast_count.ends_in_run[way], plain_count.ends_in_run[way]) << "ending at " << code_end << ", way " << way;
+      }
+      for (const std::size_t readable : {code_end, std::min(code_end + 1, size), size}) {
+        for (const std::size_t out_size : {all, all / 2, std::size_t{300}, std::size_t{64}, std::size_t{1}, std::size_t{0}}) {
+          SCOPED_TRACE("codes " + std::to_string(start) + " to " + std::to_string(code_end) + ", readable " +
+                       std::to_string(readable) + ", room " + std::to_string(out_size));
+          // Exactly the room given: the address sanitizer catches a write past it.
+          std::vector<std::uint8_t> plain(out_size, 0x5A);
+          std::vector<std::uint8_t> fast(out_size, 0xA5);
+          const std::size_t plain_done = run_length::DecodeSpanWith(run_length::SpanCoder::kPlain, data.data(), start,
+                                                                    code_end, readable, plain.data(), plain.size());
+          const std::size_t fast_done =
+              run_length::DecodeSpanWith(fastest, data.data(), start, code_end, readable, fast.data(), fast.size());
+          ASSERT_EQ(fast_done, plain_done);
+          ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + static_cast<std::ptrdiff_t>(fast_done), plain.begin()));
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, FastestSpanCoder, ::testing::ValuesIn(RunsCases()),
+                         [](const ::testing::TestParamInfo<RunsCase>& param_info) { return param_info.param.name; });
 
 // The counts of a stretch on their own, for each way it may begin.
 TEST(CountSpan, CountsTheCodesForBothWaysOfBeginning) {
