@@ -33,9 +33,12 @@ constexpr std::size_t kPieceScanBytes = 512 * 1024;
 constexpr std::size_t kPngPieceScanBytes = kPieceScanBytes / 2;
 // Threads beside the caller's that the writing thread keeps up with, by
 // the encoder the processor runs and by the text's cells. Measured on the
-// largest text: with AVX-512 a second helper took off no time, with AVX2 a
-// third none; the plain encoder would use more than six, but more places
-// than those six need would pass the memory the converter allows itself.
+// largest text: with AVX-512 one helper left the writing thread waiting
+// for pieces a quarter of the time on a quiet machine, and a second took
+// that off (whole process 52 to 42 ms, the same processor time) where a
+// third took off nothing; with AVX2 a third helper took off nothing; the
+// plain encoder would use more than six, but more places than those six
+// need would pass the memory the converter allows itself.
 // A UTF-8 piece is decoded too, which costs about what drawing and
 // encoding it cost with AVX-512: one helper more (measured with AVX-512).
 struct HelpersOfEncoder {
@@ -44,7 +47,7 @@ struct HelpersOfEncoder {
   unsigned utf8_helpers;
 };
 constexpr HelpersOfEncoder kHelpersOfEncoder[] = {
-    {ScanLineEncoder::kAvx512, 1, 2},
+    {ScanLineEncoder::kAvx512, 2, 3},
     {ScanLineEncoder::kAvx2, 2, 3},
     {ScanLineEncoder::kPlain, 6, 6},
 };
