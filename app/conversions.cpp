@@ -410,7 +410,7 @@ TextConversion ConvertTextToPicture(Platform& platform, ProgramState& state, con
 
 std::string RefusalMessage(const TextConversion& conversion, const std::string& shown_name) {
   const auto about_file = [&](std::string_view suffix) {
-    return Cp866ToUtf8(kFilePrefix) + VisibleText(shown_name) + Cp866ToUtf8(suffix);
+    return Cp866ToUtf8(kFilePrefix) + VisibleHostText(shown_name) + Cp866ToUtf8(suffix);
   };
   switch (conversion.outcome) {
     case TextOutcome::kConverted:

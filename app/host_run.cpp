@@ -78,7 +78,7 @@ struct Job {
 std::string ShownName(const Job& job) { return job.from_input ? kStandardInputShown : job.typed; }
 
 std::string Line(const Job& job, const std::string& message) {
-  return kPrefix + VisibleText(ShownName(job)) + ": " + message + "\n";
+  return kPrefix + VisibleHostText(ShownName(job)) + ": " + message + "\n";
 }
 
 // "notes/letter.txt" gives "letter": the last component without its
@@ -130,7 +130,7 @@ std::vector<Job> PlanJobs(Platform& platform, const HostOptions& options) {
     } else if (!job.from_input && Spelling(job.picture) == Spelling(typed)) {
       job.refusal = kOwnName;
     } else if (!pictures.insert(Spelling(job.picture)).second) {
-      job.refusal = kTakenPicture + VisibleText(job.picture);
+      job.refusal = kTakenPicture + VisibleHostText(job.picture);
     }
     jobs.push_back(std::move(job));
   }
@@ -218,8 +218,8 @@ void ConvertJob(Platform& platform, const HostOptions& options, int spooled_inpu
         if (refusal.empty()) {
           NoteOnText(*state, job.report);
           if (show_progress) {
-            job.report += VisibleText(ShownName(job)) + kProgressArrow +
-                          VisibleText(job.picture.empty() ? kStandardOutputShown : job.picture) + "\n";
+            job.report += VisibleHostText(ShownName(job)) + kProgressArrow +
+                          VisibleHostText(job.picture.empty() ? kStandardOutputShown : job.picture) + "\n";
           }
         }
       }
@@ -233,7 +233,7 @@ void ConvertJob(Platform& platform, const HostOptions& options, int spooled_inpu
       // it was the picture that failed.
       const std::string reason = HostReasonOfCurrentException();
       refusal = reason.empty() ? std::string(FatalMessage(FailureOfCurrentException())) : reason;
-      if (FileOfCurrentException() == job.picture) refusal = VisibleText(job.picture) + ": " + refusal;
+      if (FileOfCurrentException() == job.picture) refusal = VisibleHostText(job.picture) + ": " + refusal;
       job.status = kExitFatal;
     }
   }
@@ -279,7 +279,7 @@ int RunHostCommandLine(Platform& platform, const std::vector<std::string>& argum
   HostOptions options;
   std::string error;
   if (!ParseHostOptions(arguments, options, error)) {
-    platform.console->WriteHostError(kPrefix + VisibleText(error) + "\n");
+    platform.console->WriteHostError(kPrefix + VisibleHostText(error) + "\n");
     return kExitSkippedOrNotFound;
   }
   if (options.help) {

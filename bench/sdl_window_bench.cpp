@@ -67,7 +67,7 @@ struct WindowRig {
   explicit WindowRig(bool text_screen = false) : screen(text_screen ? 0 : kGraphicsScreen) {
     EnsureDisplay();
     std::string why;
-    host = SdlHost::Open(nullptr, why);
+    host = SdlHost::Open(nullptr, std::make_unique<SdlTicks>(), why);
     if (!host) return;
     host->Install(platform);
     platform.memory = &memory;

@@ -26,12 +26,19 @@ namespace {
 // a single thread. A piece holds about this many bytes of scan lines and
 // goes out in one write: the file system's cost per byte falls with the
 // size of a write, and the wake-ups between threads with the pieces.
+// A PNG picture is encoded on every processor, each with two places, so
+// its pieces are half as large; the same for any number of processors,
+// since the pieces are where the picture's deflate stream is cut.
 constexpr std::size_t kPieceScanBytes = 512 * 1024;
+constexpr std::size_t kPngPieceScanBytes = kPieceScanBytes / 2;
 // Threads beside the caller's that the writing thread keeps up with, by
 // the encoder the processor runs and by the text's cells. Measured on the
-// largest text: with AVX-512 a second helper took off no time, with AVX2 a
-// third none; the plain encoder would use more than six, but more places
-// than those six need would pass the memory the converter allows itself.
+// largest text: with AVX-512 one helper left the writing thread waiting
+// for pieces a quarter of the time on a quiet machine, and a second took
+// that off (whole process 52 to 42 ms, the same processor time) where a
+// third took off nothing; with AVX2 a third helper took off nothing; the
+// plain encoder would use more than six, but more places than those six
+// need would pass the memory the converter allows itself.
 // A UTF-8 piece is decoded too, which costs about what drawing and
 // encoding it cost with AVX-512: one helper more (measured with AVX-512).
 struct HelpersOfEncoder {
@@ -40,7 +47,7 @@ struct HelpersOfEncoder {
   unsigned utf8_helpers;
 };
 constexpr HelpersOfEncoder kHelpersOfEncoder[] = {
-    {ScanLineEncoder::kAvx512, 1, 2},
+    {ScanLineEncoder::kAvx512, 2, 3},
     {ScanLineEncoder::kAvx2, 2, 3},
     {ScanLineEncoder::kPlain, 6, 6},
 };
@@ -294,7 +301,8 @@ bool WritePicture(Platform& platform, const ConversionJob& job, const TextMeasur
 
   // A piece holds about the same bytes of scan lines at any scale.
   const std::size_t band_bytes = std::max<std::size_t>(width * static_cast<std::size_t>(rows) * scale * scale, 1);
-  const std::size_t lines_per_piece = std::clamp<std::size_t>(kPieceScanBytes / band_bytes, 1, line_count);
+  const std::size_t piece_scan_bytes = options.format == PictureFormat::kPng ? kPngPieceScanBytes : kPieceScanBytes;
+  const std::size_t lines_per_piece = std::clamp<std::size_t>(piece_scan_bytes / band_bytes, 1, line_count);
   const std::size_t piece_count = (line_count + lines_per_piece - 1) / lines_per_piece;
   const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(
       {UsableProcessors() - 1, HelpersFor(options.format, job.CodePage), piece_count - 1}));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "formats/png_deflate.h"
@@ -58,44 +59,70 @@ void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], const st
 
 std::uint32_t PixelsPerMetre(unsigned dpi) { return static_cast<std::uint32_t>(std::lround(dpi / kMetresPerInch)); }
 
-// Gathers a piece's lines, each with its filter byte in front, and at its
-// end deflates them (formats/png_deflate.h) and takes their Adler-32.
+// Gathers a piece's lines, each with its filter byte in front, and
+// deflates them (formats/png_deflate.h) a part of about kPartBytes at a
+// time, so that a piece of any width and scale needs only that much room
+// beside its stream; the line before each part is kept for its matches.
 class PngPieceEncoder final : public PieceEncoder {
  public:
-  explicit PngPieceEncoder(std::size_t row_bytes) : line_bytes_(1 + row_bytes) {}
+  explicit PngPieceEncoder(std::size_t row_bytes)
+      : line_bytes_(1 + row_bytes), stage_(line_bytes_ + std::max(kPartBytes, line_bytes_)) {}
 
   void Begin(std::uint8_t* out, std::size_t room, bool last) override {
     chunk_ = out;
     room_ = room;
     last_ = last;
+    history_ = 0;
     staged_ = 0;
+    raw_bytes_ = 0;
+    check_ = kAdlerStart;
+    std::memcpy(chunk_ + kChunkTypeAt, "IDAT", kChunkTypeBytes);
+    deflater_.emplace(line_bytes_, chunk_ + kChunkDataAt);
   }
 
   void Add(const std::uint8_t* row, unsigned times) override {
-    const std::size_t bytes = std::size_t{times} * line_bytes_;
-    if (staged_ + bytes > stage_.size()) stage_.resize(std::max(staged_ + bytes, 2 * stage_.size()));
     for (unsigned i = 0; i < times; ++i) {
-      stage_[staged_] = kFilterNone;
-      std::memcpy(stage_.data() + staged_ + 1, row, line_bytes_ - 1);
+      if (history_ + staged_ + line_bytes_ > stage_.size()) Deflate();
+      std::uint8_t* line = stage_.data() + history_ + staged_;
+      line[0] = kFilterNone;
+      std::memcpy(line + 1, row, line_bytes_ - 1);
       staged_ += line_bytes_;
     }
   }
 
   EncodedPiece End() override {
-    // The room is the back-end's bound for these lines, so a piece never
-    // passes it.
-    if (kChunkFrame + MostDeflatedBytes(staged_) > room_) throw std::length_error("PNG piece past its room");
-    std::memcpy(chunk_ + kChunkTypeAt, "IDAT", kChunkTypeBytes);
-    const std::size_t data_bytes = DeflateLines(stage_.data(), staged_, line_bytes_, last_, chunk_ + kChunkDataAt);
+    Deflate();
+    const std::size_t data_bytes = deflater_->End(last_);
     FrameChunk(chunk_, data_bytes);
-    const std::uint32_t check = libdeflate_adler32(kAdlerStart, stage_.data(), staged_);
-    return EncodedPiece{kChunkFrame + data_bytes, staged_, check};
+    return EncodedPiece{kChunkFrame + data_bytes, raw_bytes_, check_};
   }
 
  private:
+  static constexpr std::size_t kPartBytes = 64 * 1024;
+
+  // Deflates the staged lines and keeps the last of them as the next
+  // part's history.
+  void Deflate() {
+    if (staged_ == 0) return;
+    // The room is the back-end's bound for the piece's lines, so a piece
+    // never passes it.
+    raw_bytes_ += staged_;
+    if (kChunkFrame + MostDeflatedBytes(raw_bytes_) > room_) throw std::length_error("PNG piece past its room");
+    const std::uint8_t* lines = stage_.data() + history_;
+    deflater_->Add(lines, staged_, history_);
+    check_ = libdeflate_adler32(check_, lines, staged_);
+    std::memmove(stage_.data(), lines + staged_ - line_bytes_, line_bytes_);
+    history_ = line_bytes_;
+    staged_ = 0;
+  }
+
   std::size_t line_bytes_;           // the filter byte and a scan line
-  std::vector<std::uint8_t> stage_;  // the piece's lines, staged_ bytes of it
+  std::vector<std::uint8_t> stage_;  // the line before, then the lines staged
+  std::size_t history_ = 0;
   std::size_t staged_ = 0;
+  std::size_t raw_bytes_ = 0;  // the piece's lines deflated so far
+  std::uint32_t check_ = kAdlerStart;
+  std::optional<LineDeflater> deflater_;
   std::uint8_t* chunk_ = nullptr;
   std::size_t room_ = 0;
   bool last_ = false;

@@ -143,7 +143,10 @@ constexpr std::uint32_t kMostWideBits = 64 - 7;
 
 class BitWriter {
  public:
-  explicit BitWriter(std::uint8_t* out) : out_(out) {}
+  // Goes on where a writer stopped.
+  explicit BitWriter(const LineDeflater::Stop& stop) : out_(stop.out), gathered_(stop.gathered), count_(stop.count) {}
+
+  LineDeflater::Stop Stopped() const { return {out_, gathered_, count_}; }
 
   // At most 32 bits.
   void Put(Code code) { PutWide(code.bits, code.count); }
@@ -366,20 +369,27 @@ std::size_t MostDeflatedBytes(std::size_t raw_bytes) {
   return (bits + 7) / 8 + kStoredLengthBytes + kWriterSlack;
 }
 
-std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t line_bytes, bool last,
-                         std::uint8_t* out) {
-  BitWriter writer(out);
+LineDeflater::LineDeflater(std::size_t line_bytes, std::uint8_t* out)
+    : line_bytes_(line_bytes), start_(out), stop_{out} {
+  BitWriter writer(stop_);
   OpenFixedBlock(writer);
-  const std::size_t up = line_bytes > kRunDistance && line_bytes <= kWindowBytes ? line_bytes : 0;
+  stop_ = writer.Stopped();
+}
+
+void LineDeflater::Add(const std::uint8_t* new_lines, std::size_t bytes, std::size_t history) {
+  BitWriter writer(stop_);
+  const std::uint8_t* lines = new_lines - history;
+  const std::size_t raw_bytes = history + bytes;
+  const std::size_t up = line_bytes_ > kRunDistance && line_bytes_ <= kWindowBytes ? line_bytes_ : 0;
   const Code run_distance = DistanceCode(kRunDistance);
   const Code up_distance = up != 0 ? DistanceCode(up) : Code{};
-  // The first byte has nothing before it, and the last two are too few to
-  // start a match.
+  // The piece's first byte has nothing before it, and the last two are too
+  // few to start a match.
   const std::size_t end = raw_bytes >= kShortestMatch ? raw_bytes - (kShortestMatch - 1) : 0;
   MatchFinder finder(lines, end, raw_bytes, up);
-  std::size_t stretch = 0;  // where the bytes without a match began
-  std::size_t at = std::min<std::size_t>(1, raw_bytes);
-  for (;;) {
+  std::size_t stretch = history;  // where the bytes without a match began
+  std::size_t at = std::max<std::size_t>(1, history);
+  while (stretch < raw_bytes) {
     at = finder.Next(at);
     const bool found = at < end;
     PutStretch(writer, lines + stretch, (found ? at : raw_bytes) - stretch);
@@ -395,18 +405,30 @@ std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::
     at += length;
     stretch = at;
   }
-  // The stream ends on the final block, or, for a piece that is not the
-  // last, on an empty stored block at a whole byte.
+  stop_ = writer.Stopped();
+}
+
+// The stream ends on the final block, or, for a piece that is not the
+// last, on an empty stored block at a whole byte.
+std::size_t LineDeflater::End(bool last) {
+  BitWriter writer(stop_);
   writer.Put(kFixedCodes[kEndOfBlock]);
   if (last) {
     writer.Put(Code{kFinalBlock | kFixedCodesType << 1, kBlockHeaderBits});
     writer.Put(kFixedCodes[kEndOfBlock]);
-    return static_cast<std::size_t>(writer.Align() - out);
+  } else {
+    writer.Put(Code{kStoredType << 1, kBlockHeaderBits});
+    writer.Align();
+    writer.PutBytes(kEmptyStoredLengths, sizeof kEmptyStoredLengths);
   }
-  writer.Put(Code{kStoredType << 1, kBlockHeaderBits});
-  writer.Align();
-  writer.PutBytes(kEmptyStoredLengths, sizeof kEmptyStoredLengths);
-  return static_cast<std::size_t>(writer.Align() - out);
+  return static_cast<std::size_t>(writer.Align() - start_);
+}
+
+std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t line_bytes, bool last,
+                         std::uint8_t* out) {
+  LineDeflater deflater(line_bytes, out);
+  deflater.Add(lines, raw_bytes, 0);
+  return deflater.End(last);
 }
 
 }  // namespace pagima

@@ -15,12 +15,44 @@
 
 namespace pagima {
 
-// The most bytes DeflateLines writes for `raw_bytes` bytes of lines.
+// The most bytes a piece's stream takes for `raw_bytes` bytes of lines,
+// however they were added.
 std::size_t MostDeflatedBytes(std::size_t raw_bytes);
 
+// One piece's stream, its lines deflated part by part as they come, so
+// that a piece need not be held whole.
+class LineDeflater {
+ public:
+  // Begins the stream in `out`, which holds MostDeflatedBytes of all the
+  // lines of `line_bytes` bytes that will be added.
+  LineDeflater(std::size_t line_bytes, std::uint8_t* out);
+
+  // Deflates `bytes` bytes of whole lines at `lines`. The `history` bytes
+  // before them, none for the piece's first part or else its line before
+  // them, are referred to as the piece's bytes; matches end with the part.
+  void Add(const std::uint8_t* lines, std::size_t bytes, std::size_t history);
+
+  // Ends the stream, as the picture's last piece when `last`; returns the
+  // bytes written since the start.
+  std::size_t End(bool last);
+
+  // Where the bits stopped between parts: the next byte, and the bits
+  // gathered for it (fewer than 8).
+  struct Stop {
+    std::uint8_t* out;
+    std::uint64_t gathered = 0;
+    std::uint32_t count = 0;
+  };
+
+ private:
+  std::size_t line_bytes_;
+  std::uint8_t* start_;
+  Stop stop_;
+};
+
 // Deflates `raw_bytes` bytes of lines of `line_bytes` bytes each from
-// `lines` into `out`, which holds MostDeflatedBytes(raw_bytes), as the
-// picture's last piece when `last`; returns the bytes written.
+// `lines` into `out`, which holds MostDeflatedBytes(raw_bytes), as one
+// piece, the picture's last when `last`; returns the bytes written.
 std::size_t DeflateLines(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t line_bytes, bool last,
                          std::uint8_t* out);
 

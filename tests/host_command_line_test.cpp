@@ -220,6 +220,16 @@ TEST_F(HostCommandLine, ManyFilesWithARefusalAndAFailureInTheMiddle) {
   EXPECT_EQ(err_, "");
 }
 
+// A name is shown as typed, but what could recolour, reorder or hide the
+// line: a C1 control (here CSI), a right-to-left override and a byte that
+// begins no UTF-8 character are written as their codes; Cyrillic stays.
+TEST_F(HostCommandLine, NamesInMessagesCannotControlTheTerminal) {
+  EXPECT_EQ(Run("pagima -f pcx \"$(printf 'a\302\233b\342\200\256c\377.txt')\" письмо.txt"), 2);
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"pagima: a\\u009Bb\\u202Ec\\xFF.txt: no such file",
+                                                     "pagima: письмо.txt: no such file"}))
+      << err_;
+}
+
 // Pictures beside their texts, in -d DIR, never on the text itself nor
 // twice from one run.
 TEST_F(HostCommandLine, PicturesNamedAfterTheirTexts) {

@@ -210,6 +210,23 @@ TEST_P(PngDeflate, InflatesToItsLinesInPiecesAloneAndInTurn) {
   EXPECT_EQ(whole.bytes, c.bytes);
 }
 
+// Added a few lines at a time, each part with the line before it, the
+// lines still make one piece's stream.
+TEST_P(PngDeflate, InflatesToItsLinesWhenAddedInParts) {
+  const Lines c = GetParam().make();
+  const std::size_t part_bytes = GetParam().piece_lines * c.line_bytes;
+  Bytes stream(MostDeflatedBytes(c.bytes.size()));
+  LineDeflater deflater(c.line_bytes, stream.data());
+  for (std::size_t at = 0; at < c.bytes.size(); at += part_bytes) {
+    const std::size_t history = at == 0 ? 0 : c.line_bytes;
+    deflater.Add(c.bytes.data() + at, std::min(part_bytes, c.bytes.size() - at), history);
+  }
+  stream.resize(deflater.End(true));
+  const Inflated inflated = Inflate(stream, c.bytes.size());
+  EXPECT_TRUE(inflated.ended);
+  EXPECT_EQ(inflated.bytes, c.bytes);
+}
+
 // Bytes with no run of three and no repeat a line of `line_bytes` back, all
 // with the fixed codes' 8-bit literals.
 Bytes WithoutMatches(std::size_t count) {

@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +19,7 @@
 #include "app/program_state.h"
 #include "convert/pcx_writer.h"
 #include "dialogue_rig.h"
+#include "doubles/fake_ticks.h"
 #include "platform/devices/mouse_driver.h"
 #include "platform/devices/video.h"
 #include "platform/dos/dos_drive.h"
@@ -48,17 +47,22 @@ class WindowHost : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     threads_before_ = testing::ThreadsLettingThrough(CleanedUpSignals());
     std::string why;
-    host_ = SdlHost::Open(&drive_, why);
+    auto ticks = std::make_unique<FakeTicks>();
+    ticks_ = ticks.get();
+    host_ = SdlHost::Open(&drive_, std::move(ticks), why);
     ASSERT_NE(host_, nullptr) << why;
     const std::optional<Window> window = server_.AwaitWindow(kWindowTitle);
     ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
     window_ = *window;
   }
 
-  // Serves the window until `ready` holds; false after 10 seconds.
+  // Serves the window until `ready` holds, the host's time moving on by a
+  // display refresh before each turn, so that every turn may present a
+  // frame; false after 10 seconds.
   bool ServeUntil(const std::function<bool()>& ready) {
     return WaitFor(
         [&] {
+          ticks_->Advance(host_->frame_ms());
           host_->Service();
           return ready();
         },
@@ -168,6 +172,7 @@ class WindowHost : public ::testing::Test {
   std::set<pid_t> threads_before_;
   VirtualDrive drive_{"/"};
   std::unique_ptr<SdlHost> host_;
+  FakeTicks* ticks_ = nullptr;  // the host's time, which the test moves on
   Window window_ = 0;
 };
 
@@ -199,6 +204,28 @@ TEST_F(WindowHost, ShowsWhatTheHeadlessHostRendersSharpAtEverySize) {
     server_.Grab(window_, width, height);
     return width == 1100 && ShowsFrame(expected, difference);
   })) << "resized: " << difference;
+}
+
+// A change is shown at the first turn a display refresh after the last
+// frame, and not before.
+TEST_F(WindowHost, PresentsAtMostOneFramePerRefresh) {
+  VirtualVga& vga = host_->vga();
+  vga.SetMode(video_mode::kGraphics640x480);
+  const std::uint64_t first = host_->presented();
+  ASSERT_TRUE(ServeUntil([&] { return host_->presented() > first; }));
+  ASSERT_EQ(host_->last_present_ms(), ticks_->Milliseconds()) << "the frame came at the last turn";
+
+  const std::uint64_t before = host_->presented();
+  vga.FillRect(10, 10, 60, 40, colour::kYellow);
+  host_->Service();
+  ticks_->Advance(host_->frame_ms() - 1);
+  host_->Service();
+  EXPECT_EQ(host_->presented(), before) << "a frame within the refresh of the last";
+  ticks_->Advance(1);
+  host_->Service();
+  EXPECT_EQ(host_->presented(), before + 1) << "the change waited past its refresh";
+  std::string difference;
+  EXPECT_TRUE(ServeUntilShown(difference)) << difference;
 }
 
 TEST_F(WindowHost, KeysTypedInTheServerArriveAsPcKeystrokes) {
@@ -421,7 +448,7 @@ TEST_P(WindowFirstSize, IsTheLargestWholeScaleThatFits) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   VirtualDrive drive("/");
   std::string why;
-  const std::unique_ptr<SdlHost> host = SdlHost::Open(&drive, why);
+  const std::unique_ptr<SdlHost> host = SdlHost::Open(&drive, std::make_unique<FakeTicks>(), why);
   ASSERT_NE(host, nullptr) << why;
   const std::optional<Window> window = server.AwaitWindow(kWindowTitle);
   ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
@@ -483,10 +510,6 @@ namespace {
 constexpr int kPercentCells = 5;
 constexpr int kPercentTop = 8 * 14;
 
-// How long each read of the slow disk takes: two refreshes of a 60 Hz
-// display.
-constexpr std::chrono::milliseconds kSlowRead(34);
-
 // The percentage a frame of the window shows on row 9, or -1.
 class PercentReader {
  public:
@@ -534,11 +557,30 @@ class PercentReader {
   std::vector<std::vector<Rgb>> strips_;
 };
 
-// A conversion in the window with a disk that reads slowly: each read takes
-// two display refreshes. The window is given its turns while the text is
-// drawn, so frames taken during the conversion show the percentage on row
-// 9 growing; with nothing but the keyboard and the clock's waits to give
-// them, the window would show the screen as it was before the conversion.
+// Hands every call on to the window's clock and, after each step of work
+// the window showed as a new frame, lets the test look at that frame.
+class WatchingClock final : public Clock {
+ public:
+  WatchingClock(Clock& inner, std::function<void()> after_work) : inner_(inner), after_work_(std::move(after_work)) {}
+  double TimeOfDay() override { return inner_.TimeOfDay(); }
+  void Yield() override { inner_.Yield(); }
+  void YieldFor(std::int64_t hundredths) override { inner_.YieldFor(hundredths); }
+  void ShowWork() override {
+    inner_.ShowWork();
+    after_work_();
+  }
+
+ private:
+  Clock& inner_;
+  std::function<void()> after_work_;
+};
+
+// A conversion in the window with a disk whose every read takes a display
+// refresh of the host's time. The window is given its turns while the text
+// is drawn, so the frames it presents during the conversion show the
+// percentage on row 9 growing; with nothing but the keyboard and the
+// clock's waits to give them, the window would show the screen as it was
+// before the conversion.
 TEST_F(WindowHost, AConversionShowsItsPercentageGrowing) {
   TempTree tree;
   std::string text;
@@ -568,18 +610,20 @@ TEST_F(WindowHost, AConversionShowsItsPercentageGrowing) {
   FillPerFileHeaderFields(*state);
 
   const PercentReader reader(state->Font);
-  std::mutex mutex;
-  std::vector<int> seen;  // the percentage of each frame taken, -1 for none
-  files.on_read = [&] {
-    const std::lock_guard<std::mutex> lock(mutex);
+  std::vector<int> seen;  // the percentage of each frame presented, -1 for none
+  std::uint64_t presented = host_->presented();
+  WatchingClock clock(*platform.clock, [&] {
+    if (host_->presented() == presented) return;
+    presented = host_->presented();
     int width = 0;
     int height = 0;
     const std::vector<testing::XServer::Pixel> window = server_.Grab(window_, width, height);
     seen.push_back(reader.Read(window, width, height));
-    // The disk's slowness itself, not a wait for the program: the
-    // conversion's steps come at most this often.
-    std::this_thread::sleep_for(kSlowRead);
-  };
+  });
+  platform.clock = &clock;
+  // Each read takes a refresh, on whichever thread reads: the helpers
+  // that draw the pieces read their text too.
+  files.on_read = [&] { ticks_->Advance(host_->frame_ms()); };
   EXPECT_TRUE(ConvertToPcx(platform, *state));
   files.on_read = nullptr;
 
@@ -587,6 +631,7 @@ TEST_F(WindowHost, AConversionShowsItsPercentageGrowing) {
   for (const int percent : seen) {
     if (percent >= 0 && (percentages.empty() || percent != percentages.back())) percentages.push_back(percent);
   }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), -1), 0) << ::testing::PrintToString(seen);
   EXPECT_GE(percentages.size(), 3u) << ::testing::PrintToString(seen);
   EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end())) << ::testing::PrintToString(seen);
   std::string difference;

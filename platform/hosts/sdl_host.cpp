@@ -182,7 +182,7 @@ void WindowClock::YieldFor(std::int64_t hundredths) {
 
 // ---------------------------------------------------------------- host
 
-std::unique_ptr<SdlHost> SdlHost::Open(DriveFiles* files, std::string& why) {
+std::unique_ptr<SdlHost> SdlHost::Open(DriveFiles* files, std::unique_ptr<Ticks> ticks, std::string& why) {
   const LibraryCalls library;
   // The threads SDL and the libraries under it start for the display and
   // the sound inherit the signals held back here and keep them so: a signal
@@ -235,15 +235,16 @@ std::unique_ptr<SdlHost> SdlHost::Open(DriveFiles* files, std::string& why) {
   // The driver draws its own pointer; the host's is hidden over the window.
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  std::unique_ptr<SdlHost> host(new SdlHost(window, files));
+  std::unique_ptr<SdlHost> host(new SdlHost(window, files, std::move(ticks)));
   host->Service();
   return host;
 }
 
-SdlHost::SdlHost(SDL_Window* window, DriveFiles* files)
+SdlHost::SdlHost(SDL_Window* window, DriveFiles* files, std::unique_ptr<Ticks> ticks)
     : window_(window),
       files_(files),
-      start_ms_(SDL_GetTicks64()),
+      ticks_(std::move(ticks)),
+      start_ms_(ticks_->Milliseconds()),
       frame_ms_(kDefaultFrameMs),
       mouse_(vga_, true),
       keyboard_(*this),
@@ -281,7 +282,7 @@ void SdlHost::Service() {
   // A frame presented just before the key (a blink) is not undone: frames
   // stay at most one per refresh, so the answer waits for the rest of that
   // refresh, which the display would not show sooner anyway.
-  if (!answering_ || SDL_GetTicks64() >= answer_started_ms_ + frame_ms_) PresentIfDue();
+  if (!answering_ || ticks_->Milliseconds() >= answer_started_ms_ + frame_ms_) PresentIfDue();
 }
 
 void SdlHost::Wait(std::uint32_t longest_ms) {
@@ -293,11 +294,11 @@ void SdlHost::Wait(std::uint32_t longest_ms) {
   // Nor is a frame just presented held back behind a sleep: the program
   // gets to look again first.
   if (PresentIfDue()) return;
-  const std::uint32_t budget = SleepBudget(SDL_GetTicks64(), longest_ms);
+  const std::uint32_t budget = SleepBudget(ticks_->Milliseconds(), longest_ms);
   if (budget > 0) {
     const LibraryCalls library;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(budget));
-    last_pump_ms_ = SDL_GetTicks64();  // the wait has asked the display for its events
+    last_pump_ms_ = ticks_->Milliseconds();  // the wait has asked the display for its events
   }
   Service();
 }
@@ -307,7 +308,7 @@ void SdlHost::TakeEvents() {
   // Asking the display for new events costs a few system calls; once per
   // millisecond is soon enough. What is already in SDL's queue (the event a
   // wait woke up for, events pushed by other threads) is taken every time.
-  const std::uint64_t now = SDL_GetTicks64();
+  const std::uint64_t now = ticks_->Milliseconds();
   if (now != last_pump_ms_) {
     SDL_PumpEvents();
     last_pump_ms_ = now;
@@ -323,7 +324,7 @@ void SdlHost::TakeEvents() {
 void SdlHost::StartAnswer() {
   if (answering_) return;
   answering_ = true;
-  answer_started_ms_ = SDL_GetTicks64();
+  answer_started_ms_ = ticks_->Milliseconds();
 }
 
 void SdlHost::Handle(const SDL_Event& event) {
@@ -463,7 +464,7 @@ void SdlHost::Screenshot() {
 }
 
 bool SdlHost::SaveScreenshot(std::string& path, std::string& why) {
-  const std::uint64_t now = SDL_GetTicks64();
+  const std::uint64_t now = ticks_->Milliseconds();
   Frame frame;
   RenderFrame(vga_, &mouse_, CurrentLook(now).phase, frame);
   const std::string directory = WorkingDirectory();
@@ -516,7 +517,7 @@ SdlHost::Look SdlHost::CurrentLook(std::uint64_t now_ms) const {
 
 bool SdlHost::PresentIfDue() {
   if (closed_) return false;
-  const std::uint64_t now = SDL_GetTicks64();
+  const std::uint64_t now = ticks_->Milliseconds();
   const Look look = CurrentLook(now);
   if (!dirty_ && look == shown_) return false;
   if (now < next_present_ms_) return false;  // the next wait wakes up in time for it
@@ -604,7 +605,7 @@ std::uint32_t SdlHost::SleepBudget(std::uint64_t now_ms, std::uint32_t longest_m
 }
 
 bool OpenWindowDisplay(Platform& platform, std::unique_ptr<SdlHost>& host, std::string& why) {
-  host = SdlHost::Open(platform.files, why);
+  host = SdlHost::Open(platform.files, std::make_unique<SdlTicks>(), why);
   if (!host) return false;
   host->Install(platform);
   return true;

@@ -24,12 +24,19 @@
 #include "platform/hosts/headless_display.h"
 #include "platform/hosts/sdl_input.h"
 #include "platform/hosts/sdl_sound.h"
+#include "platform/hosts/ticks.h"
 
 namespace pagima {
 
 inline constexpr const char* kWindowTitle = "PAGIMA";
 
 class SdlHost;
+
+// SDL's own count of milliseconds: the ticks of the program's window.
+class SdlTicks final : public Ticks {
+ public:
+  std::uint64_t Milliseconds() override { return SDL_GetTicks64(); }
+};
 
 // Keys of the window. A look at the buffer takes the window's events
 // first; once the window is closed a look throws WindowClosed.
@@ -66,8 +73,8 @@ class SdlHost {
  public:
   // Opens the window. Null, with the reason, when there is no graphical
   // display or SDL cannot open one. `files` (which may be null) gives the
-  // DOS paths of dropped files.
-  static std::unique_ptr<SdlHost> Open(DriveFiles* files, std::string& why);
+  // DOS paths of dropped files; `ticks` the time the host paces itself by.
+  static std::unique_ptr<SdlHost> Open(DriveFiles* files, std::unique_ptr<Ticks> ticks, std::string& why);
   ~SdlHost();
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -93,9 +100,11 @@ class SdlHost {
   WindowClock& clock() { return clock_; }
   SdlSound& sound() { return *sound_; }
   SDL_Window* window() { return window_; }
-  // Frames presented so far, and the moment of the last, in SDL ticks.
+  // Frames presented so far, and the moment of the last, in the host's ticks.
   std::uint64_t presented() const { return presented_; }
   std::uint64_t last_present_ms() const { return last_present_ms_; }
+  // One display refresh: the least time between two frames.
+  std::uint32_t frame_ms() const { return frame_ms_; }
 
   // Saves the screen as a PNG in the working directory under a name not
   // yet taken; gives the path, or false and the reason.
@@ -130,7 +139,7 @@ class SdlHost {
     int window_height;
   };
 
-  SdlHost(SDL_Window* window, DriveFiles* files);
+  SdlHost(SDL_Window* window, DriveFiles* files, std::unique_ptr<Ticks> ticks);
 
   // Takes the window's events into the keyboard and the mouse.
   void TakeEvents();
@@ -161,6 +170,7 @@ class SdlHost {
 
   SDL_Window* window_;
   DriveFiles* files_;
+  std::unique_ptr<Ticks> ticks_;
   std::uint64_t start_ms_;
   std::uint32_t frame_ms_;  // one display refresh
 
