@@ -6,8 +6,9 @@
 // buffer (manual time), against `cat file > /dev/null` and against the
 // floor of a load (bench/baseline/picture_fill_floor.cpp: the file read and
 // fresh memory of the decoded size filled, on as many threads as the
-// kit's decoder uses), all warm (the file has just been read), in turn in
-// every round; medians of the times and of the ratios round by round;
+// kit's decoder uses; the fastest of three runs in each round), all warm
+// (the file has just been read), in turn in every round; medians of the
+// times and of the ratios round by round;
 // netpbm's pcxtoppm once on the same file; and, from a child process that
 // loads the picture and redraws the window at 100 offsets, its peak
 // resident memory above what it started with, less the buffer.
@@ -147,7 +148,7 @@ double Median(std::vector<double> values) {
 }
 
 // The floor's own figure in seconds, from its output; -1 when it failed.
-double FloorSeconds(const std::string& picture, std::size_t decoded_bytes, unsigned threads) {
+double OneFloorSeconds(const std::string& picture, std::size_t decoded_bytes, unsigned threads) {
   const std::string command = "'" PAGIMA_PICTURE_FILL_FLOOR "' '" + picture + "' " + std::to_string(decoded_bytes) + " " +
                               std::to_string(threads);
   FILE* output = ::popen(command.c_str(), "r");
@@ -155,6 +156,24 @@ double FloorSeconds(const std::string& picture, std::size_t decoded_bytes, unsig
   double ms = -1;
   if (std::fscanf(output, "%lf", &ms) != 1) ms = -1;
   return ::pclose(output) == 0 && ms >= 0 ? ms / 1000 : -1;
+}
+
+// Runs of the floor a round takes the fastest of: one run alone moves by
+// half from run to run on a shared machine, which would make the ratio to
+// it mean little; the fastest of three is the floor at its best, so the
+// load is never measured against a floor slowed by a busy moment.
+constexpr int kFloorRuns = 3;
+
+// The fastest of kFloorRuns runs of the floor, in seconds; -1 when one
+// failed.
+double FloorSeconds(const std::string& picture, std::size_t decoded_bytes, unsigned threads) {
+  double best = -1;
+  for (int run = 0; run < kFloorRuns; ++run) {
+    const double seconds = OneFloorSeconds(picture, decoded_bytes, threads);
+    if (seconds < 0) return -1;
+    best = best < 0 ? seconds : std::min(best, seconds);
+  }
+  return best;
 }
 
 void BM_LoadLargestPicture(benchmark::State& state) {

@@ -162,33 +162,25 @@ constexpr std::uint64_t kStretchTimesPicture = 2;
 // thread whose chunks decode quickly takes more of them.
 constexpr std::size_t kChunksPerThread = 4;
 
-// The host's smallest page: writing one byte in each brings a fresh buffer
-// into memory.
-constexpr std::size_t kPageBytes = 4096;
-
-// Writes one byte in each page of the picture, in shares that several
-// threads take at once, while the first stretch is counted. The host clears a
-// fresh page when it is first written; left to the decoding, the threads
-// would meet on the same pages and wait for each other there. (Writing the
-// pages just ahead of the decoding, a part at a time, was slower still.)
-class PageShares {
- public:
-  PageShares(std::uint8_t* out, std::size_t out_size, std::size_t shares)
-      : out_(out), out_size_(out_size), shares_(shares) {}
-
-  std::size_t Shares() const { return shares_; }
-
-  void Write(std::size_t share) const {
-    const std::size_t first = out_size_ * share / shares_;
-    const std::size_t last = out_size_ * (share + 1) / shares_;
-    for (std::size_t at = (first + kPageBytes - 1) / kPageBytes * kPageBytes; at < last; at += kPageBytes) out_[at] = 0;
-  }
-
- private:
-  std::uint8_t* out_;
-  std::size_t out_size_;
-  std::size_t shares_;
-};
+// The chunk that decoding piece `piece` of a stretch of `chunks` chunks
+// decodes: the chunks are dealt out in `regions` runs of neighbouring
+// chunks, and the pieces take the first chunk of every run, then the
+// second of every run, and so on. Threads that decode at the same time so
+// write far apart in the picture, each in its own run: the host clears a
+// fresh page of the picture when it is first written, by the thread that
+// writes it, just before that thread's decoding fills it while its lines are
+// still in the cache, and no two threads meet on the same fresh page
+// waiting for it. (Writing every page first, in shares before any
+// decoding, wrote the picture's memory twice and was slower.)
+std::size_t InterleavedChunk(std::size_t piece, std::size_t chunks, std::size_t regions) {
+  regions = std::clamp<std::size_t>(regions, 1, std::max<std::size_t>(chunks, 1));
+  const std::size_t least = chunks / regions;  // chunks of every run
+  const std::size_t longer = chunks % regions;  // runs of one more
+  const std::size_t all_runs = least * regions;
+  const std::size_t run = piece < all_runs ? piece % regions : piece - all_runs;
+  const std::size_t within = piece < all_runs ? piece / regions : least;
+  return run * least + std::min(run, longer) + within;
+}
 
 // What the codes of two stretches, one after the other, give together.
 SpanCount Joined(const SpanCount& first, const SpanCount& second) {
@@ -585,27 +577,19 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
   };
 
   // The pieces of work while one stretch is decoded: its chunks, then those
-  // of the next stretch, read and counted; before the first stretch, the
-  // pages of the picture too.
+  // of the next stretch, read and counted.
   Stretch stretches[2];
   Stretch* current = &stretches[0];
   Stretch* next = &stretches[1];
-  const PageShares pages(out, out_size, thread_count * kChunksPerThread);
-  std::size_t to_write = 0;
   std::size_t to_decode = 0;
   // A part is decoded with the bytes after it that the block decoding looks
   // at, where the stretch has them; a run whose count byte ends the stretch
   // has its value read too.
   constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
   const PieceTeam::Job work = [&](std::size_t piece) {
-    if (piece < to_write) {
-      pages.Write(piece);
-      return;
-    }
-    piece -= to_write;
     const bool decoding = piece < to_decode;
     Stretch& stretch = decoding ? *current : *next;
-    const std::size_t i = decoding ? piece : piece - to_decode;
+    const std::size_t i = decoding ? InterleavedChunk(piece, to_decode, thread_count) : piece - to_decode;
     Chunk& c = stretch.chunks[i];
     SpanCount* const parts = stretch.parts.data() + i * stretch.parts_per_chunk;
     const std::uint64_t from = static_cast<std::uint64_t>(i) * chunk_bytes;
@@ -649,10 +633,8 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
   };
 
   next->Place(begin, end, stretch_bytes, chunk_bytes, read_bytes);
-  to_write = pages.Shares();
-  team.Start(to_write + next->chunks.size(), work);
+  team.Start(next->chunks.size(), work);
   team.Finish();
-  to_write = 0;  // the pages are written once
   std::swap(current, next);
   std::uint64_t decoded = 0;
   // Whether the first byte of the current stretch is the value of a run.

@@ -131,10 +131,11 @@ inline constexpr std::size_t kChunkReadBytes = 64u << 10;
 // stretch is as many chunks of `chunk_bytes` as twice `out` has room for
 // (so that the usual picture's data is one stretch), and at least the
 // team's threads * 4; its chunks are read and counted, each on its own,
-// then read again and decoded, each to its own place in `out`, while those
-// of the next stretch are read and counted, all on the team. A chunk is
-// read `read_bytes` at a time. Stretches past the one that fills `out` are
-// not read.
+// then read again and decoded, each to its own place in `out` (threads
+// that decode at the same time far apart in it), while those of the next
+// stretch are read and counted, all on the team. A chunk is read
+// `read_bytes` at a time. Stretches past the one that fills `out` are not
+// read.
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team,
                         std::size_t read_bytes = kChunkReadBytes);
