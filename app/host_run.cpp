@@ -42,9 +42,10 @@ constexpr const char* kOwnName = "not converted: its picture would take the text
 constexpr const char* kInputUnread = "standard input could not be kept to be read: ";
 constexpr const char* kProgressArrow = " -> ";
 constexpr const char* kStandardOutputShown = "standard output";
+constexpr const char* kNoteStart = "note: ";
 constexpr const char* kLineFeedsOnlyNote =
-    "pagima: note: this text has Linux line ends (LF without CR), so it was drawn as one line; "
-    "draw it with -e utf-8, or convert it first with unix2dos (from the package dos2unix)\n";
+    "this text has Linux line ends (LF without CR), so it was drawn as one line; "
+    "draw it with -e utf-8, or convert it first with unix2dos (from the package dos2unix)";
 
 // A text from standard input may be as long as the longest the limits
 // allow: every line as wide as it may be, each cell of the widest UTF-8
@@ -174,12 +175,14 @@ std::string TextOf(DriveFiles& files, const Job& job, std::string& refusal) {
 }
 
 // Notes on a text converted: glyphs it lacked, and line ends a DOS code
-// page does not take.
-void NoteOnText(const ProgramState& state, std::string& report) {
+// page does not take; each names its text, since the files of a run are
+// converted side by side and their progress lines show only on a terminal.
+void NoteOnText(const ProgramState& state, Job& job) {
   if (state.SourceReplacedCells > 0) {
-    report += Cp866ToUtf8(ReplacedCellsNote(state.SourceReplacedCells, state.SourceReplacedNamed));
+    job.report += Line(job, kNoteStart + Cp866ToUtf8(ReplacedCellsSummary(state.SourceReplacedCells,
+                                                                           state.SourceReplacedNamed)));
   }
-  if (state.SourceHasLineFeedsOnly) report += kLineFeedsOnlyNote;
+  if (state.SourceHasLineFeedsOnly) job.report += Line(job, kNoteStart + std::string(kLineFeedsOnlyNote));
 }
 
 // Converts one FILE with the services of `platform` and a context of its
@@ -216,11 +219,11 @@ void ConvertJob(Platform& platform, const HostOptions& options, int spooled_inpu
         refusal = conversion.outcome == TextOutcome::kIsPicture ? kOwnName
                                                                  : RefusalMessage(conversion, ShownName(job));
         if (refusal.empty()) {
-          NoteOnText(*state, job.report);
           if (show_progress) {
             job.report += VisibleHostText(ShownName(job)) + kProgressArrow +
                           VisibleHostText(job.picture.empty() ? kStandardOutputShown : job.picture) + "\n";
           }
+          NoteOnText(*state, job);
         }
       }
       if (!refusal.empty()) job.status = kExitSkippedOrNotFound;

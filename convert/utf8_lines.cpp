@@ -57,17 +57,20 @@ constexpr bool IsContinuation(unsigned char byte, unsigned char low, unsigned ch
 }
 }  // namespace
 
-std::string ReplacedCellsNote(std::size_t count, const std::vector<std::string>& named) {
-  std::string note = "Note: " + std::to_string(count) + (count == 1 ? " character was" : " characters were") +
-                     " drawn as a framed ? (not in the font, or not UTF-8): ";
+std::string ReplacedCellsSummary(std::size_t count, const std::vector<std::string>& named) {
+  std::string summary = std::to_string(count) + (count == 1 ? " character was" : " characters were") +
+                        " drawn as a framed ? (not in the font, or not UTF-8): ";
   for (std::size_t i = 0; i < named.size(); ++i) {
-    if (i > 0) note += ", ";
-    note += named[i];
+    if (i > 0) summary += ", ";
+    summary += named[i];
   }
   // A character the font lacks is named only once, however often it stands.
-  if (count > named.size()) note += " and " + std::to_string(count - named.size()) + " more";
-  note += ".\n";
-  return note;
+  if (count > named.size()) summary += " and " + std::to_string(count - named.size()) + " more";
+  return summary + ".";
+}
+
+std::string ReplacedCellsNote(std::size_t count, const std::vector<std::string>& named) {
+  return "Note: " + ReplacedCellsSummary(count, named) + "\n";
 }
 
 Utf8LineReader::Utf8LineReader(DosFile& file, std::size_t read_size)

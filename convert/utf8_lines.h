@@ -45,6 +45,9 @@ struct NamedCell {
   std::string Name(int lines_before) const;
 };
 
+// What a text's replaced cells were, as one sentence: "2 characters were
+// drawn as a framed ? (...): U+4E2D at line 2, ... and 1 more."
+std::string ReplacedCellsSummary(std::size_t count, const std::vector<std::string>& named);
 // The note after the percentage of a text with replaced cells.
 std::string ReplacedCellsNote(std::size_t count, const std::vector<std::string>& named);
 

@@ -220,6 +220,30 @@ TEST_F(HostCommandLine, ManyFilesWithARefusalAndAFailureInTheMiddle) {
   EXPECT_EQ(err_, "");
 }
 
+// A note on a converted text names that text: among several files, with
+// no progress lines off a terminal, a bare note would belong to none. On a
+// terminal it follows its own file's progress line.
+TEST_F(HostCommandLine, NotesNameTheirText) {
+  Write("a.txt", "plain\n");
+  Write("b.txt", "\xE4\xB8\xAD\n");  // U+4E2D, which the font lacks
+  Write("c.txt", "plain\n");
+  EXPECT_EQ(Run("pagima -f pcx a.txt b.txt c.txt"), 0) << err_;
+  EXPECT_EQ(ErrorLines(), (std::vector<std::string>{"pagima: b.txt: note: 1 character was drawn as a framed ? (not "
+                                                     "in the font, or not UTF-8): U+4E2D at line 1."}));
+  EXPECT_EQ(Run("pagima -e cp866 -f pcx a.txt"), 0) << err_;
+  ASSERT_EQ(ErrorLines().size(), 1u) << err_;
+  EXPECT_EQ(err_.rfind("pagima: a.txt: note: this text has Linux line ends", 0), 0u) << err_;
+
+  const std::string command = "script -qec \"'" + std::string(PAGIMA_EXE) + "' -f pcx a.txt b.txt c.txt\" /dev/null";
+  EXPECT_EQ(Run(command), 0);
+  const std::size_t progress = out_.find("b.txt -> b.pcx");
+  const std::size_t note = out_.find("pagima: b.txt: note:");
+  ASSERT_NE(progress, std::string::npos) << out_;
+  ASSERT_NE(note, std::string::npos) << out_;
+  EXPECT_LT(progress, note) << out_;
+  EXPECT_LT(note, out_.find("c.txt -> c.pcx")) << out_;
+}
+
 // A name is shown as typed, but what could recolour, reorder or hide the
 // line: a C1 control (here CSI), a right-to-left override and a byte that
 // begins no UTF-8 character are written as their codes; Cyrillic stays.
