@@ -152,10 +152,11 @@ constexpr std::size_t kStoreSlack = kLongestRun + 1;
 // How far past a block the literal copies may read.
 constexpr std::size_t kReadSlack = 16;
 
-// A stretch holds as much data as twice the picture: a picture of one bit
-// per pixel whose bytes need a pair each where their values are high is
-// all one stretch, and yet a file with data far past its picture is not
-// read to its end.
+// A stretch holds as much data as twice the picture. Each byte of a
+// picture takes at most two bytes of codes (a high byte alone is a run of
+// one), so a picture's data is all one stretch unless it holds runs of no
+// bytes; and yet a file with data far past its picture is not read to its
+// end.
 constexpr std::uint64_t kStretchTimesPicture = 2;
 
 // Chunks of a stretch per thread, at least: more than one, so that a

@@ -60,8 +60,10 @@ void BareRuns(const std::vector<std::uint8_t>& file) {
   const run_length::Decoded one = reader.Fill(in_order.data(), in_order.size());
   const PcxThreads windows = WindowsFor(file.size());
   WorkerTeam team(windows.threads - 1);
+  // Chunks read whole or in parts, as the file's length falls.
+  const std::size_t read = 1 + file.size() % windows.chunk_bytes;
   const run_length::Decoded two = run_length::DecodeInStretches(input_two, kSizeBytes, file.size(), in_windows.data(),
-                                                              out_size, windows.chunk_bytes, team);
+                                                              out_size, windows.chunk_bytes, team, read);
   PAGIMA_FUZZ_CHECK(one == two);
   PAGIMA_FUZZ_CHECK(one == run_length::Decoded::kAll || one == run_length::Decoded::kTruncated);
   if (one == run_length::Decoded::kAll) PAGIMA_FUZZ_CHECK(in_order == in_windows);
