@@ -39,9 +39,10 @@ std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_leng
 // How a large picture of one bit per pixel (the kind this program writes)
 // is decoded: its run-length data is taken in chunks of `chunk_bytes`,
 // each counted on its own and then decoded to its own place in the
-// picture, in stretches that fill the picture (run_length::DecodeInStretches),
-// on `threads` threads (the caller's among them). The default decodes
-// every picture in order through the work buffer.
+// picture, in stretches of twice the picture's size, so that the usual
+// picture's data is one (run_length::DecodeInStretches), on `threads`
+// threads (the caller's among them). The default decodes every picture in
+// order through the work buffer.
 struct PcxThreads {
   unsigned threads = 1;
   // The least run-length data a picture is decoded in chunks from.
