@@ -114,9 +114,26 @@ std::string Spelling(const std::string& path) {
   return std::filesystem::absolute(path, ignored).lexically_normal().string();
 }
 
-// Every FILE with its picture, and the refusals that need no reading: a
-// picture to a terminal, a picture that an earlier FILE makes, a picture
-// that is its own text.
+// The DOS name of the text a FILE names; empty, with the refusal, when it
+// names none or a directory.
+std::string TextOf(DriveFiles& files, const Job& job, std::string& refusal) {
+  std::string dos_path;
+  std::uint8_t attributes = 0;
+  if (files.DosPathOfHostPath(job.typed, dos_path) != dos_error::kNone ||
+      files.GetAttributes(dos_path, attributes) != dos_error::kNone) {
+    refusal = kNoSuchFile;
+    return {};
+  }
+  if ((attributes & dos_attr::kDirectory) != 0) {
+    refusal = kIsDirectory;
+    return {};
+  }
+  return dos_path;
+}
+
+// Every FILE with its picture, and the refusals that need no conversion:
+// a picture to a terminal, a picture that an earlier FILE makes, a
+// picture that is its own text.
 std::vector<Job> PlanJobs(Platform& platform, const HostOptions& options) {
   std::vector<Job> jobs;
   std::set<std::string> pictures;
@@ -129,7 +146,10 @@ std::vector<Job> PlanJobs(Platform& platform, const HostOptions& options) {
     if (job.picture.empty()) {
       if (output_is_terminal) job.refusal = kToTerminal;
     } else if (!job.from_input && Spelling(job.picture) == Spelling(typed)) {
-      job.refusal = kOwnName;
+      // Said of a text only: a name that reaches none is that refusal.
+      std::string no_text;
+      if (platform.files != nullptr) TextOf(*platform.files, job, no_text);
+      job.refusal = no_text.empty() ? kOwnName : no_text;
     } else if (!pictures.insert(Spelling(job.picture)).second) {
       job.refusal = kTakenPicture + VisibleHostText(job.picture);
     }
@@ -155,23 +175,6 @@ void SpoolInput(Platform& platform, std::vector<Job>& jobs, InputSpool& spool) {
       job->refusal_status = kExitFatal;
       return;
   }
-}
-
-// The DOS name of the text a FILE names; empty, with the refusal, when it
-// names none or a directory.
-std::string TextOf(DriveFiles& files, const Job& job, std::string& refusal) {
-  std::string dos_path;
-  std::uint8_t attributes = 0;
-  if (files.DosPathOfHostPath(job.typed, dos_path) != dos_error::kNone ||
-      files.GetAttributes(dos_path, attributes) != dos_error::kNone) {
-    refusal = kNoSuchFile;
-    return {};
-  }
-  if ((attributes & dos_attr::kDirectory) != 0) {
-    refusal = kIsDirectory;
-    return {};
-  }
-  return dos_path;
 }
 
 // Notes on a text converted: glyphs it lacked, and line ends a DOS code

@@ -271,10 +271,11 @@ TEST_F(HostCommandLine, PicturesNamedAfterTheirTexts) {
   EXPECT_EQ(Pcx(Read("pictures/stdin.pcx")).width, 16);
   EXPECT_EQ(Pcx(Read("pictures/b.pcx")).width, 8);
 
-  EXPECT_EQ(Run("pagima -f pcx b.txt b.md c.pcx"), 2);
+  EXPECT_EQ(Run("pagima -f pcx b.txt b.md c.pcx missing.pcx"), 2);
   EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
                               "pagima: b.md: not converted: an earlier FILE of this run makes the picture b.pcx",
                               "pagima: c.pcx: not converted: its picture would take the text's own name",
+                              "pagima: missing.pcx: no such file",
                           }));
   EXPECT_EQ(Pcx(Read("b.pcx")).width, 8);
   EXPECT_EQ(Read("c.pcx"), "a text that ends in .pcx\r\n");
