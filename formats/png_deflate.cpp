@@ -33,26 +33,15 @@ constexpr std::size_t kRunDistance = 1;
 
 // Block headers: the final-block bit, then the block type's two bits.
 constexpr std::uint32_t kFinalBlock = 1;
-constexpr std::uint32_t kFixedCodesType = 1;
 constexpr std::uint32_t kStoredType = 0;
+constexpr std::uint32_t kFixedCodesType = 1;
+constexpr std::uint32_t kDynamicCodesType = 2;
 constexpr std::uint32_t kBlockHeaderBits = 3;
 // A stored block's length and its complement, after the header is padded
 // to a whole byte: an empty one.
 constexpr std::uint8_t kEmptyStoredLengths[] = {0x00, 0x00, 0xFF, 0xFF};
 constexpr std::size_t kStoredLengthBytes = sizeof kEmptyStoredLengths;
 constexpr std::size_t kMostStoredBytes = 0xFFFF;
-
-// A stretch of at least this many bytes without a match goes into a
-// stored block, copied whole: the fixed codes give a literal 8 or 9 bits,
-// so a stored block is smaller once the stretch pays for leaving the fixed
-// block and coming back (the end-of-block code, a stored block's header,
-// padding and lengths, the next fixed block's header: at most 52 bits),
-// and a copy is much faster than coding byte by byte. From 53 bytes on a
-// stored stretch is never longer than its literals would have been, so
-// the bound of 9 bits a byte holds.
-constexpr std::size_t kStoredStretch = 64;
-constexpr std::size_t kMostStretchSwitchBits = 52;
-static_assert(kStoredStretch * 9 >= kStoredStretch * 8 + kMostStretchSwitchBits + 1);
 
 // The fixed literal/length code: ranges of symbols, the code of the
 // range's first symbol and the code's length.
@@ -68,6 +57,9 @@ constexpr FixedRange kFixedRanges[] = {
     {280, 0xC0, 8},
 };
 constexpr std::uint32_t kSymbols = 288;
+// The literal/length symbols a stream may use: the fixed code's last two
+// are never sent.
+constexpr std::uint32_t kUsedSymbols = 286;
 constexpr std::uint32_t kEndOfBlock = 256;
 constexpr std::uint32_t kFirstLengthSymbol = 257;
 
@@ -125,14 +117,13 @@ constexpr std::array<Code, kLongestMatch + 1> MakeLengthCodes() {
 }
 constexpr std::array<Code, kLongestMatch + 1> kLengthCodes = MakeLengthCodes();
 
-// A distance's code with its extra bits after it.
-Code DistanceCode(std::size_t distance) {
-  std::size_t s = kDistanceSymbols - 1;
-  while (kDistanceBase[s] > distance) --s;
-  const auto extra = static_cast<std::uint32_t>(distance - kDistanceBase[s]);
-  return Code{Reversed(static_cast<std::uint32_t>(s), kDistanceCodeBits) | extra << kDistanceCodeBits,
-              kDistanceCodeBits + kDistanceExtra[s]};
+// The fixed distance code: the symbol in five bits.
+constexpr std::array<Code, kDistanceSymbols> MakeFixedDistanceCodes() {
+  std::array<Code, kDistanceSymbols> codes{};
+  for (std::uint32_t s = 0; s < kDistanceSymbols; ++s) codes[s] = Code{Reversed(s, kDistanceCodeBits), kDistanceCodeBits};
+  return codes;
 }
+constexpr std::array<Code, kDistanceSymbols> kFixedDistanceCodes = MakeFixedDistanceCodes();
 
 // Bits into bytes, first bit lowest. Each code goes in without a branch:
 // the gathered bits are stored as a whole word, and the whole bytes of
@@ -312,38 +303,446 @@ class MatchFinder {
   std::uint64_t starts_ = 0;
 };
 
-void OpenFixedBlock(BitWriter& writer) { writer.Put(Code{kFixedCodesType << 1, kBlockHeaderBits}); }
+// Each match length's symbol, counted from the first length symbol.
+constexpr std::array<std::uint8_t, kLongestMatch + 1> MakeLengthSymbols() {
+  std::array<std::uint8_t, kLongestMatch + 1> symbols{};
+  for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
+    std::size_t s = kLengthSymbols - 1;
+    while (kLengthBase[s] > length) --s;
+    symbols[length] = static_cast<std::uint8_t>(s);
+  }
+  return symbols;
+}
+constexpr std::array<std::uint8_t, kLongestMatch + 1> kLengthSymbolOf = MakeLengthSymbols();
 
-// Literals, kLiteralsAtOnce of them gathered into one word apart from the
+// A distance's symbol.
+std::uint32_t DistanceSymbol(std::size_t distance) {
+  std::uint32_t s = kDistanceSymbols - 1;
+  while (kDistanceBase[s] > distance) --s;
+  return s;
+}
+
+// The two distances a match may have: the byte before and the line above.
+enum MatchDistance : std::uint32_t { kRun = 0, kUp = 1, kMatchDistances = 2 };
+
+// A part's parse, one word for each match and the literals before it: the
+// count of literals in the high bits, then whether the match repeats the
+// line above, then its length (0 for literals with no match after them).
+constexpr std::uint32_t kTokenLengthBits = 9;
+constexpr std::uint32_t kTokenLengthMask = (1u << kTokenLengthBits) - 1;
+constexpr std::uint32_t kTokenUpShift = kTokenLengthBits;
+constexpr std::uint32_t kTokenLiteralsShift = kTokenUpShift + 1;
+constexpr std::size_t kMostTokenLiterals = (std::size_t{1} << (32 - kTokenLiteralsShift)) - 1;
+static_assert(kLongestMatch <= kTokenLengthMask);
+
+// How often a part uses each symbol, and the extra bits of its matches.
+struct SymbolCounts {
+  std::array<std::uint32_t, kUsedSymbols> literal_length{};
+  std::array<std::uint32_t, kMatchDistances> distance{};
+  std::uint64_t extra_bits = 0;
+};
+
+// How often each byte value comes, counted in several tables in turn: a
+// count waits on the one before in the same table, and the bytes of a
+// picture's lines repeat.
+class LiteralCounts {
+ public:
+  void Add(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + kTables <= count; i += kTables) {
+      for (std::size_t t = 0; t < kTables; ++t) ++tables_[t][bytes[i + t]];
+    }
+    for (; i < count; ++i) ++tables_[0][bytes[i]];
+  }
+
+  void AddTo(std::uint32_t* counts) const {
+    for (std::size_t b = 0; b < kByteValues; ++b) {
+      for (const auto& table : tables_) counts[b] += table[b];
+    }
+  }
+
+ private:
+  static constexpr std::size_t kTables = 4;
+  static constexpr std::size_t kByteValues = 256;
+  std::array<std::array<std::uint32_t, kByteValues>, kTables> tables_{};
+};
+
+// Parses `raw_bytes` bytes at `lines`, the first `history` of them only
+// referred to, into `tokens`, and counts the symbols into `counts`. The
+// matches are the longer of the run of the byte before and the repeat of
+// the line above (`up` bytes back, 0 for none), wherever one starts.
+void Parse(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t history, std::size_t up,
+           std::vector<std::uint32_t>& tokens, SymbolCounts& counts) {
+  tokens.clear();
+  const std::uint32_t up_extra = up != 0 ? kDistanceExtra[DistanceSymbol(up)] : 0;
+  // The piece's first byte has nothing before it, and the last two are too
+  // few to start a match.
+  const std::size_t end = raw_bytes >= kShortestMatch ? raw_bytes - (kShortestMatch - 1) : 0;
+  MatchFinder finder(lines, end, raw_bytes, up);
+  LiteralCounts literal_counts;
+  std::size_t stretch = history;  // where the bytes without a match began
+  std::size_t at = std::max<std::size_t>(1, history);
+  while (stretch < raw_bytes) {
+    at = finder.Next(at);
+    const bool found = at < end;
+    const std::size_t stop = found ? at : raw_bytes;
+    literal_counts.Add(lines + stretch, stop - stretch);
+    std::size_t literals = stop - stretch;
+    for (; literals > kMostTokenLiterals; literals -= kMostTokenLiterals) {
+      tokens.push_back(static_cast<std::uint32_t>(kMostTokenLiterals) << kTokenLiteralsShift);
+    }
+    if (!found) {
+      tokens.push_back(static_cast<std::uint32_t>(literals) << kTokenLiteralsShift);
+      break;
+    }
+    // The longer of the run and the line above; one of them starts here.
+    const std::size_t most = std::min(kLongestMatch, raw_bytes - at);
+    const std::size_t run = finder.RunLength(at, most);
+    const std::size_t above = finder.RepeatLength(at, most);
+    const std::size_t length = std::max(run, above);
+    const MatchDistance distance = run >= above ? kRun : kUp;
+    const std::uint32_t symbol = kLengthSymbolOf[length];
+    ++counts.literal_length[kFirstLengthSymbol + symbol];
+    ++counts.distance[distance];
+    counts.extra_bits += kLengthExtra[symbol] + (distance == kUp ? up_extra : 0);
+    tokens.push_back(static_cast<std::uint32_t>(literals) << kTokenLiteralsShift | distance << kTokenUpShift |
+                     static_cast<std::uint32_t>(length));
+    at += length;
+    stretch = at;
+  }
+  literal_counts.AddTo(counts.literal_length.data());
+}
+
+// The codes a block's tokens are sent with: each literal's, each match
+// length's with its extra bits, and each match distance's with its extra
+// bits.
+struct TokenCodes {
+  const Code* literals;
+  const Code* lengths;
+  std::array<Code, kMatchDistances> distances;
+};
+
+// Literals, `at_once` of them gathered into one word apart from the
 // writer, whose every step waits on the one before: the writer takes one
-// step for several bytes.
-constexpr std::size_t kLiteralsAtOnce = 6;
-constexpr std::uint32_t kMostLiteralBits = 9;
-static_assert(kLiteralsAtOnce * kMostLiteralBits <= kMostWideBits);
-
-void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count) {
+// step for several bytes. Each code has at most kMostWideBits / at_once
+// bits.
+template <std::size_t at_once>
+void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count, const Code* codes) {
   std::size_t i = 0;
-  for (; i + kLiteralsAtOnce <= count; i += kLiteralsAtOnce) {
+  for (; i + at_once <= count; i += at_once) {
     std::uint64_t bits = 0;
     std::uint32_t gathered = 0;
-    for (std::size_t k = 0; k < kLiteralsAtOnce; ++k) {
-      const Code code = kFixedCodes[bytes[i + k]];
+    for (std::size_t k = 0; k < at_once; ++k) {
+      const Code code = codes[bytes[i + k]];
       bits |= std::uint64_t{code.bits} << gathered;
       gathered += code.count;
     }
     writer.PutWide(bits, gathered);
   }
-  for (; i < count; ++i) writer.Put(kFixedCodes[bytes[i]]);
+  for (; i < count; ++i) writer.Put(codes[bytes[i]]);
 }
 
-// Bytes none of which starts a match: literals, or a stretch long enough
-// in stored blocks between two blocks of the fixed codes.
-void PutStretch(BitWriter& writer, const std::uint8_t* bytes, std::size_t count) {
-  if (count < kStoredStretch) {
-    PutLiterals(writer, bytes, count);
-    return;
+// A block's body: the parsed part `bytes` of `tokens`, ended by the block's
+// end when `end_of_block` has bits.
+template <std::size_t at_once>
+void PutTokens(BitWriter& writer, const std::vector<std::uint32_t>& tokens, const std::uint8_t* bytes,
+               const TokenCodes& codes) {
+  for (const std::uint32_t token : tokens) {
+    const std::size_t literals = token >> kTokenLiteralsShift;
+    PutLiterals<at_once>(writer, bytes, literals, codes.literals);
+    bytes += literals;
+    const std::size_t length = token & kTokenLengthMask;
+    if (length == 0) continue;
+    const Code length_code = codes.lengths[length];
+    const Code distance = codes.distances[token >> kTokenUpShift & 1u];
+    writer.PutWide(length_code.bits | std::uint64_t{distance.bits} << length_code.count,
+                   length_code.count + distance.count);
+    bytes += length;
   }
-  writer.Put(kFixedCodes[kEndOfBlock]);
+}
+
+// Huffman codes. A literal/length code is limited to kMostCodeBits bits,
+// fewer than the format's 15, so that kLiteralsAtOnce literals go into
+// one word as the fixed codes' do.
+constexpr std::uint32_t kMostFormatBits = 15;
+constexpr std::uint32_t kMostCodeBits = 11;
+constexpr std::size_t kLiteralsAtOnce = kMostWideBits / kMostCodeBits;
+constexpr std::uint32_t kMostFixedBits = 9;
+constexpr std::size_t kFixedLiteralsAtOnce = kMostWideBits / kMostFixedBits;
+static_assert(kMostCodeBits <= kMostFormatBits && (std::size_t{1} << kMostCodeBits) >= kUsedSymbols);
+// A match's length code with its extra bits and its distance code with
+// its extra bits go into one word.
+static_assert(kMostCodeBits + 5 + kMostFormatBits + 13 <= kMostWideBits);
+
+// Writes into `lengths` the lengths of a Huffman code for the `count`
+// symbols whose uses are `uses`, none longer than `most_bits` (0 for a
+// symbol never used); the code is complete, so a single symbol used gets
+// a partner of the same length. The two rarest subtrees are joined
+// (symbols and joined subtrees each come in order of weight, so two queues
+// do), and codes past `most_bits` are moved up by the adjustment of the
+// JPEG standard's Annex K, which keeps the code complete.
+void HuffmanLengths(const std::uint32_t* uses, std::size_t count, std::uint32_t most_bits, std::uint8_t* lengths) {
+  constexpr std::size_t kMostSymbols = kUsedSymbols;
+  constexpr std::size_t kMostNodes = 2 * kMostSymbols - 1;
+  std::array<std::uint16_t, kMostSymbols> symbols{};  // rarest first
+  std::size_t used = 0;
+  for (std::size_t s = 0; s < count; ++s) {
+    lengths[s] = 0;
+    if (uses[s] > 0) symbols[used++] = static_cast<std::uint16_t>(s);
+  }
+  for (std::size_t s = 0; used < 2; ++s) {
+    if (uses[s] == 0) symbols[used++] = static_cast<std::uint16_t>(s);
+  }
+  std::sort(symbols.begin(), symbols.begin() + static_cast<std::ptrdiff_t>(used),
+            [uses](std::uint16_t a, std::uint16_t b) { return uses[a] != uses[b] ? uses[a] < uses[b] : a < b; });
+  std::array<std::uint64_t, kMostNodes> weight{};
+  std::array<std::uint16_t, kMostNodes> parent{};
+  for (std::size_t i = 0; i < used; ++i) weight[i] = uses[symbols[i]];
+  const std::size_t root = 2 * used - 2;
+  std::size_t leaf = 0;
+  std::size_t joined = used;
+  for (std::size_t node = used; node <= root; ++node) {
+    const auto rarest = [&] {
+      return leaf < used && (joined == node || weight[leaf] <= weight[joined]) ? leaf++ : joined++;
+    };
+    const std::size_t a = rarest();
+    const std::size_t b = rarest();
+    weight[node] = weight[a] + weight[b];
+    parent[a] = parent[b] = static_cast<std::uint16_t>(node);
+  }
+  // Depths from the root down: a node's parent was joined after it.
+  std::array<std::uint16_t, kMostNodes> depth{};
+  std::array<std::uint32_t, kMostNodes> per_length{};
+  std::size_t deepest = 0;
+  for (std::size_t node = root; node-- > 0;) {
+    depth[node] = static_cast<std::uint16_t>(depth[parent[node]] + 1);
+    if (node < used) {
+      ++per_length[depth[node]];
+      deepest = std::max<std::size_t>(deepest, depth[node]);
+    }
+  }
+  for (std::size_t bits = deepest; bits > most_bits; --bits) {
+    while (per_length[bits] > 0) {
+      std::size_t shorter = bits - 2;
+      while (per_length[shorter] == 0) --shorter;
+      per_length[bits] -= 2;
+      per_length[bits - 1] += 1;
+      per_length[shorter + 1] += 2;
+      per_length[shorter] -= 1;
+    }
+  }
+  // The rarest symbols get the longest codes.
+  std::size_t next = 0;
+  for (std::size_t bits = std::min<std::size_t>(deepest, most_bits); bits > 0; --bits) {
+    for (std::uint32_t i = 0; i < per_length[bits]; ++i) lengths[symbols[next++]] = static_cast<std::uint8_t>(bits);
+  }
+}
+
+// The canonical codes of `count` symbols of `lengths`: shorter codes
+// first, and symbols of one length in their order.
+void CanonicalCodes(const std::uint8_t* lengths, std::size_t count, Code* codes) {
+  std::array<std::uint32_t, kMostFormatBits + 1> per_length{};
+  for (std::size_t s = 0; s < count; ++s) ++per_length[lengths[s]];
+  per_length[0] = 0;
+  std::array<std::uint32_t, kMostFormatBits + 1> next{};
+  std::uint32_t code = 0;
+  for (std::uint32_t bits = 1; bits <= kMostFormatBits; ++bits) {
+    code = (code + per_length[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    const std::uint32_t bits = lengths[s];
+    codes[s] = bits != 0 ? Code{Reversed(next[bits]++, bits), bits} : Code{};
+  }
+}
+
+// The code lengths' own code: symbols 0 to 15 are a length, 16 repeats the
+// length before 3 to 6 times, 17 and 18 give 3 to 10 and 11 to 138 zeros.
+constexpr std::uint32_t kLengthCodeSymbols = 19;
+constexpr std::uint32_t kMostLengthCodeBits = 7;
+constexpr std::uint32_t kLengthCodeLengthBits = 3;
+constexpr std::uint8_t kLengthCodeOrder[kLengthCodeSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                              11, 4,  12, 3, 13, 2, 14, 1, 15};
+struct LengthRepeat {
+  std::uint32_t symbol;
+  std::uint32_t shortest;
+  std::uint32_t longest;
+  std::uint32_t extra_bits;
+};
+constexpr LengthRepeat kRepeatBefore = {16, 3, 6, 2};
+constexpr LengthRepeat kRepeatZeros = {17, 3, 10, 3};
+constexpr LengthRepeat kRepeatManyZeros = {18, 11, 138, 7};
+// How many of each count the header holds at least, and its counts' bits.
+constexpr std::uint32_t kLeastLiteralLengths = 257;
+constexpr std::uint32_t kLeastDistances = 1;
+constexpr std::uint32_t kLeastLengthCodes = 4;
+constexpr std::uint32_t kLiteralLengthCountBits = 5;
+constexpr std::uint32_t kDistanceCountBits = 5;
+constexpr std::uint32_t kLengthCodeCountBits = 4;
+
+// A code followed by `count` extra bits of `extra`.
+constexpr Code WithExtra(Code code, std::uint32_t extra, std::uint32_t count) {
+  return Code{code.bits | extra << code.count, code.count + count};
+}
+
+// The codes a block sends its matches' distances with: the run's and the
+// line above's (`up` bytes, 0 for none), each with its extra bits, from a
+// code of the distance symbols.
+std::array<Code, kMatchDistances> DistanceCodes(const Code* symbols, std::size_t up) {
+  std::array<Code, kMatchDistances> codes{};
+  codes[kRun] = symbols[DistanceSymbol(kRunDistance)];
+  if (up != 0) {
+    const std::uint32_t s = DistanceSymbol(up);
+    codes[kUp] = WithExtra(symbols[s], static_cast<std::uint32_t>(up - kDistanceBase[s]), kDistanceExtra[s]);
+  }
+  return codes;
+}
+
+// A block's own codes, made from a part's counts, with the header that
+// sends them: the lengths of the literal/length and distance codes, run-
+// length coded, and the code of those lengths first.
+class DynamicCodes {
+ public:
+  // `up` is the distance of the line above, 0 for none.
+  DynamicCodes(const SymbolCounts& counts, std::size_t up) {
+    std::array<std::uint8_t, kUsedSymbols + kDistanceSymbols> lengths{};
+    HuffmanLengths(counts.literal_length.data(), kUsedSymbols, kMostCodeBits, lengths.data());
+    literal_lengths_ = kUsedSymbols;
+    while (lengths[literal_lengths_ - 1] == 0) --literal_lengths_;
+    CanonicalCodes(lengths.data(), literal_lengths_, literal_length_.data());
+    // Two distances at most, one bit each: the code stays complete with
+    // one of them used or none.
+    const std::uint32_t run_symbol = DistanceSymbol(kRunDistance);
+    const std::uint32_t other_symbol = up != 0 ? DistanceSymbol(up) : run_symbol + 1;
+    std::uint8_t* distance_lengths = lengths.data() + literal_lengths_;
+    distance_lengths[run_symbol] = 1;
+    distance_lengths[other_symbol] = 1;
+    distances_ = other_symbol + 1;
+    std::array<Code, kDistanceSymbols> distance_symbols{};
+    CanonicalCodes(distance_lengths, distances_, distance_symbols.data());
+    distances_codes_ = DistanceCodes(distance_symbols.data(), up);
+    for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
+      const std::uint32_t s = kLengthSymbolOf[length];
+      match_lengths_[length] = WithExtra(literal_length_[kFirstLengthSymbol + s],
+                                         static_cast<std::uint32_t>(length - kLengthBase[s]), kLengthExtra[s]);
+    }
+    RunLengths(lengths.data(), literal_lengths_ + distances_);
+    bits_ = header_bits_ + counts.extra_bits;
+    for (std::uint32_t s = 0; s < literal_lengths_; ++s) {
+      bits_ += std::uint64_t{counts.literal_length[s]} * literal_length_[s].count;
+    }
+    bits_ += std::uint64_t{counts.distance[kRun]} * distance_symbols[run_symbol].count +
+             std::uint64_t{counts.distance[kUp]} * distance_symbols[other_symbol].count;
+  }
+
+  // The block's bits: its header, its tokens and its end.
+  std::uint64_t Bits() const { return bits_; }
+
+  // The block's header, for a block that is not the last.
+  void PutHeader(BitWriter& writer) const {
+    writer.Put(Code{kDynamicCodesType << 1, kBlockHeaderBits});
+    writer.Put(Code{literal_lengths_ - kLeastLiteralLengths, kLiteralLengthCountBits});
+    writer.Put(Code{distances_ - kLeastDistances, kDistanceCountBits});
+    writer.Put(Code{length_codes_ - kLeastLengthCodes, kLengthCodeCountBits});
+    for (std::uint32_t i = 0; i < length_codes_; ++i) {
+      writer.Put(Code{length_code_lengths_[kLengthCodeOrder[i]], kLengthCodeLengthBits});
+    }
+    for (std::size_t i = 0; i < repeats_; ++i) writer.Put(repeats_codes_[i]);
+  }
+
+  TokenCodes Codes() const { return {literal_length_.data(), match_lengths_.data(), distances_codes_}; }
+  Code EndOfBlock() const { return literal_length_[kEndOfBlock]; }
+
+ private:
+  // The header's part after the counts: `count` code lengths run-length
+  // coded, the code of the run-length symbols made for them.
+  void RunLengths(const std::uint8_t* lengths, std::size_t count) {
+    std::array<std::uint32_t, kLengthCodeSymbols> uses{};
+    std::array<std::uint8_t, kUsedSymbols + kDistanceSymbols> symbols{};
+    const auto add = [&](std::uint32_t symbol, Code extra) {
+      symbols[repeats_] = static_cast<std::uint8_t>(symbol);
+      repeats_codes_[repeats_] = extra;
+      ++repeats_;
+      ++uses[symbol];
+    };
+    const auto add_repeats = [&](const LengthRepeat& repeat, std::size_t& same) {
+      while (same >= repeat.shortest) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(same, repeat.longest));
+        add(repeat.symbol, Code{n - repeat.shortest, repeat.extra_bits});
+        same -= n;
+      }
+    };
+    for (std::size_t at = 0; at < count;) {
+      const std::uint8_t length = lengths[at];
+      std::size_t same = 1;
+      while (at + same < count && lengths[at + same] == length) ++same;
+      at += same;
+      if (length == 0) {
+        add_repeats(kRepeatManyZeros, same);
+        add_repeats(kRepeatZeros, same);
+      } else {
+        add(length, Code{});
+        --same;
+        add_repeats(kRepeatBefore, same);
+      }
+      for (; same > 0; --same) add(length, Code{});
+    }
+    HuffmanLengths(uses.data(), kLengthCodeSymbols, kMostLengthCodeBits, length_code_lengths_.data());
+    std::array<Code, kLengthCodeSymbols> length_code{};
+    CanonicalCodes(length_code_lengths_.data(), kLengthCodeSymbols, length_code.data());
+    length_codes_ = kLengthCodeSymbols;
+    while (length_codes_ > kLeastLengthCodes && length_code_lengths_[kLengthCodeOrder[length_codes_ - 1]] == 0) {
+      --length_codes_;
+    }
+    header_bits_ = kBlockHeaderBits + kLiteralLengthCountBits + kDistanceCountBits + kLengthCodeCountBits +
+                   length_codes_ * kLengthCodeLengthBits;
+    // Each symbol's code with its extra bits after it.
+    for (std::size_t i = 0; i < repeats_; ++i) {
+      const Code extra = repeats_codes_[i];
+      repeats_codes_[i] = WithExtra(length_code[symbols[i]], extra.bits, extra.count);
+      header_bits_ += repeats_codes_[i].count;
+    }
+  }
+
+  std::uint32_t literal_lengths_ = 0;
+  std::uint32_t distances_ = 0;
+  std::uint32_t length_codes_ = 0;
+  std::array<Code, kUsedSymbols> literal_length_{};
+  std::array<Code, kLongestMatch + 1> match_lengths_{};
+  std::array<Code, kMatchDistances> distances_codes_{};
+  std::array<std::uint8_t, kLengthCodeSymbols> length_code_lengths_{};
+  std::array<Code, kUsedSymbols + kDistanceSymbols> repeats_codes_{};
+  std::size_t repeats_ = 0;
+  std::uint64_t header_bits_ = 0;
+  std::uint64_t bits_ = 0;
+};
+
+// The bits of a part's tokens in the fixed codes, without the block's end.
+std::uint64_t FixedBits(const SymbolCounts& counts) {
+  std::uint64_t bits = counts.extra_bits;
+  for (std::uint32_t s = 0; s < kUsedSymbols; ++s) {
+    if (s != kEndOfBlock) bits += std::uint64_t{counts.literal_length[s]} * kFixedCodes[s].count;
+  }
+  for (const std::uint32_t uses : counts.distance) bits += std::uint64_t{uses} * kDistanceCodeBits;
+  return bits;
+}
+
+// The bits of `bytes` bytes in stored blocks, begun `gathered` bits past a
+// whole byte: each block its header, the padding to a whole byte, its
+// lengths and its bytes.
+std::uint64_t StoredBits(std::size_t bytes, std::uint32_t gathered) {
+  std::uint64_t bits = 0;
+  for (std::size_t at = 0; at < bytes; at += kMostStoredBytes) {
+    const std::size_t length = std::min(kMostStoredBytes, bytes - at);
+    const std::uint32_t header_end = gathered + kBlockHeaderBits;
+    bits += kBlockHeaderBits + (8 - header_end % 8) % 8 + 8 * (kStoredLengthBytes + length);
+    gathered = 0;
+  }
+  return bits;
+}
+
+// `bytes` bytes in stored blocks.
+void PutStored(BitWriter& writer, const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t at = 0; at < count;) {
     const std::size_t length = std::min(kMostStoredBytes, count - at);
     writer.Put(Code{kStoredType << 1, kBlockHeaderBits});
@@ -355,55 +754,61 @@ void PutStretch(BitWriter& writer, const std::uint8_t* bytes, std::size_t count)
     writer.PutBytes(bytes + at, length);
     at += length;
   }
-  OpenFixedBlock(writer);
 }
+
+void OpenFixedBlock(BitWriter& writer) { writer.Put(Code{kFixedCodesType << 1, kBlockHeaderBits}); }
 
 }  // namespace
 
+// A part leaves the stream in a fixed block, which a fixed part goes on
+// with, or between blocks. Each part takes the fewest bits of three: its
+// tokens in the fixed codes (opening a fixed block when none is open), in
+// a block of its own codes or its bytes in stored blocks (either closing
+// an open fixed block first); a part left between blocks is charged the
+// header that the next fixed part would need. So no part costs more than
+// its tokens in the fixed block: with the block's end and the header
+// owed, (written + owed) grows by at most 9 bits a byte, which is the
+// bound below.
 std::size_t MostDeflatedBytes(std::size_t raw_bytes) {
-  constexpr std::size_t kMostBitsPerByte = 9;  // a literal's longest code
-  // The first block's header, and the end of the last fixed block with the
-  // final block after it or the empty stored block.
+  constexpr std::size_t kMostBitsPerByte = kMostFixedBits;  // a literal's longest fixed code
+  // The header owed at the start, the end of a last fixed block, and the
+  // final block after it or the empty stored block's header.
   const std::size_t bits =
       kBlockHeaderBits + kMostBitsPerByte * raw_bytes + 2 * kFixedCodes[kEndOfBlock].count + kBlockHeaderBits;
   return (bits + 7) / 8 + kStoredLengthBytes + kWriterSlack;
 }
 
 LineDeflater::LineDeflater(std::size_t line_bytes, std::uint8_t* out)
-    : line_bytes_(line_bytes), start_(out), stop_{out} {
-  BitWriter writer(stop_);
-  OpenFixedBlock(writer);
-  stop_ = writer.Stopped();
-}
+    : line_bytes_(line_bytes), start_(out), stop_{out} {}
 
 void LineDeflater::Add(const std::uint8_t* new_lines, std::size_t bytes, std::size_t history) {
-  BitWriter writer(stop_);
+  if (bytes == 0) return;
   const std::uint8_t* lines = new_lines - history;
-  const std::size_t raw_bytes = history + bytes;
   const std::size_t up = line_bytes_ > kRunDistance && line_bytes_ <= kWindowBytes ? line_bytes_ : 0;
-  const Code run_distance = DistanceCode(kRunDistance);
-  const Code up_distance = up != 0 ? DistanceCode(up) : Code{};
-  // The piece's first byte has nothing before it, and the last two are too
-  // few to start a match.
-  const std::size_t end = raw_bytes >= kShortestMatch ? raw_bytes - (kShortestMatch - 1) : 0;
-  MatchFinder finder(lines, end, raw_bytes, up);
-  std::size_t stretch = history;  // where the bytes without a match began
-  std::size_t at = std::max<std::size_t>(1, history);
-  while (stretch < raw_bytes) {
-    at = finder.Next(at);
-    const bool found = at < end;
-    PutStretch(writer, lines + stretch, (found ? at : raw_bytes) - stretch);
-    if (!found) break;
-    // The longer of the run and the line above; one of them starts here.
-    const std::size_t most = std::min(kLongestMatch, raw_bytes - at);
-    const std::size_t run = finder.RunLength(at, most);
-    const std::size_t above = finder.RepeatLength(at, most);
-    const std::size_t length = std::max(run, above);
-    const Code length_code = kLengthCodes[length];
-    const Code distance = run >= above ? run_distance : up_distance;
-    writer.Put(Code{length_code.bits | distance.bits << length_code.count, length_code.count + distance.count});
-    at += length;
-    stretch = at;
+  SymbolCounts counts;
+  Parse(lines, history + bytes, history, up, tokens_, counts);
+  counts.literal_length[kEndOfBlock] = 1;
+  const DynamicCodes dynamic(counts, up);
+  const std::uint32_t closing = in_fixed_block_ ? kFixedCodes[kEndOfBlock].count : 0;
+  const std::uint64_t fixed_bits = (in_fixed_block_ ? 0 : kBlockHeaderBits) + FixedBits(counts);
+  const std::uint64_t dynamic_bits = closing + dynamic.Bits() + kBlockHeaderBits;
+  const std::uint64_t stored_bits = closing + StoredBits(bytes, (stop_.count + closing) % 8) + kBlockHeaderBits;
+  BitWriter writer(stop_);
+  if (fixed_bits <= std::min(dynamic_bits, stored_bits)) {
+    if (!in_fixed_block_) OpenFixedBlock(writer);
+    const TokenCodes fixed = {kFixedCodes.data(), kLengthCodes.data(), DistanceCodes(kFixedDistanceCodes.data(), up)};
+    PutTokens<kFixedLiteralsAtOnce>(writer, tokens_, new_lines, fixed);
+    in_fixed_block_ = true;
+  } else {
+    if (in_fixed_block_) writer.Put(kFixedCodes[kEndOfBlock]);
+    if (stored_bits <= dynamic_bits) {
+      PutStored(writer, new_lines, bytes);
+    } else {
+      dynamic.PutHeader(writer);
+      PutTokens<kLiteralsAtOnce>(writer, tokens_, new_lines, dynamic.Codes());
+      writer.Put(dynamic.EndOfBlock());
+    }
+    in_fixed_block_ = false;
   }
   stop_ = writer.Stopped();
 }
@@ -412,7 +817,8 @@ void LineDeflater::Add(const std::uint8_t* new_lines, std::size_t bytes, std::si
 // last, on an empty stored block at a whole byte.
 std::size_t LineDeflater::End(bool last) {
   BitWriter writer(stop_);
-  writer.Put(kFixedCodes[kEndOfBlock]);
+  if (in_fixed_block_) writer.Put(kFixedCodes[kEndOfBlock]);
+  in_fixed_block_ = false;
   if (last) {
     writer.Put(Code{kFinalBlock | kFixedCodesType << 1, kBlockHeaderBits});
     writer.Put(kFixedCodes[kEndOfBlock]);

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace pagima {
 
@@ -48,6 +49,9 @@ class LineDeflater {
   std::size_t line_bytes_;
   std::uint8_t* start_;
   Stop stop_;
+  bool in_fixed_block_ = false;         // the stream stopped inside a fixed block
+  std::vector<std::uint32_t> tokens_;  // a part's parse, kept for the next part's room
+
 };
 
 // Deflates `raw_bytes` bytes of lines of `line_bytes` bytes each from
