@@ -342,31 +342,6 @@ struct SymbolCounts {
   std::uint64_t extra_bits = 0;
 };
 
-// How often each byte value comes, counted in several tables in turn: a
-// count waits on the one before in the same table, and the bytes of a
-// picture's lines repeat.
-class LiteralCounts {
- public:
-  void Add(const std::uint8_t* bytes, std::size_t count) {
-    std::size_t i = 0;
-    for (; i + kTables <= count; i += kTables) {
-      for (std::size_t t = 0; t < kTables; ++t) ++tables_[t][bytes[i + t]];
-    }
-    for (; i < count; ++i) ++tables_[0][bytes[i]];
-  }
-
-  void AddTo(std::uint32_t* counts) const {
-    for (std::size_t b = 0; b < kByteValues; ++b) {
-      for (const auto& table : tables_) counts[b] += table[b];
-    }
-  }
-
- private:
-  static constexpr std::size_t kTables = 4;
-  static constexpr std::size_t kByteValues = 256;
-  std::array<std::array<std::uint32_t, kByteValues>, kTables> tables_{};
-};
-
 // Parses `raw_bytes` bytes at `lines`, the first `history` of them only
 // referred to, into `tokens`, and counts the symbols into `counts`. The
 // matches are the longer of the run of the byte before and the repeat of
@@ -379,14 +354,14 @@ void Parse(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t history
   // few to start a match.
   const std::size_t end = raw_bytes >= kShortestMatch ? raw_bytes - (kShortestMatch - 1) : 0;
   MatchFinder finder(lines, end, raw_bytes, up);
-  LiteralCounts literal_counts;
+  std::uint32_t* literal_counts = counts.literal_length.data();
   std::size_t stretch = history;  // where the bytes without a match began
   std::size_t at = std::max<std::size_t>(1, history);
   while (stretch < raw_bytes) {
     at = finder.Next(at);
     const bool found = at < end;
     const std::size_t stop = found ? at : raw_bytes;
-    literal_counts.Add(lines + stretch, stop - stretch);
+    for (std::size_t i = stretch; i < stop; ++i) ++literal_counts[lines[i]];
     std::size_t literals = stop - stretch;
     for (; literals > kMostTokenLiterals; literals -= kMostTokenLiterals) {
       tokens.push_back(static_cast<std::uint32_t>(kMostTokenLiterals) << kTokenLiteralsShift);
@@ -410,7 +385,6 @@ void Parse(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t history
     at += length;
     stretch = at;
   }
-  literal_counts.AddTo(counts.literal_length.data());
 }
 
 // The codes a block's tokens are sent with: each literal's, each match
@@ -442,11 +416,14 @@ void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count
   for (; i < count; ++i) writer.Put(codes[bytes[i]]);
 }
 
-// A block's body: the parsed part `bytes` of `tokens`, ended by the block's
-// end when `end_of_block` has bits.
+// A block's body: the tokens of the part whose bytes begin at `bytes`,
+// without the block's end.
 template <std::size_t at_once>
-void PutTokens(BitWriter& writer, const std::vector<std::uint32_t>& tokens, const std::uint8_t* bytes,
+void PutTokens(BitWriter& out, const std::vector<std::uint32_t>& tokens, const std::uint8_t* bytes,
                const TokenCodes& codes) {
+  // A writer of its own, which no byte written can alias, so that it stays
+  // in registers.
+  BitWriter writer = out;
   for (const std::uint32_t token : tokens) {
     const std::size_t literals = token >> kTokenLiteralsShift;
     PutLiterals<at_once>(writer, bytes, literals, codes.literals);
@@ -459,13 +436,14 @@ void PutTokens(BitWriter& writer, const std::vector<std::uint32_t>& tokens, cons
                    length_code.count + distance.count);
     bytes += length;
   }
+  out = writer;
 }
 
 // Huffman codes. A literal/length code is limited to kMostCodeBits bits,
 // fewer than the format's 15, so that kLiteralsAtOnce literals go into
 // one word as the fixed codes' do.
 constexpr std::uint32_t kMostFormatBits = 15;
-constexpr std::uint32_t kMostCodeBits = 11;
+constexpr std::uint32_t kMostCodeBits = 12;
 constexpr std::size_t kLiteralsAtOnce = kMostWideBits / kMostCodeBits;
 constexpr std::uint32_t kMostFixedBits = 9;
 constexpr std::size_t kFixedLiteralsAtOnce = kMostWideBits / kMostFixedBits;

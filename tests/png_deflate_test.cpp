@@ -95,6 +95,56 @@ Bytes RandomBytes(std::size_t count, unsigned seed) {
   return out;
 }
 
+// Bytes of a few values, some much more common than others, never three
+// alike in a row: literals whose own codes are far shorter than the fixed
+// codes' 8 bits.
+Bytes SkewedBytes(std::size_t count, unsigned seed) {
+  constexpr std::uint8_t kValues[] = {0xFF, 0x81, 0xE7, 0x3C, 0x00};
+  std::mt19937 random(seed);
+  std::discrete_distribution<std::size_t> pick({16, 8, 4, 2, 1});
+  Bytes out;
+  while (out.size() < count) {
+    const std::uint8_t b = kValues[pick(random)];
+    const std::size_t n = out.size();
+    if (n >= 2 && out[n - 1] == b && out[n - 2] == b) continue;
+    out.push_back(b);
+  }
+  return out;
+}
+
+// Lines of skewed bytes, each the line above with every sixth byte changed
+// (a different one each line): repeats of the line above of five bytes
+// and short runs, the shortest matches, everywhere.
+Lines ShortMatches() {
+  constexpr std::size_t kLineBytes = 600;
+  constexpr std::size_t kLines = 60;
+  constexpr std::size_t kChangeEvery = 6;
+  Bytes out = SkewedBytes(kLineBytes, 3);
+  for (std::size_t y = 1; y < kLines; ++y) {
+    for (std::size_t x = 0; x < kLineBytes; ++x) {
+      const std::uint8_t above = out[(y - 1) * kLineBytes + x];
+      out.push_back(x % kChangeEvery == y % kChangeEvery ? static_cast<std::uint8_t>(above ^ 0x5A) : above);
+    }
+  }
+  return {out, kLineBytes};
+}
+
+// Lines one after the other of skewed bytes, random bytes and white, for
+// which parts of a line each take their own codes, stored blocks and the
+// fixed codes in turn.
+Lines MixedLines() {
+  constexpr std::size_t kLineBytes = 2000;
+  Bytes out;
+  for (unsigned i = 0; i < 3; ++i) {
+    const Bytes skewed = SkewedBytes(kLineBytes, i);
+    const Bytes random = RandomBytes(kLineBytes, i);
+    out.insert(out.end(), skewed.begin(), skewed.end());
+    out.insert(out.end(), random.begin(), random.end());
+    out.insert(out.end(), kLineBytes, kWhite);
+  }
+  return {out, kLineBytes};
+}
+
 // Lines that repeat the line above: a random line, then white runs and
 // the same random line again, over and over.
 Lines RepeatedLines(std::size_t line_bytes) {
@@ -175,6 +225,10 @@ const DeflateCase kCases[] = {
     {"RandomBytes", [] { return Lines{RandomBytes(10000, 1), 100}; }, 7},
     {"RandomPastOneStoredBlock", [] { return Lines{RandomBytes(150000, 2), 50000}; }, 3},
     {"RenderedLetter", RenderedLetterLines, 16},
+    {"SkewedLiterals", [] { return Lines{SkewedBytes(100000, 1), 1000}; }, 7},
+    {"SkewedLiteralsInOneByteParts", [] { return Lines{SkewedBytes(300, 2), 1}; }, 1},
+    {"ShortMatches", ShortMatches, 7},
+    {"MixedLines", MixedLines, 1},
 };
 
 class PngDeflate : public ::testing::TestWithParam<DeflateCase> {};
@@ -256,6 +310,53 @@ TEST(PngDeflateMatches, EveryRunAndEveryRepeatOfTheLineAboveIsTaken) {
                 repeat.begin() + static_cast<std::ptrdiff_t>(at));
     EXPECT_LT(Deflated(repeat.data(), repeat.size(), kLineBytes, true).size(), plain_size) << "a repeat at " << at;
   }
+}
+
+// Each part takes the fewest bits of its own codes, the fixed codes and
+// stored blocks: skewed literals in far fewer bits than the fixed codes'
+// 8, random bytes no larger than stored blocks' bytes and lengths, and
+// parts of one byte between long parts as one literal each in the fixed
+// codes, still inflating to their bytes.
+TEST(PngDeflateBlocks, EachPartTakesItsCheapestBlock) {
+  constexpr std::size_t kBytes = 60000;
+  const Bytes skewed = SkewedBytes(kBytes, 5);
+  EXPECT_LT(Deflated(skewed.data(), kBytes, kBytes, true).size(), kBytes / 3) << "own codes";
+
+  constexpr std::size_t kStoredBlockBytes = 0xFFFF;
+  constexpr std::size_t kStoredFrame = 5;  // a header byte, the lengths
+  constexpr std::size_t kFinalBlockBytes = 2;
+  const Bytes random = RandomBytes(3 * kBytes, 6);
+  const std::size_t blocks = (random.size() + kStoredBlockBytes - 1) / kStoredBlockBytes;
+  EXPECT_LE(Deflated(random.data(), random.size(), kBytes, true).size(),
+            random.size() + kStoredFrame * blocks + kFinalBlockBytes)
+      << "stored";
+
+  // Long parts of each kind with parts of one byte between them, the line
+  // before each part (a byte long) its history.
+  const Bytes white(kBytes, kWhite);
+  std::vector<const Bytes*> parts;
+  for (const Bytes* long_part : {&skewed, &random, &white, &skewed}) {
+    parts.push_back(long_part);
+    parts.push_back(&white);
+  }
+  Bytes all;
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t size = i % 2 == 0 ? parts[i]->size() : 1;
+    all.insert(all.end(), parts[i]->begin(), parts[i]->begin() + static_cast<std::ptrdiff_t>(size));
+    sizes.push_back(size);
+  }
+  Bytes stream(MostDeflatedBytes(all.size()));
+  LineDeflater deflater(1, stream.data());
+  std::size_t at = 0;
+  for (const std::size_t size : sizes) {
+    deflater.Add(all.data() + at, size, at == 0 ? 0 : 1);
+    at += size;
+  }
+  stream.resize(deflater.End(true));
+  const Inflated inflated = Inflate(stream, all.size());
+  EXPECT_TRUE(inflated.ended);
+  EXPECT_EQ(inflated.bytes, all);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PngDeflate, ::testing::ValuesIn(kCases),
