@@ -102,6 +102,7 @@ constexpr std::array<Code, kSymbols> MakeFixedCodes() {
   return codes;
 }
 constexpr std::array<Code, kSymbols> kFixedCodes = MakeFixedCodes();
+constexpr std::uint32_t kEndOfBlockBits = kFixedCodes[kEndOfBlock].count;
 
 // Each match length's symbol code with its extra bits after it.
 constexpr std::array<Code, kLongestMatch + 1> MakeLengthCodes() {
@@ -738,21 +739,24 @@ void OpenFixedBlock(BitWriter& writer) { writer.Put(Code{kFixedCodesType << 1, k
 
 }  // namespace
 
-// A part leaves the stream in a fixed block, which a fixed part goes on
-// with, or between blocks. Each part takes the fewest bits of three: its
-// tokens in the fixed codes (opening a fixed block when none is open), in
-// a block of its own codes or its bytes in stored blocks (either closing
-// an open fixed block first); a part left between blocks is charged the
-// header that the next fixed part would need. So no part costs more than
-// its tokens in the fixed block: with the block's end and the header
-// owed, (written + owed) grows by at most 9 bits a byte, which is the
-// bound below.
+// What a stream owes before it can end: an open fixed block its end (7
+// bits), a stream between blocks the header of the fixed block a part may
+// still open as well (10 bits). Each part takes the cheapest of its tokens
+// in the fixed codes, a block of its own codes and stored blocks, counted
+// as the bits it writes and the change in what is owed; its tokens in the
+// fixed codes count exactly their bits (a part that opens a fixed block
+// writes its header and owes that much less), at most 9 bits a byte: a
+// literal's longest fixed code, and every match is shorter than its bytes
+// as literals. So the bits written and owed stay within 10 and 9 a byte,
+// and the stream ends on what is owed and the final block (a fixed block's
+// header and end) or an empty stored block's header, its padding and its
+// lengths.
+constexpr std::uint32_t kOwedInFixedBlock = kEndOfBlockBits;
+constexpr std::uint32_t kOwedBetweenBlocks = kBlockHeaderBits + kEndOfBlockBits;
+
 std::size_t MostDeflatedBytes(std::size_t raw_bytes) {
-  constexpr std::size_t kMostBitsPerByte = kMostFixedBits;  // a literal's longest fixed code
-  // The header owed at the start, the end of a last fixed block, and the
-  // final block after it or the empty stored block's header.
-  const std::size_t bits =
-      kBlockHeaderBits + kMostBitsPerByte * raw_bytes + 2 * kFixedCodes[kEndOfBlock].count + kBlockHeaderBits;
+  const std::size_t bits = kOwedBetweenBlocks + kMostFixedBits * raw_bytes +
+                           std::max<std::size_t>(kBlockHeaderBits + kEndOfBlockBits, kBlockHeaderBits);
   return (bits + 7) / 8 + kStoredLengthBytes + kWriterSlack;
 }
 
@@ -767,10 +771,14 @@ void LineDeflater::Add(const std::uint8_t* new_lines, std::size_t bytes, std::si
   Parse(lines, history + bytes, history, up, tokens_, counts);
   counts.literal_length[kEndOfBlock] = 1;
   const DynamicCodes dynamic(counts, up);
-  const std::uint32_t closing = in_fixed_block_ ? kFixedCodes[kEndOfBlock].count : 0;
-  const std::uint64_t fixed_bits = (in_fixed_block_ ? 0 : kBlockHeaderBits) + FixedBits(counts);
-  const std::uint64_t dynamic_bits = closing + dynamic.Bits() + kBlockHeaderBits;
-  const std::uint64_t stored_bits = closing + StoredBits(bytes, (stop_.count + closing) % 8) + kBlockHeaderBits;
+  // Each way's bits written and owed after the part, less those owed before.
+  const std::uint64_t owed = in_fixed_block_ ? kOwedInFixedBlock : kOwedBetweenBlocks;
+  const std::uint32_t closing = in_fixed_block_ ? kEndOfBlockBits : 0;
+  const std::uint32_t opening = in_fixed_block_ ? 0 : kBlockHeaderBits;
+  const std::uint64_t fixed_bits = opening + FixedBits(counts) + kOwedInFixedBlock - owed;
+  const std::uint64_t dynamic_bits = closing + dynamic.Bits() + kOwedBetweenBlocks - owed;
+  const std::uint64_t stored_bits =
+      closing + StoredBits(bytes, (stop_.count + closing) % 8) + kOwedBetweenBlocks - owed;
   BitWriter writer(stop_);
   if (fixed_bits <= std::min(dynamic_bits, stored_bits)) {
     if (!in_fixed_block_) OpenFixedBlock(writer);

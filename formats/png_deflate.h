@@ -1,13 +1,15 @@
 // The deflate encoder of the PNG back-end, made for 1-bit pictures of text:
 // their scan lines are mostly long runs of one byte and lines that repeat
-// the line above. A piece of whole lines (each its filter byte and pixels)
-// becomes blocks of the fixed codes, whose matches are only runs of the
-// byte before (distance 1) and repeats of the line above (distance of a
-// line), the longer of the two, or else literals; a long stretch without a
-// match goes into stored blocks between them. A piece never refers to
-// bytes before its start, so pieces deflate independently: a piece that is
-// not the last ends on an empty stored block, byte-aligned, and the stream
-// goes on with the next piece's bytes; the last ends on the final block.
+// the line above. The only matches are runs of the byte before (distance
+// 1) and repeats of the line above (distance of a line), the longer of the
+// two, and everything else is a literal. The lines come in parts; each
+// part is parsed once and its symbols counted, and it goes into the stream
+// in whichever takes the fewest bits: a block of codes made for it, the
+// fixed codes (going on with the fixed block the part before left open),
+// or stored blocks. A piece never refers to bytes before its start, so
+// pieces deflate independently: a piece that is not the last ends on an
+// empty stored block, byte-aligned, and the stream goes on with the next
+// piece's bytes; the last ends on the final block.
 #pragma once
 
 #include <cstddef>
@@ -49,9 +51,8 @@ class LineDeflater {
   std::size_t line_bytes_;
   std::uint8_t* start_;
   Stop stop_;
-  bool in_fixed_block_ = false;         // the stream stopped inside a fixed block
-  std::vector<std::uint32_t> tokens_;  // a part's parse, kept for the next part's room
-
+  bool in_fixed_block_ = false;        // the stream stopped inside a fixed block
+  std::vector<std::uint32_t> tokens_;  // a part's parse; its room serves the next part
 };
 
 // Deflates `raw_bytes` bytes of lines of `line_bytes` bytes each from
