@@ -31,6 +31,10 @@ constexpr double kMetresPerInch = 0.0254;
 // The zlib stream's header: deflate with a 32 KiB window, the fastest
 // level, no dictionary (the check bits make it a multiple of 31).
 constexpr std::uint8_t kZlibHeader[] = {0x78, 0x01};
+// The largest room reserved for a picture at once: the bound of the
+// largest text's picture at scale 1 (32760 lines of 4096 bytes) is about
+// 152 MB.
+constexpr std::uint64_t kMostRoomWorthTaking = 256ull * 1024 * 1024;
 // The Adler-32 of no bytes.
 constexpr std::uint32_t kAdlerStart = 1;
 
@@ -157,9 +161,12 @@ class PngBackEnd final : public PictureBackEnd {
 
   // The deflate's bound for each line as a piece of its own, which no
   // cut into pieces passes: text pictures take a part of it, and the rest
-  // is cut off at the picture's end.
+  // is cut off at the picture's end. A bound past kMostRoomWorthTaking is
+  // too loose to reserve: such a picture (wide lines at a large scale)
+  // takes a small part of it, and the disk's room would be held meanwhile.
   std::uint64_t MostPictureBytes() const override {
-    return Head().size() + shape_.Height() * MostPieceBytes(1) + Tail().size();
+    const std::uint64_t most = Head().size() + shape_.Height() * MostPieceBytes(1) + Tail().size();
+    return most <= kMostRoomWorthTaking ? most : 0;
   }
 
   std::unique_ptr<PieceEncoder> NewPieceEncoder() const override {
