@@ -343,6 +343,19 @@ struct SymbolCounts {
   std::uint64_t extra_bits = 0;
 };
 
+// Counts the `count` bytes at `bytes` into `counts`, eight places at a
+// time while `readable` bytes allow, those past the count adding nothing:
+// most stretches of literals are a few bytes, and a loop that stops where
+// each ends mispredicts its last step.
+void CountLiterals(const std::uint8_t* bytes, std::size_t count, std::size_t readable, std::uint32_t* counts) {
+  constexpr std::size_t kAtOnce = 8;
+  std::size_t i = 0;
+  for (; i < count && i + kAtOnce <= readable; i += kAtOnce) {
+    for (std::size_t k = 0; k < kAtOnce; ++k) counts[bytes[i + k]] += i + k < count ? 1 : 0;
+  }
+  for (; i < count; ++i) ++counts[bytes[i]];
+}
+
 // Parses `raw_bytes` bytes at `lines`, the first `history` of them only
 // referred to, into `tokens`, and counts the symbols into `counts`. The
 // matches are the longer of the run of the byte before and the repeat of
@@ -362,7 +375,7 @@ void Parse(const std::uint8_t* lines, std::size_t raw_bytes, std::size_t history
     at = finder.Next(at);
     const bool found = at < end;
     const std::size_t stop = found ? at : raw_bytes;
-    for (std::size_t i = stretch; i < stop; ++i) ++literal_counts[lines[i]];
+    CountLiterals(lines + stretch, stop - stretch, raw_bytes - stretch, literal_counts);
     std::size_t literals = stop - stretch;
     for (; literals > kMostTokenLiterals; literals -= kMostTokenLiterals) {
       tokens.push_back(static_cast<std::uint32_t>(kMostTokenLiterals) << kTokenLiteralsShift);
@@ -400,15 +413,19 @@ struct TokenCodes {
 // Literals, `at_once` of them gathered into one word apart from the
 // writer, whose every step waits on the one before: the writer takes one
 // step for several bytes. Each code has at most kMostWideBits / at_once
-// bits.
+// bits. While `readable` bytes allow, the last word of a stretch is
+// gathered the same way, the places past its count adding no bits: most
+// stretches are a few bytes, and a loop over the rest would mispredict its
+// end each time.
 template <std::size_t at_once>
-void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count, const Code* codes) {
+void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count, std::size_t readable,
+                 const Code* codes) {
   std::size_t i = 0;
-  for (; i + at_once <= count; i += at_once) {
+  for (; i < count && i + at_once <= readable; i += at_once) {
     std::uint64_t bits = 0;
     std::uint32_t gathered = 0;
     for (std::size_t k = 0; k < at_once; ++k) {
-      const Code code = codes[bytes[i + k]];
+      const Code code = i + k < count ? codes[bytes[i + k]] : Code{};
       bits |= std::uint64_t{code.bits} << gathered;
       gathered += code.count;
     }
@@ -421,13 +438,13 @@ void PutLiterals(BitWriter& writer, const std::uint8_t* bytes, std::size_t count
 // without the block's end.
 template <std::size_t at_once>
 void PutTokens(BitWriter& out, const std::vector<std::uint32_t>& tokens, const std::uint8_t* bytes,
-               const TokenCodes& codes) {
+               const std::uint8_t* end, const TokenCodes& codes) {
   // A writer of its own, which no byte written can alias, so that it stays
   // in registers.
   BitWriter writer = out;
   for (const std::uint32_t token : tokens) {
     const std::size_t literals = token >> kTokenLiteralsShift;
-    PutLiterals<at_once>(writer, bytes, literals, codes.literals);
+    PutLiterals<at_once>(writer, bytes, literals, static_cast<std::size_t>(end - bytes), codes.literals);
     bytes += literals;
     const std::size_t length = token & kTokenLengthMask;
     if (length == 0) continue;
@@ -783,7 +800,7 @@ void LineDeflater::Add(const std::uint8_t* new_lines, std::size_t bytes, std::si
   if (fixed_bits <= std::min(dynamic_bits, stored_bits)) {
     if (!in_fixed_block_) OpenFixedBlock(writer);
     const TokenCodes fixed = {kFixedCodes.data(), kLengthCodes.data(), DistanceCodes(kFixedDistanceCodes.data(), up)};
-    PutTokens<kFixedLiteralsAtOnce>(writer, tokens_, new_lines, fixed);
+    PutTokens<kFixedLiteralsAtOnce>(writer, tokens_, new_lines, new_lines + bytes, fixed);
     in_fixed_block_ = true;
   } else {
     if (in_fixed_block_) writer.Put(kFixedCodes[kEndOfBlock]);
@@ -791,7 +808,7 @@ void LineDeflater::Add(const std::uint8_t* new_lines, std::size_t bytes, std::si
       PutStored(writer, new_lines, bytes);
     } else {
       dynamic.PutHeader(writer);
-      PutTokens<kLiteralsAtOnce>(writer, tokens_, new_lines, dynamic.Codes());
+      PutTokens<kLiteralsAtOnce>(writer, tokens_, new_lines, new_lines + bytes, dynamic.Codes());
       writer.Put(dynamic.EndOfBlock());
     }
     in_fixed_block_ = false;
