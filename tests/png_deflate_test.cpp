@@ -359,6 +359,18 @@ TEST(PngDeflateBlocks, EachPartTakesItsCheapestBlock) {
   EXPECT_EQ(inflated.bytes, all);
 }
 
+// A stretch of literals longer than a token of the parse counts (four
+// million and more) still comes out whole, in the part's own codes.
+TEST(PngDeflateBlocks, AStretchPastWhatATokenCounts) {
+  constexpr std::size_t kBytes = 4600000;
+  const Bytes skewed = SkewedBytes(kBytes, 7);
+  const Bytes stream = Deflated(skewed.data(), kBytes, 1, true);
+  EXPECT_LT(stream.size(), kBytes / 3);
+  const Inflated inflated = Inflate(stream, kBytes);
+  EXPECT_TRUE(inflated.ended);
+  EXPECT_TRUE(inflated.bytes == skewed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, PngDeflate, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DeflateCase>& named) { return named.param.name; });
 
