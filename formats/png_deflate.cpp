@@ -104,19 +104,35 @@ constexpr std::array<Code, kSymbols> MakeFixedCodes() {
 constexpr std::array<Code, kSymbols> kFixedCodes = MakeFixedCodes();
 constexpr std::uint32_t kEndOfBlockBits = kFixedCodes[kEndOfBlock].count;
 
-// Each match length's symbol code with its extra bits after it.
-constexpr std::array<Code, kLongestMatch + 1> MakeLengthCodes() {
-  std::array<Code, kLongestMatch + 1> codes{};
+// Each match length's symbol, counted from the first length symbol.
+constexpr std::array<std::uint8_t, kLongestMatch + 1> MakeLengthSymbols() {
+  std::array<std::uint8_t, kLongestMatch + 1> symbols{};
   for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
     std::size_t s = kLengthSymbols - 1;
     while (kLengthBase[s] > length) --s;
-    const Code symbol = kFixedCodes[kFirstLengthSymbol + s];
-    const auto extra = static_cast<std::uint32_t>(length - kLengthBase[s]);
-    codes[length] = Code{symbol.bits | extra << symbol.count, symbol.count + kLengthExtra[s]};
+    symbols[length] = static_cast<std::uint8_t>(s);
   }
-  return codes;
+  return symbols;
 }
-constexpr std::array<Code, kLongestMatch + 1> kLengthCodes = MakeLengthCodes();
+constexpr std::array<std::uint8_t, kLongestMatch + 1> kLengthSymbolOf = MakeLengthSymbols();
+
+// A code followed by `count` extra bits of `extra`.
+constexpr Code WithExtra(Code code, std::uint32_t extra, std::uint32_t count) {
+  return Code{code.bits | extra << code.count, code.count + count};
+}
+
+// Each match length's symbol code in the literal/length code `codes`, with
+// its extra bits after it.
+constexpr std::array<Code, kLongestMatch + 1> MatchLengthCodes(const Code* codes) {
+  std::array<Code, kLongestMatch + 1> lengths{};
+  for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
+    const std::uint32_t s = kLengthSymbolOf[length];
+    lengths[length] = WithExtra(codes[kFirstLengthSymbol + s], static_cast<std::uint32_t>(length - kLengthBase[s]),
+                                kLengthExtra[s]);
+  }
+  return lengths;
+}
+constexpr std::array<Code, kLongestMatch + 1> kLengthCodes = MatchLengthCodes(kFixedCodes.data());
 
 // The fixed distance code: the symbol in five bits.
 constexpr std::array<Code, kDistanceSymbols> MakeFixedDistanceCodes() {
@@ -304,18 +320,6 @@ class MatchFinder {
   std::uint64_t starts_ = 0;
 };
 
-// Each match length's symbol, counted from the first length symbol.
-constexpr std::array<std::uint8_t, kLongestMatch + 1> MakeLengthSymbols() {
-  std::array<std::uint8_t, kLongestMatch + 1> symbols{};
-  for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
-    std::size_t s = kLengthSymbols - 1;
-    while (kLengthBase[s] > length) --s;
-    symbols[length] = static_cast<std::uint8_t>(s);
-  }
-  return symbols;
-}
-constexpr std::array<std::uint8_t, kLongestMatch + 1> kLengthSymbolOf = MakeLengthSymbols();
-
 // A distance's symbol.
 std::uint32_t DistanceSymbol(std::size_t distance) {
   std::uint32_t s = kDistanceSymbols - 1;
@@ -468,7 +472,9 @@ constexpr std::size_t kFixedLiteralsAtOnce = kMostWideBits / kMostFixedBits;
 static_assert(kMostCodeBits <= kMostFormatBits && (std::size_t{1} << kMostCodeBits) >= kUsedSymbols);
 // A match's length code with its extra bits and its distance code with
 // its extra bits go into one word.
-static_assert(kMostCodeBits + 5 + kMostFormatBits + 13 <= kMostWideBits);
+constexpr std::uint32_t kMostLengthExtraBits = 5;
+constexpr std::uint32_t kMostDistanceExtraBits = 13;
+static_assert(kMostCodeBits + kMostLengthExtraBits + kMostFormatBits + kMostDistanceExtraBits <= kMostWideBits);
 
 // Writes into `lengths` the lengths of a Huffman code for the `count`
 // symbols whose uses are `uses`, none longer than `most_bits` (0 for a
@@ -576,11 +582,6 @@ constexpr std::uint32_t kLiteralLengthCountBits = 5;
 constexpr std::uint32_t kDistanceCountBits = 5;
 constexpr std::uint32_t kLengthCodeCountBits = 4;
 
-// A code followed by `count` extra bits of `extra`.
-constexpr Code WithExtra(Code code, std::uint32_t extra, std::uint32_t count) {
-  return Code{code.bits | extra << code.count, code.count + count};
-}
-
 // The codes a block sends its matches' distances with: the run's and the
 // line above's (`up` bytes, 0 for none), each with its extra bits, from a
 // code of the distance symbols.
@@ -617,11 +618,7 @@ class DynamicCodes {
     std::array<Code, kDistanceSymbols> distance_symbols{};
     CanonicalCodes(distance_lengths, distances_, distance_symbols.data());
     distances_codes_ = DistanceCodes(distance_symbols.data(), up);
-    for (std::size_t length = kShortestMatch; length <= kLongestMatch; ++length) {
-      const std::uint32_t s = kLengthSymbolOf[length];
-      match_lengths_[length] = WithExtra(literal_length_[kFirstLengthSymbol + s],
-                                         static_cast<std::uint32_t>(length - kLengthBase[s]), kLengthExtra[s]);
-    }
+    match_lengths_ = MatchLengthCodes(literal_length_.data());
     RunLengths(lengths.data(), literal_lengths_ + distances_);
     bits_ = header_bits_ + counts.extra_bits;
     for (std::uint32_t s = 0; s < literal_lengths_; ++s) {
