@@ -21,12 +21,14 @@ struct Code {
 };
 
 constexpr std::size_t kShortestMatch = 3;
-// A repeat of the line above is taken from 5 bytes on. Its distance costs
-// 15 bits, so one of 3 or 4 bytes saves at most a few bits over literals,
-// and the glyphs' rows give many such: skipping them keeps stretches of
-// literals long, and on the largest text deflating took 0.58 of the time
-// for 3 % more bytes (6 % on the sample letter).
-constexpr std::size_t kShortestRepeat = 5;
+// A repeat of the line above is taken from 6 bytes on. Its distance takes
+// 10 extra bits besides its code, so a short one saves little over
+// literals, and the glyphs' rows give many such: skipping them keeps
+// stretches of literals long. With the parts' own codes, from 3 bytes the
+// largest text's picture was 4 % larger and took 1.46 times as long as
+// from 6, from 5 the same size and 1.08 times as long; letters were 0.3 %
+// smaller from 5 than from 6, in the same time.
+constexpr std::size_t kShortestRepeat = 6;
 constexpr std::size_t kLongestMatch = 258;
 constexpr std::size_t kWindowBytes = 32768;
 constexpr std::size_t kRunDistance = 1;
