@@ -97,9 +97,7 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
       outcome.names_after.insert(entry.path().filename().string());
     }
     outcome.calls = faults.AllCalls();
-    for (std::size_t op = 0; op < kFileOperationCount; ++op) {
-      if (faults.Calls(static_cast<FileOperation>(op)) > 0) outcome.used.insert(static_cast<FileOperation>(op));
-    }
+    outcome.used = faults.Used();
     for (const FileOperation op : faults.Failed()) {
       outcome.failed.insert(op);
       outcome.delete_failed |= op == FileOperation::kDelete;
@@ -271,9 +269,7 @@ class HostFaultSweep : public ::testing::TestWithParam<bool> {
     for (const auto& entry : fs::directory_iterator(tree_.Path(kPicturesDirectory))) {
       outcome.pictures_after.insert(entry.path().filename().string());
     }
-    for (std::size_t op = 0; op < kFileOperationCount; ++op) {
-      if (faults.Calls(static_cast<FileOperation>(op)) > 0) outcome.used.insert(static_cast<FileOperation>(op));
-    }
+    outcome.used = faults.Used();
     const std::vector<FileOperation> failed = faults.Failed();
     outcome.failed.insert(failed.begin(), failed.end());
     calls_ = std::max(calls_, faults.AllCalls());

@@ -42,6 +42,15 @@ std::size_t FaultyFiles::AllCalls() const {
   return all_calls_;
 }
 
+std::set<FileOperation> FaultyFiles::Used() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  std::set<FileOperation> used;
+  for (std::size_t op = 0; op < kFileOperationCount; ++op) {
+    if (calls_[op] > 0) used.insert(static_cast<FileOperation>(op));
+  }
+  return used;
+}
+
 std::vector<FileOperation> FaultyFiles::Failed() const {
   const std::lock_guard<std::mutex> hold(lock_);
   return failed_;

@@ -30,6 +30,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,8 @@ class FaultyFiles final : public DriveFiles {
 
   // Calls of every operation made through this decorator, failed ones included.
   std::size_t AllCalls() const;
+  // The operations called through this decorator at least once.
+  std::set<FileOperation> Used() const;
   // The operations made to fail so far, in order.
   std::vector<FileOperation> Failed() const;
 
