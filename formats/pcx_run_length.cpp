@@ -1,7 +1,9 @@
 #include "formats/pcx_run_length.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -28,7 +30,6 @@ bool MemoryPcxInput::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_
 }  // namespace pagima
 
 namespace pagima::run_length {
-
 namespace {
 
 // The data is looked at 64 bytes at a time, one bit of a mask per byte,
@@ -159,30 +160,6 @@ constexpr std::size_t kReadSlack = 16;
 // end.
 constexpr std::uint64_t kStretchTimesPicture = 2;
 
-// Chunks of a stretch per thread, at least: more than one, so that a
-// thread whose chunks decode quickly takes more of them.
-constexpr std::size_t kChunksPerThread = 4;
-
-// The chunk that decoding piece `piece` of a stretch of `chunks` chunks
-// decodes: the chunks are dealt out in `regions` runs of neighbouring
-// chunks, and the pieces take the first chunk of every run, then the
-// second of every run, and so on. Threads that decode at the same time so
-// write far apart in the picture, each in its own run: the host clears a
-// fresh page of the picture when it is first written, by the thread that
-// writes it, just before that thread's decoding fills it while its lines are
-// still in the cache, and no two threads meet on the same fresh page
-// waiting for it. (Writing every page first, in shares before any
-// decoding, wrote the picture's memory twice and was slower.)
-std::size_t InterleavedChunk(std::size_t piece, std::size_t chunks, std::size_t regions) {
-  regions = std::clamp<std::size_t>(regions, 1, std::max<std::size_t>(chunks, 1));
-  const std::size_t least = chunks / regions;  // chunks of every run
-  const std::size_t longer = chunks % regions;  // runs of one more
-  const std::size_t all_runs = least * regions;
-  const std::size_t run = piece < all_runs ? piece % regions : piece - all_runs;
-  const std::size_t within = piece < all_runs ? piece / regions : least;
-  return run * least + std::min(run, longer) + within;
-}
-
 // What the codes of two stretches, one after the other, give together.
 SpanCount Joined(const SpanCount& first, const SpanCount& second) {
   SpanCount both;
@@ -197,40 +174,128 @@ SpanCount Joined(const SpanCount& first, const SpanCount& second) {
 // What an empty stretch gives.
 constexpr SpanCount kNothing{{0, 0}, {false, true}};
 
-// One chunk of a stretch: whether it could be read (to be counted, then to
-// be decoded), what its codes give, and where they go. A chunk is read in
-// parts, one after the other into the same room; the counts of its parts
-// are kept in the stretch, so that each part can be decoded to its place.
-struct Chunk {
-  bool read = false;
-  bool decoded_read = false;
-  SpanCount count;
-  std::uint8_t last = 0;  // its last byte
-  std::size_t start = 0;  // its first code, from the chunk's start
-  std::size_t offset = 0;  // in the output
-  std::size_t bytes = 0;
+// Where a chunk's codes stand in the picture: the offset of the first byte
+// they give, and whether the chunk's first byte is the value of a run.
+struct Place {
+  std::uint64_t offset = 0;
+  int way = 0;
 };
 
-// A stretch of the data: enough chunks to fill the picture, or to give
-// every thread a few. Its chunks are read and counted first, and read
-// again and decoded once the stretch is counted, so the threads meet once
-// per stretch, and no memory holds a stretch: each part of a chunk is read
-// into room of its own thread's while it is worked on.
+// The place of the codes after a chunk at `place` that gives `count`.
+Place After(const Place& place, const SpanCount& count) {
+  return {place.offset + count.bytes[place.way], count.ends_in_run[place.way] ? 1 : 0};
+}
+
+// How far a chunk of a stretch has come: read and counted, then placed
+// (its place known, and so the place after it), or failed to read. A stage
+// only moves forward, and what it makes known is written before it.
+enum ChunkStage : std::uint32_t { kWaiting, kCounted, kPlaced, kFailed };
+
+struct ChunkState {
+  std::atomic<std::uint32_t> stage{kWaiting};
+  SpanCount count;          // from kCounted on
+  std::uint8_t last = 0;    // the chunk's last byte, from kCounted on
+  Place after;              // from kPlaced on
+};
+
+// Pause instructions (about 0.1 ms in all) a thread spins through, looking
+// at a chunk before its own that another thread is reading at the same
+// moment, before it sleeps until that chunk is counted: a chunk is read and
+// counted in about that time, and a thread that sleeps may not run again
+// for as long or longer after it is woken.
+constexpr int kSpinsBeforeSleeping = 5000;
+
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Where threads sleep until a chunk they wait for leaves kWaiting. A thread
+// counts itself among the sleepers before it looks at the stage for the
+// last time, and a stage is set before the sleepers are counted, both in
+// one order for all threads: so either the sleeper sees the new stage or
+// the setter sees the sleeper and wakes it.
+class StageWaits {
+ public:
+  std::uint32_t OnceCounted(const ChunkState& chunk) {
+    for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin) {
+      const std::uint32_t stage = chunk.stage.load(std::memory_order_acquire);
+      if (stage != kWaiting) return stage;
+      SpinPause();
+    }
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    std::uint32_t stage = kWaiting;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return (stage = chunk.stage.load(std::memory_order_seq_cst)) != kWaiting; });
+    }
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    return stage;
+  }
+
+  void Set(ChunkState& chunk, ChunkStage stage) {
+    chunk.stage.store(stage, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<int> sleepers_{0};
+};
+
+// The chunks of one stretch of the data and where its codes begin. Every
+// thread takes the next chunk in order, reads it into room of its own,
+// counts it and says so; then it finds the chunk's place from the chunks
+// before it, walking back to the nearest one already placed and forward
+// again over the counts between (most of them counted by other threads
+// meanwhile), says where the codes after it go, and decodes the chunk from
+// the same room to its place. The data is so read once, no thread waits
+// for another's decoding, and no memory holds more than a chunk a thread.
 struct Stretch {
-  std::vector<Chunk> chunks;
-  std::vector<SpanCount> parts;  // chunk i's part j at i * parts_per_chunk + j
-  std::size_t parts_per_chunk = 1;
   std::uint64_t at = 0;
   std::uint64_t size = 0;
+  Place start;
+  std::size_t chunk_bytes = 1;
+  std::unique_ptr<ChunkState[]> chunks;
+  std::size_t chunk_count = 0;
+  std::atomic<std::size_t> next{0};
+  // Set once a placed chunk's codes reach the end of the picture: the
+  // chunks after it are not needed.
+  std::atomic<bool> filled{false};
+  mutable StageWaits waits;
 
-  void Place(std::uint64_t from, std::uint64_t end, std::uint64_t most, std::size_t chunk_bytes, std::size_t read_bytes) {
-    at = from;
-    size = std::min<std::uint64_t>(most, end - from);
-    chunks.assign(static_cast<std::size_t>((size + chunk_bytes - 1) / chunk_bytes), Chunk{});
-    parts_per_chunk = (chunk_bytes + read_bytes - 1) / read_bytes;
-    parts.assign(chunks.size() * parts_per_chunk, kNothing);
+  Stretch(std::uint64_t from, std::uint64_t end, std::uint64_t most, std::size_t chunk_size, Place place)
+      : at(from), size(std::min<std::uint64_t>(most, end - from)), start(place), chunk_bytes(chunk_size) {
+    chunk_count = static_cast<std::size_t>((size + chunk_bytes - 1) / chunk_bytes);
+    chunks = std::make_unique<ChunkState[]>(chunk_count);
   }
   bool Last(std::uint64_t end) const { return at + size == end; }
+  std::uint64_t ChunkAt(std::size_t i) const { return at + static_cast<std::uint64_t>(i) * chunk_bytes; }
+  std::size_t ChunkSize(std::size_t i) const {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, size - static_cast<std::uint64_t>(i) * chunk_bytes));
+  }
+
+  // The place of chunk `i`, once every chunk before it is counted; false
+  // when one of them failed to read.
+  bool PlaceOf(std::size_t i, Place& place) const {
+    std::size_t from = i;
+    place = start;
+    while (from > 0) {
+      const std::uint32_t stage = waits.OnceCounted(chunks[from - 1]);
+      if (stage == kFailed) return false;
+      if (stage == kPlaced) {
+        place = chunks[from - 1].after;
+        break;
+      }
+      --from;
+    }
+    for (std::size_t j = from; j < i; ++j) place = After(place, chunks[j].count);
+    return true;
+  }
 };
 
 // Counts a stretch 64 bytes at a time with `block_bytes` (BlockBytes or a
@@ -358,26 +423,38 @@ PAGIMA_AVX512 SpanCount CountSpanAvx512(const std::uint8_t* data, std::size_t si
 // must fit in a byte.
 constexpr std::size_t kMostRegisterBlockBytes = 255;
 
-// Running sums across the register: byte i becomes the sum of bytes 0 to i.
-PAGIMA_AVX512 inline __m512i RunningSums(__m512i v, __m512i positions) {
-  for (unsigned k = 1; k < kBlock; k <<= 1) {
-    const __m512i from = _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(k)));
-    v = _mm512_add_epi8(v, _mm512_maskz_permutexvar_epi8(kAllBytes << k, from, v));
-  }
-  return v;
+// Running sums across the register: byte i becomes the sum of bytes 0 to i
+// (which must fit in a byte). Within each 8-byte lane by shifting the lane
+// up a byte, two and four; then each lane gets the sum of the lanes before
+// it, its own sum spread to all its bytes and shifted up a lane, two and
+// four.
+PAGIMA_AVX512 inline __m512i RunningSums(__m512i v) {
+  constexpr int kByteBits = 8;
+  for (int k = 1; k < 8; k <<= 1) v = _mm512_add_epi8(v, _mm512_maskz_slli_epi64(0xFF, v, k * kByteBits));
+  constexpr long long kLowLast = 0x0707070707070707ll;   // byte 7 of a 16-byte half, for each of its first eight
+  constexpr long long kHighLast = 0x0F0F0F0F0F0F0F0Fll;  // byte 15, for each of the last eight
+  const __m512i lane_sums = _mm512_shuffle_epi8(
+      v, _mm512_set_epi64(kHighLast, kLowLast, kHighLast, kLowLast, kHighLast, kLowLast, kHighLast, kLowLast));
+  __m512i before = _mm512_maskz_alignr_epi64(0xFF, lane_sums, _mm512_setzero_si512(), 7);
+  before = _mm512_add_epi8(before, _mm512_maskz_alignr_epi64(0xFF, before, _mm512_setzero_si512(), 7));
+  before = _mm512_add_epi8(before, _mm512_maskz_alignr_epi64(0xFF, before, _mm512_setzero_si512(), 6));
+  before = _mm512_add_epi8(before, _mm512_maskz_alignr_epi64(0xFF, before, _mm512_setzero_si512(), 4));
+  return _mm512_add_epi8(v, before);
 }
 
 // For each output position (below 255) in `positions`, the value that
 // covers it: how many of the values' ends (ascending, the unused ones 255)
-// lie at or before it, found by halving in six steps.
+// lie at or before it, found by halving in six steps. The probe starts at
+// the middle end and moves up or down by half as far at each step.
 PAGIMA_AVX512 inline __m512i CoveringValue(__m512i ends, __m512i positions) {
-  __m512i which = _mm512_setzero_si512();
-  for (unsigned step = kBlock / 2; step > 0; step >>= 1) {
-    const __m512i probe = _mm512_add_epi8(which, _mm512_set1_epi8(static_cast<char>(step - 1)));
+  __m512i probe = _mm512_set1_epi8(static_cast<char>(kBlock / 2 - 1));
+  for (unsigned half = kBlock / 4; half > 0; half >>= 1) {
+    const __m512i step = _mm512_set1_epi8(static_cast<char>(half));
     const std::uint64_t past = _mm512_cmple_epu8_mask(Permute(probe, ends), positions);
-    which = _mm512_mask_add_epi8(which, past, which, _mm512_set1_epi8(static_cast<char>(step)));
+    probe = _mm512_mask_add_epi8(_mm512_sub_epi8(probe, step), past, probe, step);
   }
-  return which;
+  const std::uint64_t past = _mm512_cmple_epu8_mask(Permute(probe, ends), positions);
+  return _mm512_mask_add_epi8(probe, past, probe, _mm512_set1_epi8(1));
 }
 
 // DecodeSpan a block of 64 bytes at a time, each code counted with the
@@ -411,12 +488,17 @@ PAGIMA_AVX512 std::size_t DecodeSpanAvx512(const std::uint8_t* data, std::size_t
     const auto total = static_cast<std::size_t>(LaneSum(_mm512_sad_epu8(lengths, _mm512_setzero_si512())));
     const __m512i values = _mm512_maskz_compress_epi8(kept, bytes);
     const __m512i value_lengths = _mm512_maskz_compress_epi8(kept, lengths);
-    if (total <= kMostRegisterBlockBytes) {
+    const auto value_count = static_cast<std::size_t>(_mm_popcnt_u64(kept));
+    if (total == value_count) {
+      // Every value gives one byte: the values are the output.
+      if (done + kBlock > out_size) break;
+      _mm512_storeu_si512(out + done, values);
+    } else if (total <= kMostRegisterBlockBytes) {
       const std::size_t registers = (total + kBlock - 1) / kBlock;
       if (done + registers * kBlock > out_size) break;
-      const std::uint64_t unused = ~_bzhi_u64(kAllBytes, static_cast<unsigned>(_mm_popcnt_u64(kept)));
-      const __m512i ends =
-          _mm512_mask_mov_epi8(RunningSums(value_lengths, positions), unused, _mm512_set1_epi8(static_cast<char>(0xFF)));
+      // The unused lengths are 0, so their ends are the total: no output
+      // byte before it counts them.
+      const __m512i ends = RunningSums(value_lengths);
       for (std::size_t r = 0; r < registers; ++r) {
         const __m512i output = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(r * kBlock)));
         _mm512_storeu_si512(out + done + r * kBlock, Permute(CoveringValue(ends, output), values));
@@ -561,11 +643,14 @@ std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team, std::size_t read_bytes) {
   if (begin >= end) return Decoded::kTruncated;
+  if (out_size == 0) return Decoded::kAll;
   const unsigned thread_count = std::max(team.Threads(), 1u);
   chunk_bytes = std::max<std::size_t>(chunk_bytes, 1);
   read_bytes = std::clamp<std::size_t>(read_bytes, 1, chunk_bytes);
   const std::uint64_t stretch_bytes =
-      std::max<std::uint64_t>((kStretchTimesPicture * static_cast<std::uint64_t>(out_size) + chunk_bytes - 1) / chunk_bytes, kChunksPerThread * thread_count) * chunk_bytes;
+      std::max<std::uint64_t>((kStretchTimesPicture * static_cast<std::uint64_t>(out_size) + chunk_bytes - 1) / chunk_bytes,
+                              thread_count) *
+      chunk_bytes;
   // An input that cannot be read from several threads at once is read from
   // one at a time.
   const bool concurrent = input.ConcurrentReads();
@@ -577,101 +662,72 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
     return input.ReadAt(offset, into, count);
   };
 
-  // The pieces of work while one stretch is decoded: its chunks, then those
-  // of the next stretch, read and counted.
-  Stretch stretches[2];
-  Stretch* current = &stretches[0];
-  Stretch* next = &stretches[1];
-  std::size_t to_decode = 0;
-  // A part is decoded with the bytes after it that the block decoding looks
-  // at, where the stretch has them; a run whose count byte ends the stretch
-  // has its value read too.
+  // A chunk is decoded with the bytes after it that the block decoding
+  // looks at, where the stretch has them; a run whose count byte ends the
+  // stretch has its value read too.
   constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
-  const PieceTeam::Job work = [&](std::size_t piece) {
-    const bool decoding = piece < to_decode;
-    Stretch& stretch = decoding ? *current : *next;
-    const std::size_t i = decoding ? InterleavedChunk(piece, to_decode, thread_count) : piece - to_decode;
-    Chunk& c = stretch.chunks[i];
-    SpanCount* const parts = stretch.parts.data() + i * stretch.parts_per_chunk;
-    const std::uint64_t from = static_cast<std::uint64_t>(i) * chunk_bytes;
-    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_bytes, stretch.size - from));
-    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(size, read_bytes) + kAfterChunk + 1);
-    if (!decoding) {
-      c.read = true;
+  Stretch* stretch = nullptr;
+  std::atomic<bool> value_unread{false};
+  const PieceTeam::Job work = [&](std::size_t) {
+    const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_bytes + kAfterChunk + 1);
+    Stretch& s = *stretch;
+    while (!s.filled.load(std::memory_order_relaxed)) {
+      const std::size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= s.chunk_count) return;
+      ChunkState& c = s.chunks[i];
+      const std::uint64_t from = s.ChunkAt(i);
+      const std::size_t size = s.ChunkSize(i);
+      std::size_t readable = static_cast<std::size_t>(std::min<std::uint64_t>(size + kAfterChunk, s.at + s.size - from));
+      // Each part is counted as soon as it is read, while it is in the
+      // nearest cache; the bytes after the chunk come with its last part.
+      bool read = true;
       c.count = kNothing;
-      for (std::size_t part = 0, done = 0; done < size; ++part, done += read_bytes) {
+      for (std::size_t done = 0; read && done < size; done += read_bytes) {
         const std::size_t n = std::min(read_bytes, size - done);
-        c.read = read_at(stretch.at + from + done, bytes.get(), n);
-        if (!c.read) return;
-        parts[part] = CountSpanWith(coder, bytes.get(), n);
-        c.count = Joined(c.count, parts[part]);
-        c.last = bytes[n - 1];
+        const std::size_t with_after = done + n == size ? readable - done : n;
+        read = read_at(from + done, room.get() + done, with_after);
+        if (read) c.count = Joined(c.count, CountSpanWith(coder, room.get() + done, n));
       }
-      return;
-    }
-    // Each part's codes from where the part before it left them, to the
-    // place after the part before it's bytes, until the chunk's room is full.
-    c.decoded_read = true;
-    std::size_t way = c.start;
-    std::size_t offset = c.offset;
-    std::size_t room = c.bytes;
-    const bool last_chunk = i + 1 == stretch.chunks.size();
-    for (std::size_t part = 0, done = 0; done < size && room > 0; ++part, done += read_bytes) {
-      const std::size_t n = std::min(read_bytes, size - done);
-      const std::uint64_t part_from = from + done;
-      std::size_t readable = static_cast<std::size_t>(std::min<std::uint64_t>(n + kAfterChunk, stretch.size - part_from));
-      const bool value_after =
-          last_chunk && done + n == size && parts[part].ends_in_run[way] && !stretch.Last(end);
-      readable += value_after ? 1 : 0;
-      c.decoded_read = read_at(stretch.at + part_from, bytes.get(), readable);
-      if (!c.decoded_read) return;
-      const auto part_room = static_cast<std::size_t>(std::min<std::uint64_t>(parts[part].bytes[way], room));
-      DecodeSpanWith(coder, bytes.get(), way, n, readable, out + offset, part_room);
-      offset += part_room;
-      room -= part_room;
-      way = parts[part].ends_in_run[way] ? 1 : 0;
+      if (!read) {
+        s.waits.Set(c, kFailed);
+        continue;
+      }
+      c.last = room[size - 1];
+      s.waits.Set(c, kCounted);
+      Place place;
+      if (!s.PlaceOf(i, place)) continue;
+      c.after = After(place, c.count);
+      s.waits.Set(c, kPlaced);
+      if (c.after.offset >= out_size) s.filled.store(true, std::memory_order_relaxed);
+      if (place.offset >= out_size) continue;
+      if (i + 1 == s.chunk_count && c.count.ends_in_run[place.way] && !s.Last(end)) {
+        if (!read_at(from + readable, room.get() + readable, 1)) value_unread.store(true, std::memory_order_relaxed);
+        ++readable;
+      }
+      const auto room_left = static_cast<std::size_t>(std::min<std::uint64_t>(c.count.bytes[place.way], out_size - place.offset));
+      DecodeSpanWith(coder, room.get(), static_cast<std::size_t>(place.way), size, readable, out + place.offset, room_left);
     }
   };
 
-  next->Place(begin, end, stretch_bytes, chunk_bytes, read_bytes);
-  team.Start(next->chunks.size(), work);
-  team.Finish();
-  std::swap(current, next);
-  std::uint64_t decoded = 0;
-  // Whether the first byte of the current stretch is the value of a run.
-  bool value_first = false;
-  for (;;) {
-    // Where each chunk's codes begin and their bytes go, in order.
-    to_decode = 0;
-    while (to_decode < current->chunks.size() && decoded < out_size) {
-      Chunk& c = current->chunks[to_decode];
-      if (!c.read) return Decoded::kReadFailed;
-      const int way = value_first ? 1 : 0;
-      c.start = static_cast<std::size_t>(way);
-      std::uint64_t bytes = c.count.bytes[way];
-      value_first = c.count.ends_in_run[way];
-      // A run whose value the data does not hold gives nothing.
-      if (value_first && to_decode + 1 == current->chunks.size() && current->Last(end)) bytes -= c.last & kRunCount;
-      c.offset = static_cast<std::size_t>(decoded);
-      c.bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out_size - decoded));
-      decoded += bytes;
-      ++to_decode;
-    }
-    const bool more = !current->Last(end) && decoded < out_size;
-    if (more) {
-      next->Place(current->at + current->size, end, stretch_bytes, chunk_bytes, read_bytes);
-    } else {
-      next->chunks.clear();
-    }
-    team.Start(to_decode + next->chunks.size(), work);
+  Place place;
+  for (std::uint64_t at = begin;;) {
+    Stretch current(at, end, stretch_bytes, chunk_bytes, place);
+    stretch = &current;
+    team.Start(thread_count, work);
     team.Finish();
-    for (std::size_t i = 0; i < to_decode; ++i) {
-      if (!current->chunks[i].decoded_read) return Decoded::kReadFailed;
+    if (value_unread.load(std::memory_order_relaxed)) return Decoded::kReadFailed;
+    // Where the stretch's codes end, over every chunk the picture needs.
+    for (std::size_t i = 0; i < current.chunk_count && place.offset < out_size; ++i) {
+      const ChunkState& c = current.chunks[i];
+      if (c.stage.load(std::memory_order_acquire) == kFailed) return Decoded::kReadFailed;
+      place = After(place, c.count);
+      // A run whose value the data does not hold gives nothing.
+      if (place.way == 1 && i + 1 == current.chunk_count && current.Last(end)) place.offset -= c.last & kRunCount;
     }
-    if (!more) break;
-    std::swap(current, next);
+    if (place.offset >= out_size) return Decoded::kAll;
+    if (current.Last(end)) return Decoded::kTruncated;
+    at += current.size;
   }
-  return decoded >= out_size ? Decoded::kAll : Decoded::kTruncated;
 }
 
 }  // namespace pagima::run_length

@@ -122,22 +122,21 @@ SpanCount CountSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_t s
 std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_t start, std::size_t code_end,
                            std::size_t readable, std::uint8_t* out, std::size_t out_size);
 
-// How much of a chunk is read at a time: the room a thread holds while it
-// works on a chunk.
-inline constexpr std::size_t kChunkReadBytes = 64u << 10;
+// A chunk is read whole unless asked otherwise.
+inline constexpr std::size_t kWholeChunk = static_cast<std::size_t>(-1);
 
 // Decodes the run-length data at file offsets [begin, end) into
 // out[0, out_size) in stretches, with what Reader would give for it. A
 // stretch is as many chunks of `chunk_bytes` as twice `out` has room for
-// (so that the usual picture's data is one stretch), and at least the
-// team's threads * 4; its chunks are read and counted, each on its own,
-// then read again and decoded, each to its own place in `out` (threads
-// that decode at the same time far apart in it), while those of the next
-// stretch are read and counted, all on the team. A chunk is read
-// `read_bytes` at a time. Stretches past the one that fills `out` are not
-// read.
+// (so that the usual picture's data is one stretch), and at least one for
+// each of the team's threads. The threads take its chunks in order; each
+// reads a chunk into room of its own (`read_bytes` at a time), counts it,
+// finds where it goes from the counts of the chunks before it, and decodes
+// it there from the same room, so the data is read once. Stretches past
+// the one that fills `out` are not read, nor are the chunks of a stretch
+// past the one that fills it, but for those already taken.
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team,
-                        std::size_t read_bytes = kChunkReadBytes);
+                        std::size_t read_bytes = kWholeChunk);
 
 }  // namespace pagima::run_length

@@ -115,6 +115,11 @@ const std::vector<RunsCase>& RunsCases() {
        },
        Exactly, kAll},
       {"RunsOfNoBytes", [] { return Data({Repeat({0xC0, 0xC0, 0xC0, 0x12, 0xC5, 0x34}, 400)}); }, Exactly, kAll},
+      // Data many times the picture: many stretches, whose borders fall
+      // between a run's two bytes too.
+      {"MostlyRunsOfNoBytes",
+       [] { return Data({Repeat({0xC0, 0x00}, 2000), Random(50, 0, 0xBF, 14), Repeat({0xC0, 0x55}, 1001), {0xC3, 0x09}}); },
+       Exactly, kAll},
       {"MixedBytes", [] { return Data({Random(5000, 0, 0xFF, 3)}); }, Exactly, kAll},
       {"TooLittleData", [] { return Data({Random(5000, 0, 0xFF, 4)}); },
        [](std::size_t decoded) { return decoded + 1; }, kTruncated},
@@ -147,7 +152,7 @@ constexpr unsigned kThreadCounts[] = {1, 2, 3, 8};
 // Decodes the data in stretches of `chunk`-byte chunks, read `read` bytes
 // at a time, on `threads` threads.
 run_length::Decoded InWindows(PcxInput& input, const Bytes& data, std::vector<std::uint8_t>& out, unsigned threads,
-                              std::size_t chunk, std::size_t read = run_length::kChunkReadBytes) {
+                              std::size_t chunk, std::size_t read = run_length::kWholeChunk) {
   WorkerTeam team(threads - 1);
   return run_length::DecodeInStretches(input, kDataAt, data.size(), out.data(), out.size(), chunk, team, read);
 }
@@ -216,16 +221,19 @@ TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
   }
 }
 
-TEST(WindowedRuns, StretchesPastTheOneThatFillsThePictureAreNotRead) {
-  // Stretches of twice the picture, 16 chunks of 100 bytes; the picture is
-  // filled by the first stretch's literals, and the file cannot be read
-  // past it.
+TEST(WindowedRuns, DataPastWhatFillsThePictureIsNotRead) {
+  // Chunks of 100 bytes, and the picture filled by the literals of the
+  // first eight; each of the two threads may have taken one chunk more
+  // before it knew, and its decoding looks at most 128 bytes past a chunk.
+  // The file cannot be read past the first stretch (twice the picture).
   const Bytes data = Data({Random(5000, 0, 0xBF, 10)});
-  constexpr std::size_t kWindow = 1600;
-  FailingInput input(data, kDataAt + kWindow + 1);
-  std::vector<std::uint8_t> out(kWindow / 2 - 5);
-  ASSERT_EQ(InWindows(input, data, out, 2, 100), run_length::Decoded::kAll);
-  EXPECT_EQ(input.furthest(), kDataAt + kWindow);
+  constexpr std::size_t kChunk = 100;
+  constexpr std::size_t kChunksFilling = 8;
+  constexpr std::size_t kLookPast = 128;
+  std::vector<std::uint8_t> out(kChunksFilling * kChunk - 5);
+  FailingInput input(data, kDataAt + 2 * kChunksFilling * kChunk + 1);
+  ASSERT_EQ(InWindows(input, data, out, 2, kChunk), run_length::Decoded::kAll);
+  EXPECT_LE(input.furthest(), kDataAt + (kChunksFilling + 2) * kChunk + kLookPast);
   EXPECT_EQ(out, Bytes(data.begin() + kDataAt, data.begin() + kDataAt + static_cast<std::ptrdiff_t>(out.size())));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/devices/video.h"
 #include "platform/imaging/imaging_kit.h"
@@ -184,7 +185,7 @@ std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_leng
 }
 
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
-                       std::int32_t width, std::int32_t height, const PcxThreads& threads) {
+                       std::int32_t width, std::int32_t height, const PcxThreads& threads, PieceTeam* team) {
   const std::uint64_t length = input.Length();
   if (length < kPcxHeaderBytes) return imaging_error::kNotPcx;
   std::uint8_t bytes[kPcxHeaderBytes];
@@ -217,8 +218,9 @@ std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_byt
     const std::size_t size = stride * static_cast<std::size_t>(height);
     run_length::Decoded decoded = run_length::Decoded::kAll;
     if (data_end - kPcxHeaderBytes >= threads.from_bytes) {
-      WorkerTeam team(std::max(threads.threads, 1u) - 1);
-      decoded = run_length::DecodeInStretches(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, team);
+      std::optional<WorkerTeam> own_team;
+      if (team == nullptr) team = &own_team.emplace(std::max(threads.threads, 1u) - 1);
+      decoded = run_length::DecodeInStretches(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, *team);
     } else {
       decoded = reader.Fill(picture, size);
     }

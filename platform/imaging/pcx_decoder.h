@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/pcx_format.h"
+#include "formats/piece_team.h"
 #include "formats/pcx_run_length.h"
 
 namespace pagima {
@@ -38,18 +39,20 @@ std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_leng
 
 // How a large picture of one bit per pixel (the kind this program writes)
 // is decoded: its run-length data is taken in chunks of `chunk_bytes`,
-// each counted on its own and then decoded to its own place in the
-// picture, in stretches of twice the picture's size, so that the usual
-// picture's data is one (run_length::DecodeInStretches), on `threads`
-// threads (the caller's among them). The default decodes every picture in
-// order through the work buffer.
+// each read, counted and decoded to its own place in the picture by one
+// thread (run_length::DecodeInStretches), on `threads` threads (the
+// caller's among them). The default decodes every picture in order through
+// the work buffer.
 struct PcxThreads {
   unsigned threads = 1;
   // The least run-length data a picture is decoded in chunks from.
   std::uint64_t from_bytes = std::numeric_limits<std::uint64_t>::max();
-  // Each chunk is one piece of work, read run_length::kChunkReadBytes at
-  // a time: larger pieces cost the threads less to share out.
-  std::size_t chunk_bytes = 256u << 10;
+  // A thread holds one chunk while it works on it. Larger chunks cost the
+  // threads less to share out, and the threads that decode at the same time
+  // write further apart, so that fewer of them meet on one fresh large page
+  // of the picture, which each would clear; smaller ones stay in the
+  // processor's own cache and leave less for the last thread at the end.
+  std::size_t chunk_bytes = 768u << 10;
 };
 
 // Chunks from a few megabytes of data on, on as many threads as the host
@@ -59,8 +62,11 @@ PcxThreads HostPcxThreads();
 // Decodes the file into `picture`, which holds MonoStride(width) * height
 // bytes for a picture of exactly `width` x `height` (kSizeMismatch when the
 // file's is another). Compressed bytes are read through `work`, or, for a
-// picture decoded in chunks, into room for each chunk.
+// picture decoded in chunks, into room for each chunk. A picture decoded in
+// chunks is decoded on `team` where one is given (which then decides the
+// threads), else on threads.threads threads started for it.
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
-                       std::int32_t width, std::int32_t height, const PcxThreads& threads = {});
+                       std::int32_t width, std::int32_t height, const PcxThreads& threads = {},
+                       PieceTeam* team = nullptr);
 
 }  // namespace pagima

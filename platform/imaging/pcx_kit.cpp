@@ -197,7 +197,7 @@ std::int16_t PcxImagingKit::LoadFile(const std::string& name, std::uint32_t hand
   if (platform_.files->OpenForReading(name, file) != dos_error::kNone) return imaging_error::kCannotOpen;
   DosPcxInput input(*platform_.files, file);
   const Buffer& buffer = found->second;
-  return DecodePcx(input, work_, work_bytes_, buffer.bits.get(), buffer.width, buffer.height, threads_);
+  return DecodePcx(input, work_, work_bytes_, buffer.bits.get(), buffer.width, buffer.height, threads_, &team_);
 }
 
 std::int16_t PcxImagingKit::SelectDisplayType(std::int16_t type) {

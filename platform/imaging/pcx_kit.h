@@ -4,6 +4,7 @@
 // operation runs, so a display opened later is the one it draws on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/pcx_decoder.h"
+#include "platform/imaging/worker_team.h"
 
 namespace pagima {
 
@@ -20,7 +22,7 @@ class PcxImagingKit final : public ImagingKit {
  public:
   // `threads` says how large pictures are decoded.
   explicit PcxImagingKit(Platform& platform, const PcxThreads& threads = HostPcxThreads())
-      : platform_(platform), threads_(threads) {}
+      : platform_(platform), threads_(threads), team_(std::max(threads.threads, 1u) - 1) {}
 
   std::int16_t SetWorkBuffer(void* buffer, std::uint32_t bytes) override;
   std::int16_t ReadHeader(const std::string& name, PcxFileHeader& header) override;
@@ -53,6 +55,8 @@ class PcxImagingKit final : public ImagingKit {
 
   Platform& platform_;
   PcxThreads threads_;
+  // The threads large pictures are decoded on, started by the first.
+  StandingWorkerTeam team_;
   std::uint8_t* work_ = nullptr;
   std::uint32_t work_bytes_ = 0;
   std::int16_t display_type_ = 0;  // 0: none selected yet

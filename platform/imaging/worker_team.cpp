@@ -16,4 +16,13 @@ void WorkerTeam::Start(std::size_t pieces, const Job& job) {
 
 void WorkerTeam::Finish() { threads_.CollectAll(); }
 
+void StandingWorkerTeam::Start(std::size_t pieces, const Job& job) {
+  if (!team_) team_.emplace(helpers_);
+  team_->Start(pieces, job);
+}
+
+void StandingWorkerTeam::Finish() {
+  if (team_) team_->Finish();
+}
+
 }  // namespace pagima

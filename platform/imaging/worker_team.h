@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "formats/piece_team.h"
 #include "platform/helper_threads.h"
@@ -28,6 +29,24 @@ class WorkerTeam final : public PieceTeam {
   const Job* job_ = nullptr;
   std::size_t first_ = 0;  // the task of the job's piece 0
   HelperThreads threads_;
+};
+
+// A WorkerTeam started when its first job comes and kept for the jobs after
+// it, so that a viewer that loads picture after picture starts its threads
+// once, and one that loads only small pictures never does. Between jobs its
+// helpers sleep.
+class StandingWorkerTeam final : public PieceTeam {
+ public:
+  explicit StandingWorkerTeam(unsigned helpers) : helpers_(helpers) {}
+
+  void Start(std::size_t pieces, const Job& job) override;
+  void Finish() override;
+  // Before the first job, the threads it asks for.
+  unsigned Threads() const override { return team_ ? team_->Threads() : helpers_ + 1; }
+
+ private:
+  unsigned helpers_;
+  std::optional<WorkerTeam> team_;
 };
 
 }  // namespace pagima
