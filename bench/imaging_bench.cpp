@@ -8,7 +8,9 @@
 // fresh memory of the decoded size filled, on as many threads as the
 // kit's decoder uses; the fastest of three runs in each round), all warm
 // (the file has just been read), in turn in every round; medians of the
-// times and of the ratios round by round;
+// times and of the ratios round by round, and the first round's load
+// alone (the kit starts its decoding threads in it, and keeps them for
+// the loads after it);
 // netpbm's pcxtoppm once on the same file; and, from a child process that
 // loads the picture and redraws the window at 100 offsets, its peak
 // resident memory above what it started with, less the buffer.
@@ -209,6 +211,7 @@ void BM_LoadLargestPicture(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(picture)) / (1024.0 * 1024.0);
   state.counters["threads"] = threads;
   state.counters["load_ms"] = Median(load) * kMs;
+  state.counters["first_load_ms"] = load.front() * kMs;
   state.counters["cat_ms"] = Median(cat) * kMs;
   state.counters["floor_ms"] = Median(floor) * kMs;
   state.counters["load_per_cat"] = Median(per_cat);
