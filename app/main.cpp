@@ -63,7 +63,12 @@ int main(int argc, char** argv) {
   };
 #endif
   // The host command line converts several texts at once, each thread
-  // with a drive of its own over the same tree.
-  platform.more_files = [] { return std::unique_ptr<pagima::DriveFiles>(std::make_unique<pagima::VirtualDrive>("/")); };
+  // with a drive of its own over the same tree, naming its temporaries
+  // from a series of its own.
+  platform.more_files = [series = 0u]() mutable {
+    auto more = std::make_unique<pagima::VirtualDrive>("/");
+    more->UseTemporarySeries(++series);
+    return std::unique_ptr<pagima::DriveFiles>(std::move(more));
+  };
   return console.StatusAfterOutput(pagima::RunProgram(platform, tail, host_tail, arguments));
 }

@@ -29,8 +29,9 @@ struct TemporarySlot {
   char name[NAME_MAX + 1] = {};
 };
 TemporarySlot g_temporaries[kTemporarySlots];
-// Threads that convert side by side register their files at the same
-// time; the handler only reads the table, and a slot counts once `used`.
+// Threads that convert side by side register and forget their files at
+// the same time, one at a time under the lock; the handler only reads the
+// table, and a slot counts once `used`.
 std::mutex g_registering;
 
 // Terminal settings to put back, innermost last; `g_terminal_depth` slots
@@ -142,11 +143,13 @@ int RegisterTemporary(int directory_fd, const std::string& name) {
 
 void ForgetTemporary(int slot) {
   if (slot < 0 || static_cast<std::size_t>(slot) >= kTemporarySlots) return;
+  const std::lock_guard<std::mutex> one_at_a_time(g_registering);
   SignalHold hold;
   g_temporaries[slot].used = 0;
 }
 
 std::size_t RegisteredTemporaries() {
+  const std::lock_guard<std::mutex> one_at_a_time(g_registering);
   std::size_t count = 0;
   for (const TemporarySlot& slot : g_temporaries) count += slot.used != 0 ? 1 : 0;
   return count;

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -727,6 +730,30 @@ TEST_F(VirtualDriveTest, FailuresKeepTheHostsReasonAndHostPath) {
       {"C:\\OTHER.TXT", tree.Root() + "/other.txt"},
   };
   for (const auto& [dos, host] : paths) EXPECT_EQ(drive.HostPathOf(dos), host) << dos;
+}
+
+// Many drives of one process replacing files of one directory at the same
+// moment, with named temporaries: with a series each, no drive tries a name
+// another holds, and every replacement is made and committed. (From one
+// series, each drive took the names the drives before it held, and the
+// ninth ran out of tries.)
+TEST(VirtualDriveSetup, DrivesWritingSideBySideNameTheirTemporariesApart) {
+  TempTree tree;
+  constexpr unsigned kDrives = 12;
+  std::vector<std::unique_ptr<VirtualDrive>> drives;
+  std::vector<FileHandle> handles(kDrives);
+  for (unsigned i = 0; i < kDrives; ++i) {
+    drives.push_back(std::make_unique<VirtualDrive>(tree.Root(), tree.Path("work")));
+    drives.back()->UseNamedTemporaries(true);
+    drives.back()->UseTemporarySeries(i);
+    ASSERT_EQ(drives.back()->CreateReplacement("P" + std::to_string(i) + ".PCX", handles[i]), dos_error::kNone) << i;
+  }
+  for (unsigned i = 0; i < kDrives; ++i) ASSERT_EQ(drives[i]->CommitReplacement(handles[i]), dos_error::kNone) << i;
+  std::set<std::string> expected;
+  for (unsigned i = 0; i < kDrives; ++i) expected.insert("P" + std::to_string(i) + ".PCX");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) names.insert(entry.path().filename());
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ class VirtualDrive final : public DriveFiles {
   // exactly that form, owned by this user, whose process is gone
   // (platform/dos/temporary_names.h).
   void UseNamedTemporaries(bool named) { named_temporaries_ = named; }
+  // Drives that write side by side in one process take their names'
+  // numbers from series of their own (0, the first, numbers them from 1),
+  // so that they do not all try the same names at once.
+  void UseTemporarySeries(unsigned series) { temporaries_made_ = series * kTemporariesPerSeries; }
+  static constexpr unsigned kTemporariesPerSeries = 1u << 20;
 
   // One examined entry of a host directory (public for the search state).
   struct Entry {
