@@ -247,6 +247,76 @@ class StageWaits {
   std::atomic<int> sleepers_{0};
 };
 
+// Which pages of the output have been made ready, or are being made ready
+// by a thread that took them. A thread that is to decode into a page no one
+// has taken makes it ready first; one that finds it being made ready spins
+// for it, and past a while writes anyway (the host then clears a page of
+// its own for it, as without this). Besides, each thread takes the pages
+// kReadyAhead further on that no one has taken yet, so that those are
+// usually ready before any thread reaches them.
+class PageReadiness {
+ public:
+  PageReadiness(const FreshPages* fresh, std::uint8_t* out, std::size_t out_size) : fresh_(fresh), out_(out), size_(out_size) {
+    if (fresh_ == nullptr || out_size == 0) return;
+    page_bytes_ = std::max<std::size_t>(fresh_->PageBytes(), 1);
+    first_ = reinterpret_cast<std::uintptr_t>(out) / page_bytes_;
+    const std::size_t last = (reinterpret_cast<std::uintptr_t>(out) + out_size - 1) / page_bytes_;
+    count_ = last - first_ + 1;
+    pages_ = std::make_unique<std::atomic<std::uint8_t>[]>(count_);
+  }
+
+  // Before a thread writes out[offset, offset + bytes).
+  void BeforeWriting(std::uint64_t offset, std::size_t bytes) {
+    if (count_ == 0 || bytes == 0) return;
+    for (std::size_t page = PageOf(offset); page <= PageOf(offset + bytes - 1); ++page) {
+      if (Take(page)) continue;
+      for (int spin = 0; spin < kSpinsForAPage && pages_[page].load(std::memory_order_acquire) != kReady; ++spin) {
+        SpinPause();
+      }
+    }
+    const std::uint64_t ahead = offset + kReadyAhead;
+    if (ahead >= size_) return;
+    const std::uint64_t ahead_end = std::min<std::uint64_t>(ahead + bytes, size_);
+    for (std::size_t page = PageOf(ahead); page <= PageOf(ahead_end - 1); ++page) Take(page);
+  }
+
+ private:
+  enum : std::uint8_t { kUntouched, kTaken, kReady };
+  // Pause instructions (about 1 ms in all) a thread spins through for a
+  // page another is making ready: clearing 2 MB takes some tenths of a
+  // millisecond here.
+  static constexpr int kSpinsForAPage = 45000;
+  // How far ahead of its own output a thread makes pages ready: more than
+  // all the threads write at one time.
+  static constexpr std::uint64_t kReadyAhead = 16u << 20;
+
+  std::size_t PageOf(std::uint64_t offset) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(out_) + offset) / page_bytes_ - first_);
+  }
+  // Makes the page ready if no thread had taken it; false when one had.
+  bool Take(std::size_t page) {
+    std::uint8_t untouched = kUntouched;
+    if (pages_[page].load(std::memory_order_relaxed) != kUntouched ||
+        !pages_[page].compare_exchange_strong(untouched, kTaken, std::memory_order_acq_rel)) {
+      return pages_[page].load(std::memory_order_acquire) == kReady;
+    }
+    const std::uintptr_t page_at = (first_ + page) * page_bytes_;
+    const std::uintptr_t from = std::max(page_at, reinterpret_cast<std::uintptr_t>(out_));
+    const std::uintptr_t to = std::min(page_at + page_bytes_, reinterpret_cast<std::uintptr_t>(out_) + size_);
+    fresh_->MakeReady(out_ + (from - reinterpret_cast<std::uintptr_t>(out_)), to - from);
+    pages_[page].store(kReady, std::memory_order_release);
+    return true;
+  }
+
+  const FreshPages* fresh_;
+  std::uint8_t* out_;
+  std::size_t size_;
+  std::size_t page_bytes_ = 1;
+  std::uintptr_t first_ = 0;
+  std::size_t count_ = 0;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> pages_;
+};
+
 // The chunks of one stretch of the data and where its codes begin. Every
 // thread takes the next chunk in order, reads it into room of its own,
 // counts it and says so; then it finds the chunk's place from the chunks
@@ -641,7 +711,8 @@ std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_
 }
 
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
-                        std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team, std::size_t read_bytes) {
+                        std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team, std::size_t read_bytes,
+                        const FreshPages* fresh) {
   if (begin >= end) return Decoded::kTruncated;
   if (out_size == 0) return Decoded::kAll;
   const unsigned thread_count = std::max(team.Threads(), 1u);
@@ -668,6 +739,7 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
   constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
   Stretch* stretch = nullptr;
   std::atomic<bool> value_unread{false};
+  PageReadiness pages(fresh, out, out_size);
   const PieceTeam::Job work = [&](std::size_t) {
     const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_bytes + kAfterChunk + 1);
     Stretch& s = *stretch;
@@ -705,6 +777,7 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
         ++readable;
       }
       const auto room_left = static_cast<std::size_t>(std::min<std::uint64_t>(c.count.bytes[place.way], out_size - place.offset));
+      pages.BeforeWriting(place.offset, room_left);
       DecodeSpanWith(coder, room.get(), static_cast<std::size_t>(place.way), size, readable, out + place.offset, room_left);
     }
   };

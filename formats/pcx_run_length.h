@@ -43,6 +43,19 @@ class MemoryPcxInput final : public PcxInput {
   const std::vector<std::uint8_t>& bytes_;
 };
 
+// Memory the decoding writes for the first time. A host that clears a fresh
+// large page for every thread that first meets it, each on its own, is
+// spared that: each page is made ready once, by one thread, ahead of the
+// threads that decode into it.
+class FreshPages {
+ public:
+  virtual ~FreshPages() = default;
+  // The size of the pages made ready at once: a power of two.
+  virtual std::size_t PageBytes() const = 0;
+  // Makes [from, from + bytes) ready to be written, where the host can.
+  virtual void MakeReady(std::uint8_t* from, std::size_t bytes) const = 0;
+};
+
 }  // namespace pagima
 
 namespace pagima::run_length {
@@ -134,9 +147,12 @@ inline constexpr std::size_t kWholeChunk = static_cast<std::size_t>(-1);
 // finds where it goes from the counts of the chunks before it, and decodes
 // it there from the same room, so the data is read once. Stretches past
 // the one that fills `out` are not read, nor are the chunks of a stretch
-// past the one that fills it, but for those already taken.
+// past the one that fills it, but for those already taken. With `fresh`,
+// the pages of `out` are made ready each once: a thread that has placed a
+// chunk makes ready those it is about to write that no other has, and
+// those a little further on.
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team,
-                        std::size_t read_bytes = kWholeChunk);
+                        std::size_t read_bytes = kWholeChunk, const FreshPages* fresh = nullptr);
 
 }  // namespace pagima::run_length

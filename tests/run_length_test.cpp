@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +220,51 @@ TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
     EXPECT_EQ(reader.Fill(out.data(), out.size()), run_length::Decoded::kReadFailed);
     FailingInput input(data, failing_from);
     EXPECT_EQ(InWindows(input, data, out, 2, 100), run_length::Decoded::kReadFailed);
+  }
+}
+
+// Pages of a few bytes, each made ready by whichever thread takes it.
+class RecordedPages final : public FreshPages {
+ public:
+  static constexpr std::size_t kPage = 64;
+  std::size_t PageBytes() const override { return kPage; }
+  void MakeReady(std::uint8_t* from, std::size_t bytes) const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++made_ready_[{from, bytes}];
+  }
+  // How often each range was made ready.
+  std::map<std::pair<std::uint8_t*, std::size_t>, int> made_ready() const { return made_ready_; }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::map<std::pair<std::uint8_t*, std::size_t>, int> made_ready_;
+};
+
+// Every page of the picture is made ready exactly once, whatever thread
+// reaches it first, and nothing outside the picture: its part of the first
+// and of the last page only.
+TEST(WindowedRuns, EveryPageIsMadeReadyOnce) {
+  const Bytes data = Data({Random(20000, 0, 0xFF, 15)});
+  const std::size_t out_size = DecodedBytes(data);
+  for (const std::size_t chunk : {std::size_t{65}, std::size_t{1000}}) {
+    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    MemoryPcxInput input(data);
+    // One byte in, so that the picture begins and ends inside a page.
+    std::vector<std::uint8_t> room(out_size + 2 * RecordedPages::kPage);
+    std::uint8_t* const out = room.data() + (RecordedPages::kPage - reinterpret_cast<std::uintptr_t>(room.data()) % RecordedPages::kPage) + 1;
+    RecordedPages pages;
+    WorkerTeam team(7);
+    ASSERT_EQ(run_length::DecodeInStretches(input, kDataAt, data.size(), out, out_size, chunk, team, run_length::kWholeChunk, &pages),
+              run_length::Decoded::kAll);
+    std::uint8_t* expected_from = out;
+    for (const auto& [range, times] : pages.made_ready()) {
+      EXPECT_EQ(range.first, expected_from);
+      EXPECT_EQ(times, 1);
+      const std::size_t to_page_end = RecordedPages::kPage - reinterpret_cast<std::uintptr_t>(range.first) % RecordedPages::kPage;
+      EXPECT_EQ(range.second, std::min<std::size_t>(to_page_end, static_cast<std::size_t>(out + out_size - range.first)));
+      expected_from = range.first + range.second;
+    }
+    EXPECT_EQ(expected_from, out + out_size);
   }
 }
 

@@ -185,7 +185,8 @@ std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_leng
 }
 
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
-                       std::int32_t width, std::int32_t height, const PcxThreads& threads, PieceTeam* team) {
+                       std::int32_t width, std::int32_t height, const PcxThreads& threads, PieceTeam* team,
+                       const FreshPages* fresh) {
   const std::uint64_t length = input.Length();
   if (length < kPcxHeaderBytes) return imaging_error::kNotPcx;
   std::uint8_t bytes[kPcxHeaderBytes];
@@ -220,7 +221,8 @@ std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_byt
     if (data_end - kPcxHeaderBytes >= threads.from_bytes) {
       std::optional<WorkerTeam> own_team;
       if (team == nullptr) team = &own_team.emplace(std::max(threads.threads, 1u) - 1);
-      decoded = run_length::DecodeInStretches(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, *team);
+      decoded = run_length::DecodeInStretches(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, *team,
+                                              run_length::kWholeChunk, fresh);
     } else {
       decoded = reader.Fill(picture, size);
     }

@@ -64,9 +64,10 @@ PcxThreads HostPcxThreads();
 // file's is another). Compressed bytes are read through `work`, or, for a
 // picture decoded in chunks, into room for each chunk. A picture decoded in
 // chunks is decoded on `team` where one is given (which then decides the
-// threads), else on threads.threads threads started for it.
+// threads), else on threads.threads threads started for it, and the
+// picture's pages are made ready through `fresh` where it is given.
 std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_bytes, std::uint8_t* picture,
                        std::int32_t width, std::int32_t height, const PcxThreads& threads = {},
-                       PieceTeam* team = nullptr);
+                       PieceTeam* team = nullptr, const FreshPages* fresh = nullptr);
 
 }  // namespace pagima

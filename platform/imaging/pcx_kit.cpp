@@ -103,7 +103,7 @@ class DosPcxInput final : public PcxInput {
 
 // Large buffers are laid out in the host's large pages where it has them:
 // a picture of 128 MiB is then mapped in 64 steps instead of 32768.
-constexpr std::size_t kLargePage = 2u << 20;
+constexpr std::size_t kLargePage = HostFreshPages::kLargePageBytes;
 
 std::uint8_t* AllocateBits(std::size_t size) {
   if (size < kLargePage) return static_cast<std::uint8_t*>(std::malloc(size));
@@ -197,7 +197,7 @@ std::int16_t PcxImagingKit::LoadFile(const std::string& name, std::uint32_t hand
   if (platform_.files->OpenForReading(name, file) != dos_error::kNone) return imaging_error::kCannotOpen;
   DosPcxInput input(*platform_.files, file);
   const Buffer& buffer = found->second;
-  return DecodePcx(input, work_, work_bytes_, buffer.bits.get(), buffer.width, buffer.height, threads_, &team_);
+  return DecodePcx(input, work_, work_bytes_, buffer.bits.get(), buffer.width, buffer.height, threads_, &team_, &fresh_pages_);
 }
 
 std::int16_t PcxImagingKit::SelectDisplayType(std::int16_t type) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/imaging/imaging_kit.h"
+#include "platform/imaging/fresh_pages.h"
 #include "platform/imaging/pcx_decoder.h"
 #include "platform/imaging/worker_team.h"
 
@@ -57,6 +58,7 @@ class PcxImagingKit final : public ImagingKit {
   PcxThreads threads_;
   // The threads large pictures are decoded on, started by the first.
   StandingWorkerTeam team_;
+  HostFreshPages fresh_pages_;
   std::uint8_t* work_ = nullptr;
   std::uint32_t work_bytes_ = 0;
   std::int16_t display_type_ = 0;  // 0: none selected yet
