@@ -710,6 +710,124 @@ std::size_t DecodeSpanWith(SpanCoder coder, const std::uint8_t* data, std::size_
   return DecodeSpanPlain(data, start, code_end, readable, out, out_size);
 }
 
+namespace {
+
+// A chunk is decoded with the bytes after it that the block decoding looks
+// at, where the stretch has them; a run whose count byte ends the stretch
+// has its value read too.
+constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
+
+// What every thread does with the chunks of a stretch, and what the
+// threads share while they do it: the file, the picture and its pages.
+class ChunkDecoder {
+ public:
+  ChunkDecoder(PcxInput& input, std::uint64_t end, std::uint8_t* out, std::size_t out_size, std::size_t chunk_bytes,
+               std::size_t read_bytes, const FreshPages* fresh)
+      : input_(input),
+        concurrent_(input.ConcurrentReads()),
+        end_(end),
+        out_(out),
+        out_size_(out_size),
+        chunk_bytes_(chunk_bytes),
+        read_bytes_(read_bytes),
+        pages_(fresh, out, out_size) {}
+
+  // Takes the chunks of `s` in order, one at a time, until none is left or
+  // the picture is full.
+  void Work(Stretch& s) {
+    const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_bytes_ + kAfterChunk + 1);
+    while (!s.filled.load(std::memory_order_relaxed)) {
+      const std::size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= s.chunk_count) return;
+      ChunkState& c = s.chunks[i];
+      const std::size_t readable =
+          static_cast<std::size_t>(std::min<std::uint64_t>(s.ChunkSize(i) + kAfterChunk, s.at + s.size - s.ChunkAt(i)));
+      if (!ReadAndCount(s, i, room.get(), readable)) {
+        s.waits.Set(c, kFailed);
+        continue;
+      }
+      s.waits.Set(c, kCounted);
+      Place place;
+      if (!s.PlaceOf(i, place)) continue;
+      c.after = After(place, c.count);
+      s.waits.Set(c, kPlaced);
+      if (c.after.offset >= out_size_) s.filled.store(true, std::memory_order_relaxed);
+      if (place.offset < out_size_) DecodePlaced(s, i, place, room.get(), readable);
+    }
+  }
+
+  // Whether the value of a run whose count byte ended a stretch could not
+  // be read.
+  bool ValueUnread() const { return value_unread_.load(std::memory_order_relaxed); }
+
+ private:
+  // An input that cannot be read from several threads at once is read from
+  // one at a time.
+  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    if (concurrent_) return input_.ReadAt(offset, into, count);
+    const std::lock_guard<std::mutex> lock(reading_);
+    return input_.ReadAt(offset, into, count);
+  }
+
+  // Reads chunk `i` and the `readable` bytes from its start into `room`
+  // and counts it; false when it cannot be read. Each part is counted as
+  // soon as it is read, while it is in the nearest cache; the bytes after
+  // the chunk come with its last part.
+  bool ReadAndCount(Stretch& s, std::size_t i, std::uint8_t* room, std::size_t readable) {
+    ChunkState& c = s.chunks[i];
+    const std::uint64_t from = s.ChunkAt(i);
+    const std::size_t size = s.ChunkSize(i);
+    c.count = kNothing;
+    for (std::size_t done = 0; done < size; done += read_bytes_) {
+      const std::size_t n = std::min(read_bytes_, size - done);
+      if (!ReadAt(from + done, room + done, done + n == size ? readable - done : n)) return false;
+      c.count = Joined(c.count, CountSpanWith(coder_, room + done, n));
+    }
+    c.last = room[size - 1];
+    return true;
+  }
+
+  // Decodes chunk `i`, read into `room`, to its place in the picture.
+  void DecodePlaced(Stretch& s, std::size_t i, const Place& place, std::uint8_t* room, std::size_t readable) {
+    const ChunkState& c = s.chunks[i];
+    const std::size_t size = s.ChunkSize(i);
+    if (i + 1 == s.chunk_count && c.count.ends_in_run[place.way] && !s.Last(end_)) {
+      if (!ReadAt(s.ChunkAt(i) + readable, room + readable, 1)) value_unread_.store(true, std::memory_order_relaxed);
+      ++readable;
+    }
+    const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(c.count.bytes[place.way], out_size_ - place.offset));
+    pages_.BeforeWriting(place.offset, bytes);
+    DecodeSpanWith(coder_, room, static_cast<std::size_t>(place.way), size, readable, out_ + place.offset, bytes);
+  }
+
+  PcxInput& input_;
+  const bool concurrent_;
+  std::mutex reading_;
+  const SpanCoder coder_ = ChosenSpanCoder();
+  const std::uint64_t end_;
+  std::uint8_t* const out_;
+  const std::size_t out_size_;
+  const std::size_t chunk_bytes_;
+  const std::size_t read_bytes_;
+  PageReadiness pages_;
+  std::atomic<bool> value_unread_{false};
+};
+
+// Where the codes of a decoded stretch that begins at `place` end, over
+// every chunk the picture needs; false when one of those could not be read.
+bool EndOfStretch(const Stretch& s, std::uint64_t end, std::size_t out_size, Place& place) {
+  for (std::size_t i = 0; i < s.chunk_count && place.offset < out_size; ++i) {
+    const ChunkState& c = s.chunks[i];
+    if (c.stage.load(std::memory_order_acquire) == kFailed) return false;
+    place = After(place, c.count);
+    // A run whose value the data does not hold gives nothing.
+    if (place.way == 1 && i + 1 == s.chunk_count && s.Last(end)) place.offset -= c.last & kRunCount;
+  }
+  return true;
+}
+
+}  // namespace
+
 Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t end, std::uint8_t* out,
                         std::size_t out_size, std::size_t chunk_bytes, PieceTeam& team, std::size_t read_bytes,
                         const FreshPages* fresh) {
@@ -722,81 +840,16 @@ Decoded DecodeInStretches(PcxInput& input, std::uint64_t begin, std::uint64_t en
       std::max<std::uint64_t>((kStretchTimesPicture * static_cast<std::uint64_t>(out_size) + chunk_bytes - 1) / chunk_bytes,
                               thread_count) *
       chunk_bytes;
-  // An input that cannot be read from several threads at once is read from
-  // one at a time.
-  const bool concurrent = input.ConcurrentReads();
-  const SpanCoder coder = ChosenSpanCoder();
-  std::mutex reading;
-  const auto read_at = [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-    if (concurrent) return input.ReadAt(offset, into, count);
-    const std::lock_guard<std::mutex> lock(reading);
-    return input.ReadAt(offset, into, count);
-  };
-
-  // A chunk is decoded with the bytes after it that the block decoding
-  // looks at, where the stretch has them; a run whose count byte ends the
-  // stretch has its value read too.
-  constexpr std::size_t kAfterChunk = kBlock + kReadSlack + 1;
+  ChunkDecoder decoder(input, end, out, out_size, chunk_bytes, read_bytes, fresh);
   Stretch* stretch = nullptr;
-  std::atomic<bool> value_unread{false};
-  PageReadiness pages(fresh, out, out_size);
-  const PieceTeam::Job work = [&](std::size_t) {
-    const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_bytes + kAfterChunk + 1);
-    Stretch& s = *stretch;
-    while (!s.filled.load(std::memory_order_relaxed)) {
-      const std::size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= s.chunk_count) return;
-      ChunkState& c = s.chunks[i];
-      const std::uint64_t from = s.ChunkAt(i);
-      const std::size_t size = s.ChunkSize(i);
-      std::size_t readable = static_cast<std::size_t>(std::min<std::uint64_t>(size + kAfterChunk, s.at + s.size - from));
-      // Each part is counted as soon as it is read, while it is in the
-      // nearest cache; the bytes after the chunk come with its last part.
-      bool read = true;
-      c.count = kNothing;
-      for (std::size_t done = 0; read && done < size; done += read_bytes) {
-        const std::size_t n = std::min(read_bytes, size - done);
-        const std::size_t with_after = done + n == size ? readable - done : n;
-        read = read_at(from + done, room.get() + done, with_after);
-        if (read) c.count = Joined(c.count, CountSpanWith(coder, room.get() + done, n));
-      }
-      if (!read) {
-        s.waits.Set(c, kFailed);
-        continue;
-      }
-      c.last = room[size - 1];
-      s.waits.Set(c, kCounted);
-      Place place;
-      if (!s.PlaceOf(i, place)) continue;
-      c.after = After(place, c.count);
-      s.waits.Set(c, kPlaced);
-      if (c.after.offset >= out_size) s.filled.store(true, std::memory_order_relaxed);
-      if (place.offset >= out_size) continue;
-      if (i + 1 == s.chunk_count && c.count.ends_in_run[place.way] && !s.Last(end)) {
-        if (!read_at(from + readable, room.get() + readable, 1)) value_unread.store(true, std::memory_order_relaxed);
-        ++readable;
-      }
-      const auto room_left = static_cast<std::size_t>(std::min<std::uint64_t>(c.count.bytes[place.way], out_size - place.offset));
-      pages.BeforeWriting(place.offset, room_left);
-      DecodeSpanWith(coder, room.get(), static_cast<std::size_t>(place.way), size, readable, out + place.offset, room_left);
-    }
-  };
-
+  const PieceTeam::Job work = [&](std::size_t) { decoder.Work(*stretch); };
   Place place;
   for (std::uint64_t at = begin;;) {
     Stretch current(at, end, stretch_bytes, chunk_bytes, place);
     stretch = &current;
     team.Start(thread_count, work);
     team.Finish();
-    if (value_unread.load(std::memory_order_relaxed)) return Decoded::kReadFailed;
-    // Where the stretch's codes end, over every chunk the picture needs.
-    for (std::size_t i = 0; i < current.chunk_count && place.offset < out_size; ++i) {
-      const ChunkState& c = current.chunks[i];
-      if (c.stage.load(std::memory_order_acquire) == kFailed) return Decoded::kReadFailed;
-      place = After(place, c.count);
-      // A run whose value the data does not hold gives nothing.
-      if (place.way == 1 && i + 1 == current.chunk_count && current.Last(end)) place.offset -= c.last & kRunCount;
-    }
+    if (decoder.ValueUnread() || !EndOfStretch(current, end, out_size, place)) return Decoded::kReadFailed;
     if (place.offset >= out_size) return Decoded::kAll;
     if (current.Last(end)) return Decoded::kTruncated;
     at += current.size;
