@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -220,6 +221,64 @@ TEST(WindowedRuns, AFileThatCannotBeReadFailsAsItDoesInOrder) {
     EXPECT_EQ(reader.Fill(out.data(), out.size()), run_length::Decoded::kReadFailed);
     FailingInput input(data, failing_from);
     EXPECT_EQ(InWindows(input, data, out, 2, 100), run_length::Decoded::kReadFailed);
+  }
+}
+
+// A file whose first chunk is read only once a later chunk has been: the
+// threads that counted the chunks in between wait for the first one's
+// count, spinning or asleep, until it comes or fails.
+class FirstChunkLast final : public PcxInput {
+ public:
+  FirstChunkLast(const Bytes& bytes, std::uint64_t first_end, std::uint64_t later_from, bool first_fails)
+      : bytes_(bytes), first_end_(first_end), later_from_(later_from), first_fails_(first_fails) {}
+  std::uint64_t Length() override { return bytes_.size(); }
+  bool ConcurrentReads() override { return true; }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (offset < first_end_) {
+      later_read_.wait(lock, [&] { return later_was_read_; });
+      if (first_fails_) return false;
+    } else if (offset >= later_from_ && !later_was_read_) {
+      later_was_read_ = true;
+      later_read_.notify_all();
+    }
+    return MemoryPcxInput(bytes_).ReadAt(offset, into, count);
+  }
+
+ private:
+  const Bytes& bytes_;
+  const std::uint64_t first_end_;
+  const std::uint64_t later_from_;
+  const bool first_fails_;
+  std::mutex mutex_;
+  std::condition_variable later_read_;
+  bool later_was_read_ = false;
+};
+
+TEST(WindowedRuns, ThreadsWaitForAChunkReadLateAndAreWokenByIt) {
+  const Bytes data = Data({Random(3000, 0, 0xFF, 16)});
+  const std::size_t out_size = DecodedBytes(data);
+  MemoryPcxInput in_order_input(data);
+  std::vector<std::uint8_t> work(7);
+  std::vector<std::uint8_t> in_order(out_size);
+  run_length::Reader reader(in_order_input, work.data(), work.size(), kDataAt, data.size());
+  ASSERT_EQ(reader.Fill(in_order.data(), in_order.size()), run_length::Decoded::kAll);
+  constexpr std::size_t kChunk = 100;
+  for (const bool first_fails : {false, true}) {
+    SCOPED_TRACE(first_fails ? "the first chunk fails" : "the first chunk is read");
+    // The fourth chunk is taken after the first, by another of the four
+    // threads.
+    FirstChunkLast input(data, kDataAt + kChunk, kDataAt + 3 * kChunk, first_fails);
+    std::vector<std::uint8_t> out(out_size);
+    WorkerTeam team(3);
+    const run_length::Decoded decoded =
+        run_length::DecodeInStretches(input, kDataAt, data.size(), out.data(), out.size(), kChunk, team);
+    if (first_fails) {
+      EXPECT_EQ(decoded, run_length::Decoded::kReadFailed);
+    } else {
+      ASSERT_EQ(decoded, run_length::Decoded::kAll);
+      EXPECT_EQ(out, in_order);
+    }
   }
 }
 
