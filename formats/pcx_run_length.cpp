@@ -211,6 +211,17 @@ inline void SpinPause() {
 #endif
 }
 
+// Spins through at most `spins` pause instructions until `done()`; whether
+// it came.
+template <typename Done>
+bool SpinUntil(int spins, Done done) {
+  for (int spin = 0; spin < spins; ++spin) {
+    if (done()) return true;
+    SpinPause();
+  }
+  return done();
+}
+
 // Where threads sleep until a chunk they wait for leaves kWaiting. A thread
 // counts itself among the sleepers before it looks at the stage for the
 // last time, and a stage is set before the sleepers are counted, both in
@@ -219,13 +230,10 @@ inline void SpinPause() {
 class StageWaits {
  public:
   std::uint32_t OnceCounted(const ChunkState& chunk) {
-    for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin) {
-      const std::uint32_t stage = chunk.stage.load(std::memory_order_acquire);
-      if (stage != kWaiting) return stage;
-      SpinPause();
-    }
-    sleepers_.fetch_add(1, std::memory_order_seq_cst);
     std::uint32_t stage = kWaiting;
+    const auto counted = [&] { return (stage = chunk.stage.load(std::memory_order_acquire)) != kWaiting; };
+    if (SpinUntil(kSpinsBeforeSleeping, counted)) return stage;
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [&] { return (stage = chunk.stage.load(std::memory_order_seq_cst)) != kWaiting; });
@@ -269,10 +277,7 @@ class PageReadiness {
   void BeforeWriting(std::uint64_t offset, std::size_t bytes) {
     if (count_ == 0 || bytes == 0) return;
     for (std::size_t page = PageOf(offset); page <= PageOf(offset + bytes - 1); ++page) {
-      if (Take(page)) continue;
-      for (int spin = 0; spin < kSpinsForAPage && pages_[page].load(std::memory_order_acquire) != kReady; ++spin) {
-        SpinPause();
-      }
+      if (!Take(page)) SpinUntil(kSpinsForAPage, [&] { return pages_[page].load(std::memory_order_acquire) == kReady; });
     }
     const std::uint64_t ahead = offset + kReadyAhead;
     if (ahead >= size_) return;
@@ -300,10 +305,12 @@ class PageReadiness {
         !pages_[page].compare_exchange_strong(untouched, kTaken, std::memory_order_acq_rel)) {
       return pages_[page].load(std::memory_order_acquire) == kReady;
     }
+    // The page's part of the output: all of it but at the output's ends.
+    const auto out_at = reinterpret_cast<std::uintptr_t>(out_);
     const std::uintptr_t page_at = (first_ + page) * page_bytes_;
-    const std::uintptr_t from = std::max(page_at, reinterpret_cast<std::uintptr_t>(out_));
-    const std::uintptr_t to = std::min(page_at + page_bytes_, reinterpret_cast<std::uintptr_t>(out_) + size_);
-    fresh_->MakeReady(out_ + (from - reinterpret_cast<std::uintptr_t>(out_)), to - from);
+    const std::uintptr_t from = std::max(page_at, out_at);
+    const std::uintptr_t to = std::min(page_at + page_bytes_, out_at + size_);
+    fresh_->MakeReady(out_ + (from - out_at), to - from);
     pages_[page].store(kReady, std::memory_order_release);
     return true;
   }

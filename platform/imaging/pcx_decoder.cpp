@@ -220,7 +220,7 @@ std::int16_t DecodePcx(PcxInput& input, std::uint8_t* work, std::size_t work_byt
     run_length::Decoded decoded = run_length::Decoded::kAll;
     if (data_end - kPcxHeaderBytes >= threads.from_bytes) {
       std::optional<WorkerTeam> own_team;
-      if (team == nullptr) team = &own_team.emplace(std::max(threads.threads, 1u) - 1);
+      if (team == nullptr) team = &own_team.emplace(threads.Helpers());
       decoded = run_length::DecodeInStretches(input, kPcxHeaderBytes, data_end, picture, size, threads.chunk_bytes, *team,
                                               run_length::kWholeChunk, fresh);
     } else {

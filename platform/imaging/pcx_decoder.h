@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "formats/pcx_format.h"
-#include "formats/piece_team.h"
 #include "formats/pcx_run_length.h"
+#include "formats/piece_team.h"
 
 namespace pagima {
 
@@ -45,6 +45,8 @@ std::int16_t CheckPcxHeader(const PcxFileHeader& header, std::uint64_t file_leng
 // the work buffer.
 struct PcxThreads {
   unsigned threads = 1;
+  // The threads besides the caller's.
+  unsigned Helpers() const { return threads > 1 ? threads - 1 : 0; }
   // The least run-length data a picture is decoded in chunks from.
   std::uint64_t from_bytes = std::numeric_limits<std::uint64_t>::max();
   // A thread holds one chunk while it works on it. Larger chunks cost the

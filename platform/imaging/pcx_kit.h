@@ -4,14 +4,13 @@
 // operation runs, so a display opened later is the one it draws on.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/fresh_pages.h"
+#include "platform/imaging/imaging_kit.h"
 #include "platform/imaging/pcx_decoder.h"
 #include "platform/imaging/worker_team.h"
 
@@ -23,7 +22,7 @@ class PcxImagingKit final : public ImagingKit {
  public:
   // `threads` says how large pictures are decoded.
   explicit PcxImagingKit(Platform& platform, const PcxThreads& threads = HostPcxThreads())
-      : platform_(platform), threads_(threads), team_(std::max(threads.threads, 1u) - 1) {}
+      : platform_(platform), threads_(threads), team_(threads.Helpers()) {}
 
   std::int16_t SetWorkBuffer(void* buffer, std::uint32_t bytes) override;
   std::int16_t ReadHeader(const std::string& name, PcxFileHeader& header) override;
