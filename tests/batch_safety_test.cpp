@@ -27,13 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host names in a directory of the tree, hidden ones included.
-std::set<std::string> NamesIn(const TempTree& tree, const std::string& relative) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(tree.Path(relative))) names.insert(entry.path().filename().string());
-  return names;
-}
-
 bool IsPlainFile(const TempTree& tree, const std::string& relative) {
   struct stat info {};
   return ::lstat(tree.Path(relative).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
@@ -89,7 +82,7 @@ class BatchSafetyTest : public BatchTest {
     EXPECT_NE(console.errors.find(Cp866("Файл `C:\\WORK\\t.txt` изменился во время преобразования!")),
               std::string::npos)
         << console.errors;
-    EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"t.txt"});
+    EXPECT_EQ(tree.Names("work"), std::set<std::string>{"t.txt"});
   }
 };
 
@@ -239,7 +232,7 @@ TEST_F(BatchSafetyTest, MatchesPast127AreCountedAndReported) {
   tree.MakeFile("work/old.pcx", "a picture, not a text");
   EXPECT_EQ(Run("/D *.*"), kExitSkippedOrNotFound);
   int pictures = 0;
-  for (const std::string& name : NamesIn(tree, "work")) pictures += name.ends_with(".pcx") && name != "old.pcx";
+  for (const std::string& name : tree.Names("work")) pictures += name.ends_with(".pcx") && name != "old.pcx";
   EXPECT_EQ(pictures, 127);
   EXPECT_EQ(Output().size(), 127u);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"3 more matching files were left out: one run converts at most 127."});
@@ -266,7 +259,7 @@ TEST_F(BatchSafetyTest, AFatalFailureNamesTheFileAsTheUserKnowsIt) {
   EXPECT_EQ(Run("/D LONGNA~1.TXT"), kExitFatal);
   EXPECT_EQ(console.errors,
             "\nC:\\WORK\\Long name.txt\n<14,4>Device I/O error<reset>\npagima: Long name.txt: Input/output error\n");
-  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"Long name.txt"});
+  EXPECT_EQ(tree.Names("work"), std::set<std::string>{"Long name.txt"});
 }
 
 TEST_F(BatchSafetyTest, MemoryThatRunsOutWhileListingIsOutOfMemory) {
@@ -284,21 +277,21 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
   drive.UseNamedTemporaries(true);
   tree.MakeFile("work/a.txt", Lines(3, "abc"));
   std::set<std::string> while_writing;
-  faults.BeforeCall(FileOperation::kWrite, 0, [&] { while_writing = NamesIn(tree, "work"); });
+  faults.BeforeCall(FileOperation::kWrite, 0, [&] { while_writing = tree.Names("work"); });
   EXPECT_EQ(Run("/D a.txt"), kExitConverted);
   const auto hidden_name = [](int number) {
     return ".pagima-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".tmp";
   };
   const std::string hidden = hidden_name(1);
   EXPECT_EQ(while_writing, (std::set<std::string>{"a.txt", hidden}));
-  EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+  EXPECT_EQ(tree.Names("work"), (std::set<std::string>{"a.pcx", "a.txt"}));
   EXPECT_EQ(RegisteredTemporaries(), 0u);
 
   // A run that fails leaves the picture before it as it was.
   const std::string picture = tree.Content("work/a.pcx");
   faults.FailWriteAfterBytes(200);
   EXPECT_EQ(Run("/D a.txt"), kExitFatal);
-  EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+  EXPECT_EQ(tree.Names("work"), (std::set<std::string>{"a.pcx", "a.txt"}));
   EXPECT_EQ(tree.Content("work/a.pcx"), picture);
   EXPECT_EQ(RegisteredTemporaries(), 0u);
 
@@ -310,7 +303,7 @@ TEST_F(BatchSafetyTest, NamedReplacementsAreHiddenAndNeverLeftBehind) {
   EXPECT_EQ(Run("/D a.txt"), kExitConverted);
   EXPECT_EQ(hidden_mode, 0600u);
   EXPECT_EQ(tree.Mode("work/a.pcx"), 0600u);
-  EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+  EXPECT_EQ(tree.Names("work"), (std::set<std::string>{"a.pcx", "a.txt"}));
 }
 
 // A signal at any step of a run, of any kind that ends the process: the
@@ -341,7 +334,7 @@ TEST_F(BatchSafetyTest, ASignalAtAnyStepLeavesTheOlderPictureAndNothingElse) {
               std::_Exit(5);
             },
             ::testing::KilledBySignal(number), "");
-        EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"a.pcx", "a.txt"}));
+        EXPECT_EQ(tree.Names("work"), (std::set<std::string>{"a.pcx", "a.txt"}));
         EXPECT_EQ(tree.Content("work/a.pcx"), "older picture");
       }
     }
@@ -356,12 +349,12 @@ TEST_F(BatchSafetyTest, ASignalRemovesANamedReplacement) {
         drive.UseNamedTemporaries(true);
         FileHandle handle = 0;
         if (drive.CreateReplacement("A.PCX", handle) != dos_error::kNone) std::_Exit(3);
-        if (NamesIn(tree, "work").size() != 1) std::_Exit(4);
+        if (tree.Names("work").size() != 1) std::_Exit(4);
         ::raise(SIGTERM);
         std::_Exit(5);
       },
       ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_TRUE(NamesIn(tree, "work").empty());
+  EXPECT_TRUE(tree.Names("work").empty());
 }
 
 // The directory of the text is swapped for a link to another one while the
@@ -389,13 +382,13 @@ TEST_F(BatchSafetyTest, ADirectorySwappedForALinkMidRunNeverReceivesThePicture) 
     });
     const int status = Run("/D sub/big.txt");
     EXPECT_EQ(tree.Content("victim/big.pcx"), "the victim's own picture");
-    EXPECT_EQ(NamesIn(tree, "victim"), (std::set<std::string>{"big.pcx", "big.txt"}));
+    EXPECT_EQ(tree.Names("victim"), (std::set<std::string>{"big.pcx", "big.txt"}));
     if (status == kExitConverted) {
       const testing::Picture picture = PictureAt("work/sub.old/big.pcx");
       EXPECT_TRUE(picture.ok) << picture.error;
       EXPECT_EQ(picture.height, 30 * 12);
     } else {
-      EXPECT_EQ(NamesIn(tree, "work/sub.old"), std::set<std::string>{"big.txt"}) << console.Text();
+      EXPECT_EQ(tree.Names("work/sub.old"), std::set<std::string>{"big.txt"}) << console.Text();
     }
     platform.files = &faults;
   }
@@ -445,7 +438,7 @@ TEST_F(BatchSafetyTest, ATextReplacedByAFifoIsNotFoundAndNeverBlocks) {
     EXPECT_EQ(Run("/D t.txt"), kExitFatal);
     EXPECT_EQ(console.errors, "\nC:\\WORK\\t.txt\n<14,4>Bad file name<reset>\npagima: t.txt: No such file or directory\n");
     EXPECT_EQ(tree.Content("work/t.pcx"), "an older picture");
-    EXPECT_EQ(NamesIn(tree, "work"), (std::set<std::string>{"t.pcx", "t.txt"}));
+    EXPECT_EQ(tree.Names("work"), (std::set<std::string>{"t.pcx", "t.txt"}));
   }
 }
 
@@ -456,7 +449,7 @@ TEST_F(BatchSafetyTest, ATextWhoseAliasEndsInPcxIsNeverReplacedByItsPicture) {
   tree.MakeFile("work/notes.pcxt", "the text\r\n");
   EXPECT_EQ(Run("/D notes.pcxt"), kExitSkippedOrNotFound);
   EXPECT_EQ(tree.Content("work/notes.pcxt"), "the text\r\n");
-  EXPECT_EQ(NamesIn(tree, "work"), std::set<std::string>{"notes.pcxt"});
+  EXPECT_EQ(tree.Names("work"), std::set<std::string>{"notes.pcxt"});
 }
 
 }  // namespace

@@ -295,11 +295,7 @@ TEST_F(BatchTest, APictureNameTooLongForTheHostIsReportedAndTheRunGoesOn) {
         << console.errors;
   }
   EXPECT_TRUE(PictureAt("work/zz.pcx").ok);
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) {
-    names.insert(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, (std::set<std::string>{text, "zz.c", "zz.pcx"}));
+  EXPECT_EQ(tree.Names("work"), (std::set<std::string>{text, "zz.c", "zz.pcx"}));
 }
 
 // A path with "." and ".." in it is reported as the path it reaches.

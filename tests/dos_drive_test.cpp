@@ -751,9 +751,7 @@ TEST(VirtualDriveSetup, DrivesWritingSideBySideNameTheirTemporariesApart) {
   for (unsigned i = 0; i < kDrives; ++i) ASSERT_EQ(drives[i]->CommitReplacement(handles[i]), dos_error::kNone) << i;
   std::set<std::string> expected;
   for (unsigned i = 0; i < kDrives; ++i) expected.insert("P" + std::to_string(i) + ".PCX");
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(tree.Path("work"))) names.insert(entry.path().filename());
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(tree.Names("work"), expected);
 }
 
 }  // namespace

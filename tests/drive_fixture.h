@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "doubles/fake_memory.h"
@@ -51,6 +52,14 @@ class TempTree {
   std::string Content(const std::string& relative) const {
     std::ifstream in(Path(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The host names in a directory of the tree, hidden ones included.
+  std::set<std::string> Names(const std::string& relative) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Path(relative))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
   bool Exists(const std::string& relative) const {
     struct stat info {};

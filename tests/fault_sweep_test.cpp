@@ -93,9 +93,7 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
     outcome.status = RunProgram(host.platform, "/D *.txt");
     outcome.console = host.console.Text();
     outcome.errors = host.console.errors;
-    for (const auto& entry : fs::directory_iterator(tree_.Path("work"))) {
-      outcome.names_after.insert(entry.path().filename().string());
-    }
+    outcome.names_after = tree_.Names("work");
     outcome.calls = faults.AllCalls();
     outcome.used = faults.Used();
     for (const FileOperation op : faults.Failed()) {
@@ -263,12 +261,8 @@ class HostFaultSweep : public ::testing::TestWithParam<bool> {
     outcome.status = RunHostCommandLine(host.platform, kHostArguments);
     ::close(input);
     outcome.errors = host.console.host_errors + host.console.errors;
-    for (const auto& entry : fs::directory_iterator(tree_.Path("work"))) {
-      outcome.names_after.insert(entry.path().filename().string());
-    }
-    for (const auto& entry : fs::directory_iterator(tree_.Path(kPicturesDirectory))) {
-      outcome.pictures_after.insert(entry.path().filename().string());
-    }
+    outcome.names_after = tree_.Names("work");
+    outcome.pictures_after = tree_.Names(kPicturesDirectory);
     outcome.used = faults.Used();
     const std::vector<FileOperation> failed = faults.Failed();
     outcome.failed.insert(failed.begin(), failed.end());
