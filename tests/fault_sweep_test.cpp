@@ -56,6 +56,40 @@ const DosErrorName kErrors[] = {
     {dos_error::kGeneralFailure, "GeneralFailure"}, {dos_error::kDiskFull, "DiskFull"},
 };
 
+// What both sweeps keep: the tree, the pictures of a clean run, the older
+// picture laid beside them, and the calls and operations of a clean run
+// with it. The parameter says whether replacements are named.
+class SweepFixture : public ::testing::TestWithParam<bool> {
+ protected:
+  // Runs `run(k, error)` for every error and every call k from 1 to
+  // `calls`, `check`ing each outcome, and stops at the first broken run,
+  // which `describe` tells; then every operation a clean run used must
+  // have been made to fail.
+  template <typename Run, typename Check, typename Describe>
+  void FailEveryCall(std::size_t calls, Run run, Check check, Describe describe) {
+    std::set<FileOperation> failed;
+    for (const DosErrorName& e : kErrors) {
+      for (std::size_t k = 1; k <= calls; ++k) {
+        SCOPED_TRACE(std::string(e.name) + " at call " + std::to_string(k));
+        const auto outcome = run(k, e.error);
+        failed.insert(outcome.failed.begin(), outcome.failed.end());
+        check(outcome, e.error);
+        if (HasFailure()) {
+          ADD_FAILURE() << describe(outcome);
+          return;  // one broken run says enough
+        }
+      }
+    }
+    EXPECT_EQ(failed, used_);
+  }
+
+  TempTree tree_;
+  std::map<std::string, std::string> pictures_;
+  std::string older_picture_;
+  std::size_t calls_ = 0;
+  std::set<FileOperation> used_;
+};
+
 // One run of "/D *.txt" over its own drive, with its results.
 struct Outcome {
   int status = 0;
@@ -69,7 +103,7 @@ struct Outcome {
   bool search_ended = false;   // ... a search, told "no more files": a short listing, no failure
 };
 
-class FaultSweep : public ::testing::TestWithParam<bool> {
+class FaultSweep : public SweepFixture {
  protected:
   // The directory as each run finds it: the texts, another file and an
   // older picture of b.txt (a valid picture, of other text).
@@ -171,32 +205,16 @@ class FaultSweep : public ::testing::TestWithParam<bool> {
         ADD_FAILURE() << "status " << o.status;
     }
   }
-
-  TempTree tree_;
-  std::map<std::string, std::string> pictures_;
-  std::string older_picture_;
-  std::size_t calls_ = 0;
-  std::set<FileOperation> used_;
 };
 
 TEST_P(FaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
   ASSERT_GT(calls_, 10u);
   // The texts are drawn from reads at an offset, as the program draws them.
   ASSERT_EQ(used_.count(FileOperation::kReadAt), 1u);
-  std::set<FileOperation> failed;
-  for (const DosErrorName& e : kErrors) {
-    for (std::size_t k = 1; k <= calls_; ++k) {
-      SCOPED_TRACE(std::string(e.name) + " at call " + std::to_string(k));
-      const Outcome outcome = Run(k, e.error);
-      failed.insert(outcome.failed.begin(), outcome.failed.end());
-      CheckInvariants(outcome, e.error);
-      if (HasFailure()) {
-        ADD_FAILURE() << "status " << outcome.status << "\n" << outcome.console << "\n" << outcome.errors;
-        return;  // one broken run says enough
-      }
-    }
-  }
-  EXPECT_EQ(failed, used_);
+  FailEveryCall(
+      calls_, [&](std::size_t k, DosError error) { return Run(k, error); },
+      [&](const Outcome& o, DosError error) { CheckInvariants(o, error); },
+      [](const Outcome& o) { return "status " + std::to_string(o.status) + "\n" + o.console + "\n" + o.errors; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, FaultSweep, ::testing::Values(false, true),
@@ -233,7 +251,7 @@ struct HostOutcome {
   std::set<FileOperation> failed;
 };
 
-class HostFaultSweep : public ::testing::TestWithParam<bool> {
+class HostFaultSweep : public SweepFixture {
  protected:
   void Lay() {
     std::error_code ignored;
@@ -319,12 +337,6 @@ class HostFaultSweep : public ::testing::TestWithParam<bool> {
     }
 
   }
-
-  TempTree tree_;
-  std::map<std::string, std::string> pictures_;
-  std::string older_picture_;
-  std::size_t calls_ = 0;
-  std::set<FileOperation> used_;
 };
 
 TEST_P(HostFaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
@@ -335,20 +347,10 @@ TEST_P(HostFaultSweep, EveryFailingCallLeavesNothingLostAndNothingFalse) {
   }
   const std::size_t calls = calls_;
   ASSERT_GT(calls, 10u);
-  std::set<FileOperation> failed;
-  for (const DosErrorName& e : kErrors) {
-    for (std::size_t k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(e.name) + " at call " + std::to_string(k));
-      const HostOutcome outcome = Run(k, e.error);
-      failed.insert(outcome.failed.begin(), outcome.failed.end());
-      CheckInvariants(outcome);
-      if (HasFailure()) {
-        ADD_FAILURE() << "status " << outcome.status << "\n" << outcome.errors;
-        return;  // one broken run says enough
-      }
-    }
-  }
-  EXPECT_EQ(failed, used_);
+  FailEveryCall(
+      calls, [&](std::size_t k, DosError error) { return Run(k, error); },
+      [&](const HostOutcome& o, DosError) { CheckInvariants(o); },
+      [](const HostOutcome& o) { return "status " + std::to_string(o.status) + "\n" + o.errors; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, HostFaultSweep, ::testing::Values(false, true),
